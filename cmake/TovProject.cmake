@@ -17,12 +17,15 @@ function(tov_library name)
   endif()
 endfunction()
 
-# tov_test(name SOURCES ... DEPS ... [GL] [SERIAL] [TIMEOUT n]): a GoogleTest executable whose
-# cases are listed to CTest when the tests run. GL tests create a GL context: Mesa's own
+# tov_test(name SOURCES ... DEPS ... [GL] [SERIAL] [TIMEOUT n] [COST n]): a GoogleTest executable
+# whose cases are listed to CTest when the tests run. GL tests create a GL context: Mesa's own
 # allocations would show up as leaks, so leak detection is off for them alone. test.sh sets the
-# headless SDL drivers; tests that open SDL also set them when unset.
+# headless SDL drivers; tests that open SDL also set them when unset. Every test keeps its files in
+# folders of its own, so they run side by side; SERIAL is for the few that share a file or device.
+# COST puts a binary's long cases first in a fresh build (CTest starts the costliest first once it
+# has timings of its own), so the parallel run does not end waiting on one long case.
 function(tov_test name)
-  cmake_parse_arguments(ARG "GL;SERIAL" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GL;SERIAL" "TIMEOUT;COST" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TOV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
@@ -40,7 +43,10 @@ function(tov_test name)
   if(ARG_TIMEOUT)
     list(APPEND props TIMEOUT ${ARG_TIMEOUT})
   else()
-    list(APPEND props TIMEOUT 300)
+    list(APPEND props TIMEOUT 600)
+  endif()
+  if(ARG_COST)
+    list(APPEND props COST ${ARG_COST})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

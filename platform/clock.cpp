@@ -12,12 +12,13 @@ std::atomic<bool> s_virtualOn{false};
 std::atomic<uint64_t> s_virtualNowMs{0};
 std::atomic<uint64_t> s_virtualStepMs{0};
 std::atomic<bool> s_reproducibleThreads{false};
+std::atomic<bool> s_clockMixedSound{false};
 // Set and called on the main thread.
 ClockTurnHook s_turnHook = nullptr;
 void* s_turnHookContext = nullptr;
 
 void runTurnHook(uint64_t ms) {
-    if (s_turnHook && s_reproducibleThreads) s_turnHook(ms, s_turnHookContext);
+    if (s_turnHook) s_turnHook(ms, s_turnHookContext);
 }
 constexpr int64_t nanosecondsPerMs = 1000000;
 }  // namespace
@@ -49,6 +50,10 @@ void advanceVirtualClockMs(uint64_t ms) {
 void useReproducibleThreads(bool on) { s_reproducibleThreads = on; }
 
 bool reproducibleThreads() { return s_reproducibleThreads; }
+
+void useClockMixedSound(bool on) { s_clockMixedSound = on; }
+
+bool clockMixedSound() { return s_clockMixedSound || s_reproducibleThreads; }
 
 void setClockTurnHook(ClockTurnHook hook, void* context) {
     s_turnHook = hook;

@@ -43,8 +43,14 @@ void advanceVirtualClockMs(uint64_t ms);
 // so their threads still run beside them.
 void useReproducibleThreads(bool on);
 bool reproducibleThreads();
-// Called with the step each time the virtual clock moves while reproducible threads are on (the
-// sound output's mixing); null removes it. One hook: the sound output is the only one.
+// The sound output alone mixed by the virtual clock (on in reproducible runs too): the tests that
+// run the game in their own process hear a sound for as many turns as it lasts, however slowly a
+// loaded machine runs them, while their loader threads still run beside them. Read when the
+// output opens.
+void useClockMixedSound(bool on);
+bool clockMixedSound();
+// Called with the step each time the virtual clock moves, by a sound output mixed by the clock;
+// null removes it. One hook: the sound output is the only one.
 using ClockTurnHook = void (*)(uint64_t ms, void* context);
 void setClockTurnHook(ClockTurnHook hook, void* context);
 

@@ -66,7 +66,7 @@ public:
         // In a reproducible run the voices move with the virtual clock, not with the device's
         // thread, so a sound ends at the same turn however loaded the machine is: the clock's
         // turns mix into the device's queue instead of its callback.
-        m_byClock = platform::reproducibleThreads();
+        m_byClock = platform::clockMixedSound();
         want.callback = m_byClock ? nullptr : &SdlOutput::callback;
         want.userdata = &m_mixer;
         SDL_AudioSpec have{};

@@ -1,6 +1,6 @@
 # The level base: construction from descriptions, the frame step, close-ups, the win sequence,
 # minigames, elements, animations and the script classes, on the demo chapter.
-tov_test(levels_base_tests GL SERIAL
+tov_test(levels_base_tests GL
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/level_construction_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/level_lifecycle_test.cpp

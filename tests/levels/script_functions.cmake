@@ -1,6 +1,6 @@
 # The game's script functions on the demo room (elements and clips; levels, tasks, the panel,
 # sound, effects, the cursor and diagnostics) and the registry of every game function and constant.
-tov_test(levels_script_function_tests GL SERIAL
+tov_test(levels_script_function_tests GL
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/script_function_names_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/script_functions_clips_test.cpp
@@ -10,7 +10,7 @@ tov_test(levels_script_function_tests GL SERIAL
 
 # The script fuzz programs on the game's state with the demo room (a program of its own: it runs
 # the game once more).
-tov_test(levels_script_fuzz_tests GL SERIAL
+tov_test(levels_script_fuzz_tests GL
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/script_functions_fuzz_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/script/script_fuzz.cpp

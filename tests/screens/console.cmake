@@ -4,6 +4,6 @@ tov_test(screens_console_model_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/console_model_test.cpp
   DEPS screens)
 
-tov_test(screens_console_tests GL SERIAL
+tov_test(screens_console_tests GL
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/console_test.cpp
   DEPS game_fixture)

@@ -132,11 +132,14 @@ TEST_F(PanelTest, AClickOfTheInputScriptOnTheHintButtonUsesTheHintOnce) {
     panelAlone();
     panel->setFlag(MainPanel::kHintReady, true);
     stopSounds();
-    ASSERT_TRUE(game->runInput("+2 click @mp_hint_btn\n+2 click @mp_hint_btn\n+1 move 10 10\n"));
+    ASSERT_TRUE(game->runInput("+2 click @mp_hint_btn\n"));
+    EXPECT_EQ(level.hints, 1);
+    // Asked in the turn of the click: the short sound lasts two turns of the fixed clock.
+    EXPECT_TRUE(playing("use_help"));
+    ASSERT_TRUE(game->runInput("+2 click @mp_hint_btn\n+1 move 10 10\n"));
     // The second click finds the hint recharging: the level is asked once.
     EXPECT_EQ(level.hints, 1);
     EXPECT_FALSE(panel->anyFlag(MainPanel::kHintReady));
-    EXPECT_TRUE(playing("use_help"));
 }
 
 TEST_F(PanelTest, FlagChangesMoveTheButtonsAndPlayTheHintSound) {

@@ -7,17 +7,17 @@ add_library(screen_test_support STATIC
 target_compile_options(screen_test_support PRIVATE ${TOV_WARNINGS})
 target_link_libraries(screen_test_support PUBLIC game_fixture game_run demo_layout swfwriter)
 
-tov_test(screens_wiring_tests GL SERIAL
+tov_test(screens_wiring_tests GL
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/screen_wiring_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_menu_test.cpp
   DEPS screen_test_support)
 
-tov_test(screens_msg_box_tests GL SERIAL
+tov_test(screens_msg_box_tests GL
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/msg_box_test.cpp
   DEPS screen_test_support)
 
-tov_test(screens_profile_tests GL SERIAL
+tov_test(screens_profile_tests GL
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/choose_profile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/enter_name_test.cpp

@@ -40,6 +40,8 @@ GameFixture::GameFixture(const std::filesystem::path& dataFolder, unsigned stepM
     m_previousDir = std::filesystem::current_path();
     std::filesystem::current_path(dataFolder);
     platform::useVirtualClock(stepMs);
+    // A sound lasts its turns, not the seconds a loaded machine takes to run them.
+    platform::useClockMixedSound(true);
     platform::gfx::clearMessageQueue();
     // A crash report would start this test program again as its helper.
     Application::setCrashReporting(false);
@@ -55,6 +57,7 @@ GameFixture::~GameFixture() {
     delete m_app;
     m_app = nullptr;
     platform::useSystemClock();
+    platform::useClockMixedSound(false);
     platform::gfx::clearMessageQueue();
     for (const auto& [name, text] : m_savedVars)
         if (CVar* var = CVar::find(name.c_str())) var->setFromString(text.c_str());

@@ -36,7 +36,9 @@ struct GameRunOptions {
     unsigned clockMs = 100;                // TOV_TEST_CLOCK_MS; 0 leaves the system's clock
     std::string input;                     // the input script; empty: none
     bool inputAsArgument = false;          // hand the script as --input FILE (swfrun) too
-    std::chrono::milliseconds limit{60000};
+    // A hang guard, never a speed test: far above what a run needs on a machine loaded many times
+    // over (CI shares its machine with other builds).
+    std::chrono::milliseconds limit{300000};
     std::string logFile = "megalog.log";   // the log the program writes into its working folder
     // The per-user data folder (XDG_DATA_HOME) to use and keep, so that a later run goes on with
     // the profiles this one leaves; empty: a fresh folder of the run's own.
