@@ -21,7 +21,7 @@ endfunction()
 # whose cases are listed to CTest when the tests run. GL tests create a GL context: Mesa's own
 # allocations would show up as leaks, so leak detection is off for them alone. test.sh sets the
 # headless SDL drivers; tests that open SDL also set them when unset. Every test keeps its files in
-# folders of its own, so they run side by side; SERIAL is for the few that share a file or device.
+# folders of its own, so they run side by side; SERIAL keeps the sound-device tests one at a time.
 # COST puts a binary's long cases first in a fresh build (CTest starts the costliest first once it
 # has timings of its own), so the parallel run does not end waiting on one long case.
 function(tov_test name)
