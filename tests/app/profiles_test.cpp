@@ -249,6 +249,127 @@ TEST_F(ProfilesTest, DeletingTable) {
     EXPECT_EQ(log().find("cannot delete"), std::string::npos);
 }
 
+TEST_F(ProfilesTest, WritesThatFailAreToldAndClaimNothing) {
+    // The profiles folder cannot hold files (it is a file): nothing can be created.
+    fs::create_directories(folder.parent_path());
+    testsupport::writeFile(folder, "");
+    {
+        Profiles profiles;
+        EXPECT_FALSE(profiles.createProfile("Bob"));
+        EXPECT_EQ(profiles.name, "");
+        EXPECT_TRUE(profiles.names.empty());
+        EXPECT_EQ(s_LastProfileName->text, "");
+        EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    }
+    fs::remove(folder);
+    vfs->unmountAll();
+
+    // A profile file that cannot be deleted (a folder) stays listed, and the player is told.
+    Profiles profiles;
+    ASSERT_TRUE(profiles.createProfile("Anna"));
+    profiles.names.push_back("Bob");
+    fs::create_directories(folder / "Bob.prof" / "inside");
+    screens.clear();
+    profiles.deleteProfile("Bob");
+    EXPECT_EQ(profiles.names, (std::vector<std::string>{"Anna", "Bob"}));
+    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    EXPECT_NE(log().find("ERROR\tProfiles::deleteProfile: cannot delete"), std::string::npos);
+
+    // The settings cannot be replaced (a folder holds their name): told once while it lasts,
+    // again after a save that worked.
+    fs::remove(folder / "config.sta");
+    fs::create_directories(folder / "config.sta" / "inside");
+    screens.clear();
+    profiles.setMusicVolume(30);
+    profiles.setMusicVolume(40);
+    EXPECT_FALSE(profiles.save());
+    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    fs::remove_all(folder / "config.sta");
+    profiles.setSoundVolume(20);
+    fs::remove(folder / "config.sta");
+    fs::create_directories(folder / "config.sta" / "inside");
+    profiles.setSoundVolume(25);
+    EXPECT_EQ(screens, (std::vector<std::string>{"message ids_cannotsave", "message ids_cannotsave"}));
+    // Created with the settings unwritten: the profile is on disk, and the player is told.
+    screens.clear();
+    EXPECT_TRUE(profiles.createProfile("Cy"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "Cy.prof"));
+    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    profiles.name.clear();
+}
+
+TEST_F(ProfilesTest, AKeyThatWouldMakeTheFileTooBigToReadIsRefusedAndTheFileKept) {
+    Profiles profiles;
+    ASSERT_TRUE(profiles.createProfile("Anna"));
+    profiles.setKey("coins", "7");
+    const std::string before = file("Anna.prof");
+    profiles.setKey("big", std::string(Profiles::kMaxProfileBytes, 'x'));
+    EXPECT_EQ(file("Anna.prof"), before);
+    EXPECT_NE(log().find("ERROR\tAttr::saveDocument: the document for"), std::string::npos) << log();
+    // Read again as a new start would: nothing kept aside, the key still there.
+    vfs->unmountAll();
+    Profiles again;
+    again.loadLastProfile();
+    EXPECT_EQ(again.getKey("coins"), std::optional<std::string>("7"));
+    EXPECT_FALSE(fs::exists(folder / "Anna.prof.corrupt"));
+    again.name.clear();
+    profiles.name.clear();
+}
+
+TEST_F(ProfilesTest, ANulInTheSettingsIsWarnedOnceAndReadPast) {
+    fs::create_directories(folder);
+    for (const char* name : {"Ann", "Cy"}) testsupport::writeFile(folder / (std::string(name) + ".prof"), "");
+    const std::string settings = std::string("s_musicVol 20\n\0\0junk\ns_LastProfileName \"Cy\"\ns_soundVol 3", 56);
+    testsupport::writeFile(folder / "config.sta", settings.substr(0, settings.find('3') + 1));
+    Profiles profiles;
+    profiles.loadLastProfile();
+    EXPECT_EQ(profiles.name, "Cy");
+    EXPECT_EQ(s_musicVol->value.f[0], 20.0f);
+    EXPECT_EQ(s_soundVol->value.f[0], 3.0f);
+    const std::string warning = "WARNING\tApplication::loadConfig: config.sta holds a NUL byte at offset 14";
+    EXPECT_NE(log().find(warning), std::string::npos) << log();
+    EXPECT_EQ(log().find("NUL", log().find(warning) + warning.size()), std::string::npos) << log();
+    profiles.name.clear();
+}
+
+TEST_F(ProfilesTest, StartingOverKeepsANameThatCouldNotBeCreatedAgain) {
+    // Names loading takes from disk that creation refuses: long, with a quote, a letter-case twin.
+    for (const char* kept : {"Elevenchars", "say\"hi", "anna"}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        testsupport::writeFile(folder / "Anna.prof", "");
+        testsupport::writeFile(folder / (std::string(kept) + ".prof"),
+                               "<root><object name=\"x\"><string name=\"CurrentLevel\" value=\"outro\" />"
+                               "<string name=\"coins\" value=\"7\" /></object></root>");
+        s_LastProfileName->setString(kept);
+        Profiles profiles;
+        profiles.loadLastProfile();
+        ASSERT_EQ(profiles.name, kept);
+        EXPECT_TRUE(profiles.startOver()) << kept;
+        EXPECT_EQ(profiles.name, kept);
+        EXPECT_EQ(profiles.names.back(), kept);
+        EXPECT_EQ(profiles.CurrentLevel, "");
+        const std::string started = file(std::string(kept) + ".prof");
+        EXPECT_NE(started.find("name=\"CurrentLevel\" value=\"\""), std::string::npos) << kept << started;
+        EXPECT_EQ(started.find("coins"), std::string::npos) << kept;
+        profiles.name.clear();
+        vfs->unmountAll();
+    }
+    // When the fresh file cannot be written, the old one and its progress stay.
+    fs::create_directories(folder.parent_path());
+    Profiles profiles;
+    profiles.names = {"Ann"};
+    profiles.name = "Ann";
+    profiles.CurrentLevel = "outro";
+    fs::remove_all(folder);
+    testsupport::writeFile(folder, "");
+    screens.clear();
+    EXPECT_FALSE(profiles.startOver());
+    EXPECT_EQ(profiles.CurrentLevel, "outro");
+    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    profiles.name.clear();
+}
+
 TEST_F(ProfilesTest, WithoutAPerUserFolderNothingIsMountedAndTheNameEntryOpens) {
     testsupport::ScopedEnv noData("XDG_DATA_HOME", "");
     testsupport::ScopedEnv noHome("HOME", "");
