@@ -347,7 +347,8 @@ TEST_F(ProfilesTest, StartingOverKeepsANameThatCouldNotBeCreatedAgain) {
         ASSERT_EQ(profiles.name, kept);
         EXPECT_TRUE(profiles.startOver()) << kept;
         EXPECT_EQ(profiles.name, kept);
-        EXPECT_EQ(profiles.names.back(), kept);
+        // Last in the list, as a new profile would be.
+        EXPECT_EQ(profiles.names, (std::vector<std::string>{"Anna", kept}));
         EXPECT_EQ(profiles.CurrentLevel, "");
         const std::string started = file(std::string(kept) + ".prof");
         EXPECT_NE(started.find("name=\"CurrentLevel\" value=\"\""), std::string::npos) << kept << started;
