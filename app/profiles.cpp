@@ -80,6 +80,7 @@ Profiles::Profiles() {
     if (std::optional<std::string> data = platform::userDataFolder()) {
         g_folder = *data + "/" + kGameFolder + "/" + kProfilesFolder;
         createFolders(g_folder);
+        platform::removeStaleTemporariesIn(g_folder);
         if (VFS::VFSManager* vfs = VFS::VFSManager::instance()) {
             m_mounted = vfs->mount("filesystem", g_folder);
             if (!m_mounted)

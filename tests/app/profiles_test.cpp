@@ -2,12 +2,18 @@
 // that survive being killed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "app/application.h"
 #include "app/profiles.h"
 #include "audio/media_center.h"
+#include "core/attr_access.h"
+#include "core/attr_xml.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "script/script_core.h"
@@ -432,6 +438,105 @@ TEST_F(ProfilesTest, SavesKilledHalfwayLeaveEveryFileOldOrNewAndParseable) {
     }
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// What a killed game may leave in the profiles folder: every profile a whole document with its
+// four keys, the settings whole, and no file kept aside as damaged. Temporary files are counted.
+struct FolderCheck {
+    int temporaries = 0;
+    std::string problem;
+};
+FolderCheck checkFolder(const fs::path& folder) {
+    FolderCheck check;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::string bytes = testsupport::readFile(entry.path());
+        if (name.find(".tmp") != std::string::npos) {
+            ++check.temporaries;
+        } else if (entry.path().extension() == ".prof") {
+            const Attr::AttributePtr tree = Attr::parseDocument(bytes.c_str());
+            for (const char* key : {"LastLevel", "CurrentLevel", "IsWrongMsg", "IsMuteAll"})
+                if (!tree || !Attr::findAttribute(tree, key)) check.problem += name + " lacks " + key + "; ";
+        } else if (name == Profiles::kSettingsFile) {
+            if (bytes.find("s_LastProfileName") != 0 || bytes.find("\ns_soundVol\t") == std::string::npos ||
+                bytes.back() != '\n')
+                check.problem += "config.sta is cut: " + bytes + "; ";
+        } else {
+            check.problem += "unexpected " + name + "; ";
+        }
+    }
+    return check;
+}
+
+// Creation, level progress, options and the end of the game's start over, killed anywhere, then
+// the game started again each time.
+TEST_F(ProfilesTest, EverySaveKilledAnywhereLeavesOldOrNewFilesAndTheNextStartCleansUp) {
+    fs::create_directories(folder);
+    vfs.reset();
+    // Every save syncs to disk, which a busy machine makes slow: a few dozen rounds here, as many
+    // as wanted through TOV_KILL_ROUNDS.
+    const char* const asked = std::getenv("TOV_KILL_ROUNDS");
+    const int kRounds = asked ? std::clamp(std::atoi(asked), 1, 100000) : 30;
+    int killed = 0;
+    int midWrite = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool gotThere = testsupport::runUntilKilled([&] {
+            // Leaked on purpose: the child only ever ends by SIGKILL.
+            new VFS::VFSManager();
+            auto* profiles = new Profiles();
+            profiles->loadLastProfile();
+            // Each step one of the game's saves; a seeded number of them before the kill is asked
+            // for, so kills land in every kind and state, then more while the parent kills.
+            auto step = [profiles](std::minstd_rand& random) {
+                const unsigned what = random() % 8;
+                if (profiles->name.empty() || what == 0) {
+                    if (profiles->names.size() >= 4)
+                        for (const std::string& other : std::vector<std::string>(profiles->names))
+                            if (other != profiles->name) {
+                                profiles->deleteProfile(other);
+                                break;
+                            }
+                    (void)profiles->createProfile("P" + std::to_string(random() % 6));
+                } else if (what <= 3) {
+                    profiles->CurrentLevel = "level" + std::to_string(random() % 1000);
+                    profiles->save();
+                    profiles->LastLevel = profiles->CurrentLevel;
+                    profiles->save();
+                } else if (what <= 6) {
+                    profiles->setMusicVolume(static_cast<float>(random() % 100));
+                    profiles->setSoundVolume(static_cast<float>(random() % 100));
+                } else {
+                    (void)profiles->startOver();
+                }
+            };
+            std::minstd_rand random(static_cast<unsigned>(round) + 1);
+            for (unsigned i = random() % 12; i > 0; --i) step(random);
+            std::thread([step, round] {
+                std::minstd_rand more(static_cast<unsigned>(round) + 1000);
+                for (;;) step(more);
+            }).detach();
+            return true;
+        });
+        if (gotThere) ++killed;
+        const FolderCheck afterKill = checkFolder(folder);
+        ASSERT_EQ(afterKill.problem, "") << round;
+        if (afterKill.temporaries > 0) ++midWrite;
+        // The next start: it loads the last profile whenever one is listed, and leaves no
+        // temporary file behind.
+        {
+            VFS::VFSManager restartVfs;
+            Profiles profiles;
+            screens.clear();
+            profiles.loadLastProfile();
+            EXPECT_TRUE(profiles.names.empty() || !profiles.name.empty()) << round;
+            profiles.name.clear();
+        }
+        const FolderCheck afterStart = checkFolder(folder);
+        ASSERT_EQ(afterStart.problem, "") << round;
+        ASSERT_EQ(afterStart.temporaries, 0) << round;
+    }
+    EXPECT_EQ(killed, kRounds);
+    std::cout << killed << " kills, " << midWrite << " in the middle of a write\n";
 }
 
 }  // namespace
