@@ -40,18 +40,21 @@ void Application::loadConfig(const std::string& fileName) {
         // The lexer takes a NUL as the end of the text; the text is damaged there, not over, so
         // each stretch between NULs is read on its own and the damage is told once.
         const char* const end = bytes + size;
-        const char* nul = static_cast<const char*>(std::memchr(bytes, '\0', size));
-        if (nul)
-            Tov::LogLine("WARNING") << "Application::loadConfig" << ": " << fileName << " holds a NUL byte at offset "
-                                    << (nul - bytes) << "; read past it";
+        auto nextNul = [end](const char* from) {
+            return static_cast<const char*>(std::memchr(from, '\0', static_cast<size_t>(end - from)));
+        };
+        if (const char* nul = nextNul(bytes))
+            Tov::LogLine("WARNING") << "Application::loadConfig" << ": " << fileName
+                                    << " holds a NUL byte at offset " << (nul - bytes) << "; read past it";
         for (const char* from = bytes; from < end;) {
+            const char* nul = nextNul(from);
             const char* stop = nul ? nul : end;
             if (stop > from) {
                 idLexer lexer(from, static_cast<int>(stop - from), "global config");
                 CVar::readConfig(lexer);
             }
-            from = stop + 1;
-            nul = from < end ? static_cast<const char*>(std::memchr(from, '\0', static_cast<size_t>(end - from))) : nullptr;
+            if (!nul) break;
+            from = nul + 1;
         }
     } else if (size != 0) {
         Tov::LogLine("ERROR") << "Application::loadConfig" << ": cannot read " << fileName;

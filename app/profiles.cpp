@@ -146,8 +146,9 @@ bool Profiles::writeCurrent() {
     if (name.empty()) return true;
     (void)platform::createDirectory(g_folder);
     s_LastProfileName->setString(name.c_str());
-    const bool written =
-        writeProfile(name, savedTree(name, LastLevel, CurrentLevel, anyFlag(kWrongMsgShown), anyFlag(kMuteAll)));
+    const Attr::AttributePtr tree =
+        savedTree(name, LastLevel, CurrentLevel, anyFlag(kWrongMsgShown), anyFlag(kMuteAll));
+    const bool written = writeProfile(name, tree);
     return Application::saveConfig(kSettingsFile, kSavedFlag) && written;
 }
 
@@ -179,7 +180,9 @@ bool Profiles::createProfile(const std::string& profileName) {
     const bool currentSaved = writeCurrent();
     // The new file first: a name that cannot be written changes nothing and claims nothing.
     (void)platform::createDirectory(g_folder);
-    if (!writeProfile(profileName, savedTree(profileName, std::string(), std::string(), anyFlag(kWrongMsgShown), false))) {
+    const Attr::AttributePtr tree =
+        savedTree(profileName, std::string(), std::string(), anyFlag(kWrongMsgShown), false);
+    if (!writeProfile(profileName, tree)) {
         tellWriteFailure(true);
         return false;
     }
@@ -219,7 +222,7 @@ bool Profiles::startOver() {
     names.push_back(name);
     if (g_hooks.updateProfileName) g_hooks.updateProfileName();
     s_LastProfileName->setString(name.c_str());
-    saveSettings();
+    (void)saveSettings();  // a failure is told there; the fresh profile is on disk all the same
     announceFile();
     return true;
 }
@@ -237,7 +240,8 @@ bool Profiles::deleteProfile(const std::string& profileName) {
     // The disk first: a file that stays keeps its name listed.
     const std::string path = profilePath(profileName);
     if (platform::fileExists(path) && !platform::deleteFile(path)) {
-        Tov::LogLine("ERROR") << "Profiles::deleteProfile" << ": cannot delete " << path << "; the profile stays";
+        Tov::LogLine("ERROR") << "Profiles::deleteProfile" << ": cannot delete " << path
+                              << "; the profile stays";
         tellWriteFailure(true);
         return false;
     }

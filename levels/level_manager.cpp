@@ -502,7 +502,8 @@ void LevelManager::restartProfile() {
     Profiles* profiles = Profiles::instance();
     if (!profiles || profiles->name.empty()) return;
     if (!profiles->startOver())
-        Tov::LogLine("ERROR") << "LevelManager::nextLevel" << ": cannot make the profile " << profiles->name << " again";
+        Tov::LogLine("ERROR") << "LevelManager::nextLevel" << ": cannot make the profile " << profiles->name
+                              << " again";
 }
 
 void LevelManager::showMainMenu() {

@@ -325,8 +325,8 @@ TEST_F(ProfilesTest, AKeyThatWouldMakeTheFileTooBigToReadIsRefusedAndTheFileKept
 TEST_F(ProfilesTest, ANulInTheSettingsIsWarnedOnceAndReadPast) {
     fs::create_directories(folder);
     for (const char* name : {"Ann", "Cy"}) testsupport::writeFile(folder / (std::string(name) + ".prof"), "");
-    const std::string settings = std::string("s_musicVol 20\n\0\0junk\ns_LastProfileName \"Cy\"\ns_soundVol 3", 56);
-    testsupport::writeFile(folder / "config.sta", settings.substr(0, settings.find('3') + 1));
+    const char text[] = "s_musicVol 20\n\0\0junk\ns_LastProfileName \"Cy\"\ns_soundVol 3";
+    testsupport::writeFile(folder / "config.sta", std::string(text, sizeof text - 1));
     Profiles profiles;
     profiles.loadLastProfile();
     EXPECT_EQ(profiles.name, "Cy");

@@ -88,8 +88,8 @@ TEST(Files, SaveKilledHalfwayLeavesNoTemporaryAfterTheNextSave) {
 TEST(Files, AFolderSweepRemovesTheTemporariesOfKilledSavesOfEveryTarget) {
     testsupport::TempDir dir;
     const std::string living = "player.prof.tmp" + std::to_string(::getpid()) + "_999";
-    const std::set<std::string> kept = {living, "other.prof.tmp1_0", "player.prof.tmpx_1", "player.prof.tmp12_",
-                                        ".tmp5_5", "notes.txt"};
+    const std::set<std::string> kept = {living,        "other.prof.tmp1_0", "player.prof.tmpx_1",
+                                        "player.prof.tmp12_", ".tmp5_5",       "notes.txt"};
     for (const std::string& name : kept) testsupport::writeFile(name, "keep");
     ASSERT_TRUE(testsupport::runUntilKilled([] {
         static platform::ReplacingFile first, second;  // never destroyed: the kill comes first
