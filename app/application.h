@@ -171,7 +171,8 @@ public:
 
     // Configuration, mounts, media, render target (config.cpp).
     static void loadConfig(const std::string& fileName);
-    static void saveConfig(const std::string& fileName, uint32_t flagMask);
+    // False (logged) when the file could not be written.
+    [[nodiscard]] static bool saveConfig(const std::string& fileName, uint32_t flagMask);
     void mountFileSystem();
     void mountList(const Attr::AttributePtr& tree, const std::string& listName);
     void loadMedia();

@@ -51,6 +51,14 @@ void createFolders(const std::string& path) {
     (void)platform::createDirectory(path);
 }
 
+void setKeys(const Attr::AttributePtr& tree, const std::string& lastLevel, const std::string& currentLevel,
+             bool wrongMsgShown, bool muteAll) {
+    setChild(tree, "LastLevel", Attr::TYPE_STRING, lastLevel);
+    setChild(tree, "CurrentLevel", Attr::TYPE_STRING, currentLevel);
+    setChild(tree, "IsWrongMsg", Attr::TYPE_BOOLEAN, wrongMsgShown ? "true" : "false");
+    setChild(tree, "IsMuteAll", Attr::TYPE_BOOLEAN, muteAll ? "true" : "false");
+}
+
 std::string floatText(float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
@@ -72,6 +80,7 @@ Profiles::Profiles() {
     if (std::optional<std::string> data = platform::userDataFolder()) {
         g_folder = *data + "/" + kGameFolder + "/" + kProfilesFolder;
         createFolders(g_folder);
+        platform::removeStaleTemporariesIn(g_folder);
         if (VFS::VFSManager* vfs = VFS::VFSManager::instance()) {
             m_mounted = vfs->mount("filesystem", g_folder);
             if (!m_mounted)
@@ -81,7 +90,8 @@ Profiles::Profiles() {
     Application::loadConfig(kSettingsFile);
 }
 
-Profiles::~Profiles() { save(); }
+// Nothing is told at shutdown: the writers log what fails.
+Profiles::~Profiles() { (void)writeCurrent(); }
 
 bool Profiles::contains(const std::string& profileName) const {
     return std::find(names.begin(), names.end(), profileName) != names.end();
@@ -119,22 +129,27 @@ bool Profiles::load(const std::string& profileName) {
     // The volumes belong to the installation: the current ones are applied again.
     setSoundVolume(s_soundVol->value.f[0]);
     setMusicVolume(s_musicVol->value.f[0]);
-    saveSettings();
+    (void)saveSettings();  // a failure is told there; the profile is loaded all the same
     return true;
 }
 
-void Profiles::save() {
-    if (name.empty()) return;
+bool Profiles::save() {
+    if (writeCurrent()) {
+        m_failureTold = false;
+        return true;
+    }
+    tellWriteFailure(false);
+    return false;
+}
+
+bool Profiles::writeCurrent() {
+    if (name.empty()) return true;
     (void)platform::createDirectory(g_folder);
-    Attr::AttributePtr tree = readProfile(name);
-    if (!tree) tree = Attr::createAttribute(Attr::TYPE_OBJECT, name);
     s_LastProfileName->setString(name.c_str());
-    setChild(tree, "LastLevel", Attr::TYPE_STRING, LastLevel);
-    setChild(tree, "CurrentLevel", Attr::TYPE_STRING, CurrentLevel);
-    setChild(tree, "IsWrongMsg", Attr::TYPE_BOOLEAN, anyFlag(kWrongMsgShown) ? "true" : "false");
-    setChild(tree, "IsMuteAll", Attr::TYPE_BOOLEAN, anyFlag(kMuteAll) ? "true" : "false");
-    writeProfile(name, tree);
-    saveSettings();
+    const Attr::AttributePtr tree =
+        savedTree(name, LastLevel, CurrentLevel, anyFlag(kWrongMsgShown), anyFlag(kMuteAll));
+    const bool written = writeProfile(name, tree);
+    return Application::saveConfig(kSettingsFile, kSavedFlag) && written;
 }
 
 std::string Profiles::nameProblem(const std::string& profileName) const {
@@ -161,24 +176,75 @@ bool Profiles::createProfile(const std::string& profileName) {
         Tov::LogLine("WARNING") << "Profiles::createProfile" << ": the name \"" << profileName << "\" " << problem;
         return false;
     }
-    save();
+    // The current profile as it stands; a failure here is told with the new one's outcome.
+    const bool currentSaved = writeCurrent();
+    // The new file first: a name that cannot be written changes nothing and claims nothing.
+    (void)platform::createDirectory(g_folder);
+    const Attr::AttributePtr tree =
+        savedTree(profileName, std::string(), std::string(), anyFlag(kWrongMsgShown), false);
+    if (!writeProfile(profileName, tree)) {
+        tellWriteFailure(true);
+        return false;
+    }
     setFlag(kMuteAll, false);
     CurrentLevel.clear();
     LastLevel.clear();
     name = profileName;
     if (g_hooks.updateProfileName) g_hooks.updateProfileName();
     names.push_back(name);
-    save();
+    s_LastProfileName->setString(name.c_str());
+    const bool settingsSaved = Application::saveConfig(kSettingsFile, kSavedFlag);
+    announceFile();
+    if (currentSaved && settingsSaved)
+        m_failureTold = false;
+    else
+        tellWriteFailure(true);
+    return true;
+}
+
+bool Profiles::startOver() {
+    if (name.empty()) return false;
+    (void)platform::createDirectory(g_folder);
+    // Replaced in one step, never deleted first: a name loaded from disk may break the creation
+    // rules and could not be made again.
+    Attr::AttributePtr fresh = Attr::createAttribute(Attr::TYPE_OBJECT, name);
+    setKeys(fresh, std::string(), std::string(), anyFlag(kWrongMsgShown), false);
+    if (!writeProfile(name, fresh)) {
+        Tov::LogLine("ERROR") << "Profiles::startOver" << ": " << name << " keeps its progress";
+        tellWriteFailure(true);
+        return false;
+    }
+    setFlag(kMuteAll, false);
+    CurrentLevel.clear();
+    LastLevel.clear();
+    // Last in the list, where a new profile goes.
+    names.erase(std::find(names.begin(), names.end(), name), names.end());
+    names.push_back(name);
+    if (g_hooks.updateProfileName) g_hooks.updateProfileName();
+    s_LastProfileName->setString(name.c_str());
+    (void)saveSettings();  // a failure is told there; the fresh profile is on disk all the same
+    announceFile();
+    return true;
+}
+
+void Profiles::announceFile() {
     if (VFS::VFSManager* vfs = VFS::VFSManager::instance(); vfs && m_mounted) {
         vfs->mount("filesystem", g_folder);
         vfs->rescan(g_folder);
     }
-    return true;
 }
 
-void Profiles::deleteProfile(const std::string& profileName) {
+bool Profiles::deleteProfile(const std::string& profileName) {
     auto it = std::find(names.begin(), names.end(), profileName);
-    if (it == names.end()) return;
+    if (it == names.end()) return false;
+    // The disk first: a file that stays keeps its name listed.
+    const std::string path = profilePath(profileName);
+    if (platform::fileExists(path) && !platform::deleteFile(path)) {
+        Tov::LogLine("ERROR") << "Profiles::deleteProfile" << ": cannot delete " << path
+                              << "; the profile stays";
+        tellWriteFailure(true);
+        return false;
+    }
     names.erase(it);
     const std::string fileName = profileName + kExtension;
     if (VFS::VFSManager* vfs = VFS::VFSManager::instance()) {
@@ -189,22 +255,20 @@ void Profiles::deleteProfile(const std::string& profileName) {
             vfs->removeFile(file);
         }
     }
-    const std::string path = profilePath(profileName);
-    if (platform::fileExists(path) && !platform::deleteFile(path))
-        Tov::LogLine("WARNING") << "Profiles::deleteProfile" << ": cannot delete " << path;
     if (profileName == name) name.clear();
+    return true;
 }
 
 void Profiles::setSoundVolume(float volume) {
     s_soundVol->setFromString(floatText(volume).c_str());
-    saveSettings();
+    (void)saveSettings();  // a failure is told there
     if (MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance())
         media->setSoundVolume(s_soundVol->value.f[0]);
 }
 
 void Profiles::setMusicVolume(float volume) {
     s_musicVol->setFromString(floatText(volume).c_str());
-    saveSettings();
+    (void)saveSettings();  // a failure is told there
     if (MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance())
         media->setMusicVolume(s_musicVol->value.f[0]);
 }
@@ -233,7 +297,8 @@ void Profiles::setKey(const std::string& key, const std::string& value) {
     Attr::AttributePtr tree = readProfile(name);
     if (!tree) return;
     setChild(tree, key.c_str(), Attr::TYPE_STRING, value);
-    writeProfile(name, tree);
+    // A script's write that fails is logged by the writer; the file stays as it was.
+    (void)writeProfile(name, tree);
 }
 
 Attr::AttributePtr Profiles::readProfile(const std::string& profileName) {
@@ -260,11 +325,35 @@ Attr::AttributePtr Profiles::readProfile(const std::string& profileName) {
     return Attr::AttributePtr();
 }
 
+Attr::AttributePtr Profiles::savedTree(const std::string& profileName, const std::string& lastLevel,
+                                       const std::string& currentLevel, bool wrongMsgShown, bool muteAll) {
+    Attr::AttributePtr tree = readProfile(profileName);
+    if (!tree) tree = Attr::createAttribute(Attr::TYPE_OBJECT, profileName);
+    setKeys(tree, lastLevel, currentLevel, wrongMsgShown, muteAll);
+    return tree;
+}
+
 bool Profiles::writeProfile(const std::string& profileName, const Attr::AttributePtr& tree) {
     const std::string path = profilePath(profileName);
-    if (Attr::saveDocument(path.c_str(), tree, false, true)) return true;
+    // Never bigger than the reader takes: such a file would be called damaged at the next load.
+    if (Attr::saveDocument(path.c_str(), tree, false, true, kMaxProfileBytes)) return true;
     Tov::LogLine("ERROR") << "Profiles::save" << ": cannot write " << path;
     return false;
 }
 
-void Profiles::saveSettings() { Application::saveConfig(kSettingsFile, kSavedFlag); }
+bool Profiles::saveSettings() {
+    if (Application::saveConfig(kSettingsFile, kSavedFlag)) {
+        m_failureTold = false;
+        return true;
+    }
+    tellWriteFailure(false);
+    return false;
+}
+
+void Profiles::tellWriteFailure(bool always) {
+    if (!always) {
+        if (m_failureTold) return;
+        m_failureTold = true;
+    }
+    if (g_hooks.showMessage) g_hooks.showMessage(kCannotSaveKey);
+}

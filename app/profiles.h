@@ -23,8 +23,11 @@ public:
     static constexpr unsigned char kWrongMsgShown = 0x08;  // "IsWrongMsg"
     static constexpr unsigned char kMuteAll = 0x10;        // "IsMuteAll"
     static constexpr size_t kMaxNameLength = 10;           // characters
-    // A profile file bigger than this is not read (it is kept aside as damaged).
+    // A profile file bigger than this is not read (it is kept aside as damaged), so none bigger
+    // is ever written.
     static constexpr uint64_t kMaxProfileBytes = 1u << 20;
+    // The notice shown when a profile or the settings could not be written or deleted.
+    static constexpr const char* kCannotSaveKey = "ids_cannotsave";
     static constexpr const char* kSettingsFile = "config.sta";
     static constexpr uint32_t kSavedFlag = 0x40;
 
@@ -45,9 +48,17 @@ public:
 
     void loadLastProfile();
     bool load(const std::string& name);
-    void save();
+    // Writes the current profile and the settings; false (logged, and told to the player) when
+    // either could not be written.
+    bool save();
+    // True only when the profile's file is on disk: a name that cannot be written is told to the
+    // player and changes nothing.
     bool createProfile(const std::string& name);
-    void deleteProfile(const std::string& name);
+    // False, with the profile still listed, when its file stays on disk.
+    bool deleteProfile(const std::string& name);
+    // The current profile begins again under its own name: its file replaced by an empty one in
+    // one step, so the name needs no creation check and nothing is lost when the write fails.
+    bool startOver();
     bool contains(const std::string& name) const;
     void setSoundVolume(float volume);
     void setMusicVolume(float volume);
@@ -79,8 +90,21 @@ private:
     // The profile's tree read from its file: empty when there is none; a file that cannot be read
     // as a profile is kept aside under a ".corrupt" name (with an ERROR) and also gives empty.
     Attr::AttributePtr readProfile(const std::string& profileName);
+    // The tree to save for a profile: its file's (keeping the scripts' keys) or a new one, with
+    // the four keys set from these values.
+    Attr::AttributePtr savedTree(const std::string& profileName, const std::string& lastLevel,
+                                 const std::string& currentLevel, bool wrongMsgShown, bool muteAll);
     bool writeProfile(const std::string& profileName, const Attr::AttributePtr& tree);
-    void saveSettings();
+    // The current profile's file and the settings, nothing told; true when both were written.
+    bool writeCurrent();
+    // Writes the settings; a failure is told to the player.
+    bool saveSettings();
+    // Shows the player that a write failed. `always` false: once until a write works again, as a
+    // dragged volume knob saves every frame.
+    void tellWriteFailure(bool always);
+    // The profile's file is on disk and known by bare name.
+    void announceFile();
 
     bool m_mounted = false;
+    bool m_failureTold = false;
 };

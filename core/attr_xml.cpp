@@ -350,7 +350,8 @@ bool saveDocumentToStream(std::ostream& out, const AttributePtr& attribute) {
     return out.good();
 }
 
-bool saveDocument(const char* path, const AttributePtr& attribute, bool compressed, bool filePrint) {
+bool saveDocument(const char* path, const AttributePtr& attribute, bool compressed, bool filePrint,
+                  size_t maxBytes) {
     if (!path || !*path) return false;
     if (attribute.isNull()) {
         Tov::LogLine("ERROR") << "Attr::saveDocument" << ": no tree to write to \"" << path << "\"";
@@ -375,6 +376,12 @@ bool saveDocument(const char* path, const AttributePtr& attribute, bool compress
     }
     if (!built) {
         Tov::LogLine("ERROR") << "Attr::saveDocument" << ": cannot build the document for \"" << path << "\"";
+        return false;
+    }
+    if (bytes.size() > maxBytes) {
+        Tov::LogLine("ERROR") << "Attr::saveDocument" << ": the document for \"" << path << "\" is "
+                              << bytes.size() << " bytes, more than the " << maxBytes
+                              << " it may have; the old file is kept";
         return false;
     }
     if (!platform::writeFileAtomically(path, bytes.data(), bytes.size())) {

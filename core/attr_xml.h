@@ -46,8 +46,10 @@ AttributePtr parseDocument(const char* text);
 
 // Writes the tree as a document. `compressed`: gzip, level 9. Else `filePrint`: indented, one
 // node a line. Else the compact stream form. The file is replaced through a temporary file, so a
-// failed save leaves the old one intact.
-bool saveDocument(const char* path, const AttributePtr& attribute, bool compressed, bool filePrint);
+// failed save leaves the old one intact. A document of more than `maxBytes` (as stored) is not
+// written at all: the old file stays, and a reader with that limit never finds one it refuses.
+bool saveDocument(const char* path, const AttributePtr& attribute, bool compressed, bool filePrint,
+                  size_t maxBytes = kMaxDocumentBytes);
 // The compact stream form; true when the stream is good afterwards.
 bool saveDocumentToStream(std::ostream& out, const AttributePtr& attribute);
 

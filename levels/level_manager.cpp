@@ -501,10 +501,9 @@ void LevelManager::failToMenu(const std::string& wanted) {
 void LevelManager::restartProfile() {
     Profiles* profiles = Profiles::instance();
     if (!profiles || profiles->name.empty()) return;
-    const std::string name = profiles->name;
-    profiles->deleteProfile(name);
-    if (!profiles->createProfile(name))
-        Tov::LogLine("ERROR") << "LevelManager::nextLevel" << ": cannot make the profile " << name << " again";
+    if (!profiles->startOver())
+        Tov::LogLine("ERROR") << "LevelManager::nextLevel" << ": cannot make the profile " << profiles->name
+                              << " again";
 }
 
 void LevelManager::showMainMenu() {

@@ -58,21 +58,35 @@ std::pair<std::string, std::string> splitHostPath(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Deletes the temporary files that saves of `target` (a host path) left when their process was
-// killed. Temporaries of a living process may still be written, so they stay.
-void removeStaleTemporaries(const std::string& target) {
-    const auto [folder, targetName] = splitHostPath(target);
+// The process id in a temporary file name of a save of any target, or -1 when the name is not one.
+long anyTempOwner(const std::string& name) {
+    const size_t marker = name.rfind(kTempMarker);
+    if (marker == std::string::npos || marker == 0) return -1;
+    return tempOwner(name, name.substr(0, marker));
+}
+
+// Deletes the temporary files in `folder` (a host path) whose saves were killed, as `ownerOf`
+// reads their names. Temporaries of a living process may still be written, so they stay.
+template <typename OwnerOf>
+void removeStaleIn(const std::string& folder, OwnerOf ownerOf) {
     DIR* d = ::opendir(folder.c_str());
     if (!d) return;
     const long self = static_cast<long>(::getpid());
     while (dirent* e = ::readdir(d)) {
-        const long owner = tempOwner(e->d_name, targetName);
+        const long owner = ownerOf(std::string(e->d_name));
         if (owner <= 0 || owner == self || processIsAlive(owner)) continue;
         const std::string stale = folder + "/" + e->d_name;
         if (::unlink(stale.c_str()) != 0 && errno != ENOENT)
             log("WARNING", "platform::ReplacingFile: cannot remove the stale temporary file " + stale);
     }
     ::closedir(d);
+}
+
+// Deletes the temporary files that saves of `target` (a host path) left when their process was
+// killed.
+void removeStaleTemporaries(const std::string& target) {
+    const auto [folder, targetName] = splitHostPath(target);
+    removeStaleIn(folder, [&targetName](const std::string& name) { return tempOwner(name, targetName); });
 }
 
 // Makes a rename in the folder of `path` durable. Folders that cannot be synced (EINVAL) have
@@ -185,6 +199,11 @@ bool readRemaining(File& file, std::string& out) {
     }
     out.resize(got);
     return !failed;
+}
+
+void removeStaleTemporariesIn(std::string_view folder) {
+    const std::string host = hostRead(folder);
+    if (!host.empty()) removeStaleIn(host, anyTempOwner);
 }
 
 bool writeFileAtomically(std::string_view path, const void* data, size_t size) {

@@ -35,6 +35,9 @@ std::optional<std::pair<uint64_t, uint64_t>> fileIdentity(std::string_view path)
 // Writes a temporary file beside `path` and renames it over the old one, so readers (and mappings)
 // of the old file never see a half-written or truncated file.
 [[nodiscard]] bool writeFileAtomically(std::string_view path, const void* data, size_t size);
+// Deletes the temporary files of such saves in the folder whose process was killed: a save that
+// is never made again (a profile whose creation was cut short) would leave its own for good.
+void removeStaleTemporariesIn(std::string_view folder);
 
 // An open file descriptor, closed on destruction.
 class File {

@@ -180,7 +180,11 @@ void ChooseProfile::onEvent(flash::character* ch, int eventCode) {
             showNotice(kMaxProfileKey);
         } else {
             hide();
-            if (EnterName* entry = EnterName::instance()) entry->show();
+            // Cancel in the entry comes back here, even before any profile is active.
+            if (EnterName* entry = EnterName::instance())
+                entry->show([] {
+                    if (ChooseProfile* chooser = ChooseProfile::instance()) chooser->show();
+                });
         }
         screens::takeInput();
     } else if (name == "cn_Btndelete") {

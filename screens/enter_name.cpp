@@ -102,9 +102,10 @@ void EnterName::focusField() {
         field->on_event(flash::event_id(flash::event_id::SETFOCUS));
 }
 
-void EnterName::show() {
+void EnterName::show(BackAction back) {
     // Without its movie the entry could never be closed again: it does not take the game.
     if (!getRoot()) return;
+    m_back = std::move(back);
     if (flash::edit_text_character* field = m_editField.get_ptr()) {
         field->set_text("");
         field->m_cursor = 0;
@@ -118,7 +119,7 @@ void EnterName::show() {
     focusField();
     flash::root* root = getRoot();
     if (flash::character* buttons = screens::findDeep(root, kCommandButtons)) {
-        const bool any = hasProfiles();
+        const bool any = hasProfiles() || m_back;
         buttons->goto_frame(any ? kCancelFrame : kNoCancelFrame);
         if (flash::character* cancel = screens::findDeep(root, kCancelButton))
             cancel->set_event_callback(any ? &screens::forwardEvent<EnterName> : nullptr);
@@ -136,16 +137,32 @@ void EnterName::onEvent(flash::character* ch, int eventCode) {
     if (name == kOkButton) {
         accept();
     } else if (name == kCancelButton) {
-        // No way back while no profile is active: the game would run with nothing to save into.
-        if (profileActive()) hide();
+        cancel();
     }
+}
+
+void EnterName::cancel() {
+    if (m_back) {
+        const BackAction back = std::move(m_back);
+        m_back = nullptr;
+        hide();
+        back();
+        return;
+    }
+    // No way back while no profile is active: the game would run with nothing to save into.
+    if (profileActive()) hide();
 }
 
 void EnterName::accept() {
     flash::edit_text_character* field = m_editField.get_ptr();
     Profiles* profiles = Profiles::instance();
     if (!field || !profiles || field->m_text.length() == 0) return;
-    if (profiles->createProfile(field->m_text.c_str())) hide();
+    // A profile that was not made (a taken name, a file that cannot be written) was told by the
+    // profiles; the entry stays for another try.
+    if (profiles->createProfile(field->m_text.c_str())) {
+        m_back = nullptr;
+        hide();
+    }
 }
 
 bool EnterName::onInput(KeyEvent* event) {

@@ -1,7 +1,10 @@
 #pragma once
 // The name entry: a new player's name typed into the movie's edit field (at most ten characters,
 // a held key repeating after 300 ms, then every 100 ms), confirmed with OK or Enter, which creates
-// the profile. Modal while it shows; before the first profile exists it has no cancel.
+// the profile. Modal while it shows; before the first profile exists it has no cancel, unless the
+// screen that opened it takes the player back.
+#include <functional>
+
 #include "app/base_render.h"
 #include "core/singleton.h"
 #include "flash/base/smart_ptr.h"
@@ -26,9 +29,15 @@ public:
     EnterName();
     ~EnterName() override;
 
+    // What Cancel returns to: the screen that opened the entry shows again.
+    using BackAction = std::function<void()>;
+
     void init();
-    // An empty name, the field focused, the cancel button only when a profile exists.
-    void show();
+    // An empty name, the field focused, the cancel button only when a profile exists or there is
+    // somewhere to go back to.
+    void show(BackAction back = nullptr);
+    // Cancel: back where the entry was opened from, else closed while a profile is active.
+    void cancel();
     // Creates the profile of the typed name; the screen closes when the profile was made.
     void accept();
     void onEvent(flash::character* ch, int eventCode);
@@ -46,4 +55,5 @@ private:
     void focusField();
 
     flash::weak_ptr<flash::edit_text_character> m_editField;
+    BackAction m_back;
 };

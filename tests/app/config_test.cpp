@@ -81,7 +81,7 @@ TEST_F(Config, ConfigStaHoldsTheSavedVariablesByteForByteAndOnlyInTheProfilesFol
         s_LastProfileName->setString("Anna");
         s_fullScreenMode->setFromString("false");
         s_soundVol->setFromString("75");
-        Application::saveConfig("config.sta", 0x40);
+        EXPECT_TRUE(Application::saveConfig("config.sta", 0x40));
     }
     EXPECT_EQ(testsupport::readFile(dir.path() / "config.sta"), "s_musicVol 20\n");
     const std::string saved = testsupport::readFile(dir.path() / "home" / "orlimand" / "profiles" / "config.sta");

@@ -2,12 +2,18 @@
 // that survive being killed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "app/application.h"
 #include "app/profiles.h"
 #include "audio/media_center.h"
+#include "core/attr_access.h"
+#include "core/attr_xml.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "script/script_core.h"
@@ -249,6 +255,128 @@ TEST_F(ProfilesTest, DeletingTable) {
     EXPECT_EQ(log().find("cannot delete"), std::string::npos);
 }
 
+TEST_F(ProfilesTest, WritesThatFailAreToldAndClaimNothing) {
+    // The profiles folder cannot hold files (it is a file): nothing can be created.
+    fs::create_directories(folder.parent_path());
+    testsupport::writeFile(folder, "");
+    {
+        Profiles profiles;
+        EXPECT_FALSE(profiles.createProfile("Bob"));
+        EXPECT_EQ(profiles.name, "");
+        EXPECT_TRUE(profiles.names.empty());
+        EXPECT_EQ(s_LastProfileName->text, "");
+        EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    }
+    fs::remove(folder);
+    vfs->unmountAll();
+
+    // A profile file that cannot be deleted (a folder) stays listed, and the player is told.
+    Profiles profiles;
+    ASSERT_TRUE(profiles.createProfile("Anna"));
+    profiles.names.push_back("Bob");
+    fs::create_directories(folder / "Bob.prof" / "inside");
+    screens.clear();
+    profiles.deleteProfile("Bob");
+    EXPECT_EQ(profiles.names, (std::vector<std::string>{"Anna", "Bob"}));
+    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    EXPECT_NE(log().find("ERROR\tProfiles::deleteProfile: cannot delete"), std::string::npos);
+
+    // The settings cannot be replaced (a folder holds their name): told once while it lasts,
+    // again after a save that worked.
+    fs::remove(folder / "config.sta");
+    fs::create_directories(folder / "config.sta" / "inside");
+    screens.clear();
+    profiles.setMusicVolume(30);
+    profiles.setMusicVolume(40);
+    EXPECT_FALSE(profiles.save());
+    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    fs::remove_all(folder / "config.sta");
+    profiles.setSoundVolume(20);
+    fs::remove(folder / "config.sta");
+    fs::create_directories(folder / "config.sta" / "inside");
+    profiles.setSoundVolume(25);
+    EXPECT_EQ(screens, (std::vector<std::string>{"message ids_cannotsave", "message ids_cannotsave"}));
+    // Created with the settings unwritten: the profile is on disk, and the player is told.
+    screens.clear();
+    EXPECT_TRUE(profiles.createProfile("Cy"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "Cy.prof"));
+    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    profiles.name.clear();
+}
+
+TEST_F(ProfilesTest, AKeyThatWouldMakeTheFileTooBigToReadIsRefusedAndTheFileKept) {
+    Profiles profiles;
+    ASSERT_TRUE(profiles.createProfile("Anna"));
+    profiles.setKey("coins", "7");
+    const std::string before = file("Anna.prof");
+    profiles.setKey("big", std::string(Profiles::kMaxProfileBytes, 'x'));
+    EXPECT_EQ(file("Anna.prof"), before);
+    EXPECT_NE(log().find("ERROR\tAttr::saveDocument: the document for"), std::string::npos) << log();
+    // Read again as a new start would: nothing kept aside, the key still there.
+    vfs->unmountAll();
+    Profiles again;
+    again.loadLastProfile();
+    EXPECT_EQ(again.getKey("coins"), std::optional<std::string>("7"));
+    EXPECT_FALSE(fs::exists(folder / "Anna.prof.corrupt"));
+    again.name.clear();
+    profiles.name.clear();
+}
+
+TEST_F(ProfilesTest, ANulInTheSettingsIsWarnedOnceAndReadPast) {
+    fs::create_directories(folder);
+    for (const char* name : {"Ann", "Cy"}) testsupport::writeFile(folder / (std::string(name) + ".prof"), "");
+    const char text[] = "s_musicVol 20\n\0\0junk\ns_LastProfileName \"Cy\"\ns_soundVol 3";
+    testsupport::writeFile(folder / "config.sta", std::string(text, sizeof text - 1));
+    Profiles profiles;
+    profiles.loadLastProfile();
+    EXPECT_EQ(profiles.name, "Cy");
+    EXPECT_EQ(s_musicVol->value.f[0], 20.0f);
+    EXPECT_EQ(s_soundVol->value.f[0], 3.0f);
+    const std::string warning = "WARNING\tApplication::loadConfig: config.sta holds a NUL byte at offset 14";
+    EXPECT_NE(log().find(warning), std::string::npos) << log();
+    EXPECT_EQ(log().find("NUL", log().find(warning) + warning.size()), std::string::npos) << log();
+    profiles.name.clear();
+}
+
+TEST_F(ProfilesTest, StartingOverKeepsANameThatCouldNotBeCreatedAgain) {
+    // Names loading takes from disk that creation refuses: long, with a quote, a letter-case twin.
+    for (const char* kept : {"Elevenchars", "say\"hi", "anna"}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        testsupport::writeFile(folder / "Anna.prof", "");
+        testsupport::writeFile(folder / (std::string(kept) + ".prof"),
+                               "<root><object name=\"x\"><string name=\"CurrentLevel\" value=\"outro\" />"
+                               "<string name=\"coins\" value=\"7\" /></object></root>");
+        s_LastProfileName->setString(kept);
+        Profiles profiles;
+        profiles.loadLastProfile();
+        ASSERT_EQ(profiles.name, kept);
+        EXPECT_TRUE(profiles.startOver()) << kept;
+        EXPECT_EQ(profiles.name, kept);
+        // Last in the list, as a new profile would be.
+        EXPECT_EQ(profiles.names, (std::vector<std::string>{"Anna", kept}));
+        EXPECT_EQ(profiles.CurrentLevel, "");
+        const std::string started = file(std::string(kept) + ".prof");
+        EXPECT_NE(started.find("name=\"CurrentLevel\" value=\"\""), std::string::npos) << kept << started;
+        EXPECT_EQ(started.find("coins"), std::string::npos) << kept;
+        profiles.name.clear();
+        vfs->unmountAll();
+    }
+    // When the fresh file cannot be written, the old one and its progress stay.
+    fs::create_directories(folder.parent_path());
+    Profiles profiles;
+    profiles.names = {"Ann"};
+    profiles.name = "Ann";
+    profiles.CurrentLevel = "outro";
+    fs::remove_all(folder);
+    testsupport::writeFile(folder, "");
+    screens.clear();
+    EXPECT_FALSE(profiles.startOver());
+    EXPECT_EQ(profiles.CurrentLevel, "outro");
+    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    profiles.name.clear();
+}
+
 TEST_F(ProfilesTest, WithoutAPerUserFolderNothingIsMountedAndTheNameEntryOpens) {
     testsupport::ScopedEnv noData("XDG_DATA_HOME", "");
     testsupport::ScopedEnv noHome("HOME", "");
@@ -310,6 +438,105 @@ TEST_F(ProfilesTest, SavesKilledHalfwayLeaveEveryFileOldOrNewAndParseable) {
     }
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// What a killed game may leave in the profiles folder: every profile a whole document with its
+// four keys, the settings whole, and no file kept aside as damaged. Temporary files are counted.
+struct FolderCheck {
+    int temporaries = 0;
+    std::string problem;
+};
+FolderCheck checkFolder(const fs::path& folder) {
+    FolderCheck check;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::string bytes = testsupport::readFile(entry.path());
+        if (name.find(".tmp") != std::string::npos) {
+            ++check.temporaries;
+        } else if (entry.path().extension() == ".prof") {
+            const Attr::AttributePtr tree = Attr::parseDocument(bytes.c_str());
+            for (const char* key : {"LastLevel", "CurrentLevel", "IsWrongMsg", "IsMuteAll"})
+                if (!tree || !Attr::findAttribute(tree, key)) check.problem += name + " lacks " + key + "; ";
+        } else if (name == Profiles::kSettingsFile) {
+            if (bytes.find("s_LastProfileName") != 0 || bytes.find("\ns_soundVol\t") == std::string::npos ||
+                bytes.back() != '\n')
+                check.problem += "config.sta is cut: " + bytes + "; ";
+        } else {
+            check.problem += "unexpected " + name + "; ";
+        }
+    }
+    return check;
+}
+
+// Creation, level progress, options and the end of the game's start over, killed anywhere, then
+// the game started again each time.
+TEST_F(ProfilesTest, EverySaveKilledAnywhereLeavesOldOrNewFilesAndTheNextStartCleansUp) {
+    fs::create_directories(folder);
+    vfs.reset();
+    // Every save syncs to disk, which a busy machine makes slow: a few dozen rounds here, as many
+    // as wanted through TOV_KILL_ROUNDS.
+    const char* const asked = std::getenv("TOV_KILL_ROUNDS");
+    const int kRounds = asked ? std::clamp(std::atoi(asked), 1, 100000) : 30;
+    int killed = 0;
+    int midWrite = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool gotThere = testsupport::runUntilKilled([&] {
+            // Leaked on purpose: the child only ever ends by SIGKILL.
+            new VFS::VFSManager();
+            auto* profiles = new Profiles();
+            profiles->loadLastProfile();
+            // Each step one of the game's saves; a seeded number of them before the kill is asked
+            // for, so kills land in every kind and state, then more while the parent kills.
+            auto step = [profiles](std::minstd_rand& random) {
+                const unsigned what = random() % 8;
+                if (profiles->name.empty() || what == 0) {
+                    if (profiles->names.size() >= 4)
+                        for (const std::string& other : std::vector<std::string>(profiles->names))
+                            if (other != profiles->name) {
+                                profiles->deleteProfile(other);
+                                break;
+                            }
+                    (void)profiles->createProfile("P" + std::to_string(random() % 6));
+                } else if (what <= 3) {
+                    profiles->CurrentLevel = "level" + std::to_string(random() % 1000);
+                    profiles->save();
+                    profiles->LastLevel = profiles->CurrentLevel;
+                    profiles->save();
+                } else if (what <= 6) {
+                    profiles->setMusicVolume(static_cast<float>(random() % 100));
+                    profiles->setSoundVolume(static_cast<float>(random() % 100));
+                } else {
+                    (void)profiles->startOver();
+                }
+            };
+            std::minstd_rand random(static_cast<unsigned>(round) + 1);
+            for (unsigned i = random() % 12; i > 0; --i) step(random);
+            std::thread([step, round] {
+                std::minstd_rand more(static_cast<unsigned>(round) + 1000);
+                for (;;) step(more);
+            }).detach();
+            return true;
+        });
+        if (gotThere) ++killed;
+        const FolderCheck afterKill = checkFolder(folder);
+        ASSERT_EQ(afterKill.problem, "") << round;
+        if (afterKill.temporaries > 0) ++midWrite;
+        // The next start: it loads the last profile whenever one is listed, and leaves no
+        // temporary file behind.
+        {
+            VFS::VFSManager restartVfs;
+            Profiles profiles;
+            screens.clear();
+            profiles.loadLastProfile();
+            EXPECT_TRUE(profiles.names.empty() || !profiles.name.empty()) << round;
+            profiles.name.clear();
+        }
+        const FolderCheck afterStart = checkFolder(folder);
+        ASSERT_EQ(afterStart.problem, "") << round;
+        ASSERT_EQ(afterStart.temporaries, 0) << round;
+    }
+    EXPECT_EQ(killed, kRounds);
+    std::cout << killed << " kills, " << midWrite << " in the middle of a write\n";
 }
 
 }  // namespace

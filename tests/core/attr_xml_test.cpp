@@ -326,6 +326,16 @@ TEST_F(AttrXml, FailedSavesKeepTheOldFile) {
     }
     EXPECT_EQ(files, 3);  // profile.prof, taken.prof, attr.log: no temporary files left
     EXPECT_EQ(log.lines("ERROR").size(), 4u);
+
+    // A size limit takes the document as stored, to the byte, in every form.
+    for (const bool compressed : {false, true}) {
+        ASSERT_TRUE(saveDocument("sized.xml", tree, compressed, true));
+        const std::string stored = readFile("sized.xml");
+        EXPECT_TRUE(saveDocument("sized.xml", tree, compressed, true, stored.size())) << compressed;
+        EXPECT_FALSE(saveDocument("other.xml", tree, compressed, true, stored.size() - 1)) << compressed;
+        EXPECT_FALSE(fs::exists("other.xml")) << compressed;
+    }
+    EXPECT_EQ(log.lines("ERROR").size(), 6u);
 }
 
 }  // namespace

@@ -83,6 +83,28 @@ TEST(Files, SaveKilledHalfwayLeavesNoTemporaryAfterTheNextSave) {
     EXPECT_EQ(testsupport::readFile("player.prof"), "new");
 }
 
+// A sweep of the folder removes the killed saves' temporaries of every target, also of one never
+// saved again, and nothing else.
+TEST(Files, AFolderSweepRemovesTheTemporariesOfKilledSavesOfEveryTarget) {
+    testsupport::TempDir dir;
+    const std::string living = "player.prof.tmp" + std::to_string(::getpid()) + "_999";
+    const std::set<std::string> kept = {living,        "other.prof.tmp1_0", "player.prof.tmpx_1",
+                                        "player.prof.tmp12_", ".tmp5_5",       "notes.txt"};
+    for (const std::string& name : kept) testsupport::writeFile(name, "keep");
+    ASSERT_TRUE(testsupport::runUntilKilled([] {
+        static platform::ReplacingFile first, second;  // never destroyed: the kill comes first
+        return first.open("player.prof") && second.open("never.prof");
+    }));
+    auto names = [] {
+        std::set<std::string> out;
+        for (auto& e : std::filesystem::directory_iterator(".")) out.insert(e.path().filename().string());
+        return out;
+    };
+    EXPECT_EQ(names().size(), kept.size() + 2) << "the killed saves' temporaries are there";
+    platform::removeStaleTemporariesIn(".");
+    EXPECT_EQ(names(), kept);
+}
+
 // A completed save survives a power loss: the new file's bytes and then its folder's entry (the
 // rename) are synced.
 TEST(Files, SaveSyncsTheFileAndThenItsFolder) {

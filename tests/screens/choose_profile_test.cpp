@@ -69,6 +69,50 @@ TEST(ChooseProfile, NewUnderFourOpensTheNameEntry) {
     EXPECT_EQ(game.app().modalPanel(), EnterName::instance());
 }
 
+TEST(ChooseProfile, CancelInTheNameEntryItOpenedComesBackToIt) {
+    // Without an active profile (the last one's file is gone) and with one.
+    for (const char* last : {"Zed", "Ann"}) {
+        screentest::ScreenGame game(screentest::withProfiles({"Ann", "Bob"}, last));
+        ASSERT_TRUE(game.start());
+        ChooseProfile* chooser = ChooseProfile::instance();
+        EnterName* entry = EnterName::instance();
+        chooser->show();
+        ASSERT_TRUE(click(chooser, "cn_Btnnew"));
+        ASSERT_TRUE(entry->isVisible()) << last;
+        EXPECT_EQ(find(entry, "command_buttons")->get_current_frame(), 1) << last;
+        ASSERT_TRUE(click(entry, "en_btn_cancel")) << last;
+        EXPECT_FALSE(entry->isVisible()) << last;
+        EXPECT_TRUE(chooser->isVisible()) << last;
+        EXPECT_EQ(game.app().modalPanel(), chooser) << last;
+        EXPECT_EQ(Profiles::instance()->names.size(), 2u) << last;
+        // The player picks an existing profile after all.
+        ASSERT_TRUE(click(chooser, "profileName2"));
+        ASSERT_TRUE(click(chooser, "cn_Btndone"));
+        EXPECT_EQ(Profiles::instance()->name, slotText(1)) << last;
+        EXPECT_EQ(game.app().modalPanel(), nullptr) << last;
+    }
+}
+
+TEST(ChooseProfile, ADeletionThatFailsKeepsTheProfileListedAndTellsThePlayer) {
+    screentest::ScreenGame game(screentest::withProfiles({"Ann", "Bob"}, "Ann"));
+    ASSERT_TRUE(game.start());
+    // Bob's file cannot be deleted: a folder holds its name.
+    fs::remove(game.profilesFolder() / "Bob.prof");
+    fs::create_directories(game.profilesFolder() / "Bob.prof" / "inside");
+    ChooseProfile* chooser = ChooseProfile::instance();
+    chooser->show();
+    ASSERT_TRUE(click(chooser, "profileName2"));
+    ASSERT_EQ(chooser->selectedName(), "Bob");
+    ASSERT_TRUE(click(chooser, "cn_Btndelete"));
+    ASSERT_TRUE(click(MsgBox::instance(), "msg_button_yes"));
+    EXPECT_TRUE(MsgBox::instance()->isVisible());
+    EXPECT_EQ(boxText(), Profiles::kCannotSaveKey);
+    EXPECT_EQ(Profiles::instance()->names, (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(slotText(1), "Bob");
+    ASSERT_TRUE(click(MsgBox::instance(), "msg_button_ok"));
+    EXPECT_EQ(game.app().modalPanel(), chooser);
+}
+
 TEST(ChooseProfile, YesOnDeletingTheCurrentProfileLoadsAnotherFirstThenRemovesTheFile) {
     screentest::ScreenGame game(screentest::withProfiles({"Ann", "Bob"}, "Ann"));
     ASSERT_TRUE(game.start());

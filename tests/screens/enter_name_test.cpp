@@ -184,6 +184,34 @@ TEST(EnterName, BadNamesAreRefusedWithTheScreenOpenAndNoFileWritten) {
     EXPECT_EQ(game.app().modalPanel(), entry);
 }
 
+TEST(EnterName, AProfileThatCannotBeWrittenKeepsTheEntryOpenAndIsTold) {
+    screentest::ScreenGame game;
+    ASSERT_TRUE(game.start());
+    EnterName* entry = EnterName::instance();
+    ASSERT_TRUE(entry->isVisible());
+    // The profiles folder cannot hold files: a file stands in its place.
+    const fs::path folder = game.profilesFolder();
+    fs::remove_all(folder);
+    testsupport::writeFile(folder, "");
+    typeText(entry, u"Ann");
+    enter(entry);
+    EXPECT_TRUE(entry->isVisible());
+    EXPECT_EQ(fieldText(), "Ann");
+    EXPECT_TRUE(MsgBox::instance()->isVisible());
+    EXPECT_STREQ(MsgBox::instance()->textField()->m_text.c_str(), Profiles::kCannotSaveKey);
+    EXPECT_EQ(Profiles::instance()->name, "");
+    EXPECT_TRUE(Profiles::instance()->names.empty());
+    ASSERT_TRUE(click(MsgBox::instance(), "msg_button_ok"));
+    EXPECT_EQ(game.app().modalPanel(), entry);
+    // Once the folder can hold files again, the same name is made.
+    fs::remove(folder);
+    fs::create_directories(folder);
+    enter(entry);
+    EXPECT_FALSE(entry->isVisible());
+    EXPECT_EQ(Profiles::instance()->name, "Ann");
+    EXPECT_EQ(testsupport::readFile(folder / "Ann.prof"), screentest::newProfileFile("Ann"));
+}
+
 TEST(EnterName, TheGameProgramAtItsFirstStartTakesATypedNameAndMakesTheProfile) {
     struct Case {
         const char* typed;
