@@ -441,7 +441,12 @@ std::vector<Movie> makeMovies() {
                 int frames = 0;
                 std::vector<Label> labels = dialogLabels(name, finish ? l.finishBubbles : l.startBubbles,
                                                          !finish && l.startZooms, &frames);
-                Clip c = on(stopping(labelled(sprite(name, 212, 380, 600, 160, 0xFF806040, frames), labels), false, true),
+                // A speech bubble with its tail towards the speaker's picture.
+                Clip c = on(stopping(labelled(drawn(sprite(name, 212, 380, 600, 160, 0xFF806040, frames),
+                                                    {rect(0, 0, 600, 160, 0xFF2A3A5A, 0xFFC0A060),
+                                                     polygon({{540, 150}, {580, 150}, {600, 110}}, 0xFF2A3A5A)}),
+                                              labels),
+                                     false, true),
                             frame, frame);
                 c.depth = kFormDepth;
                 m.clips.push_back(c);
@@ -451,10 +456,14 @@ std::vector<Movie> makeMovies() {
         }
         m.frames = frame;
         m.clips.push_back(wire(sprite("WorkArea", 0, 0, kWidth, kHeight, 0x01000000)));
-        m.clips.push_back(text("TextPanel", 232, 400, 560, 120));
-        const Clip skip = button("skip_btn", 904, 20, 100, 40);
+        // The bubble's words and the skip button stand over every bubble.
+        Clip words = text("TextPanel", 232, 400, 560, 120);
+        Clip skip = button("skip_btn", 904, 20, 100, 40);
+        Clip skipWords = captionOn(skip, "ids_btn_skip");
+        words.depth = kFormDepth + 1, skip.depth = kFormDepth + 2, skipWords.depth = kFormDepth + 3;
+        m.clips.push_back(words);
         m.clips.push_back(skip);
-        m.clips.push_back(captionOn(skip, "ids_btn_skip"));
+        m.clips.push_back(skipWords);
         out.push_back(m);
     }
     {

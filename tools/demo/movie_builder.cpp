@@ -97,6 +97,9 @@ uint16_t artShape(swf::TagWriter& w, const Art& a) {
     if (a.fill) s.path.fill0(1);
     if (a.outline) s.path.line(1);
     artPath(a, s.path);
+    // The bounds are the outline's own: a line along a clip's edge leaves the clip's size as
+    // its box gives it.
+    s.bounds = s.path.bounds();
     return w.define_shape(s);
 }
 
