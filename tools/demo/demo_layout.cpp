@@ -72,7 +72,7 @@ Clip form(const std::string& name, int frame, std::vector<Clip> children) {
     return c;
 }
 
-// Pieces of pictures, in clip pixels.
+// Shapes of pictures, in clip pixels.
 Art rect(int x, int y, int w, int h, uint32_t fill, uint32_t outline = 0) {
     Art a;
     a.form = Art::Form::Rect, a.x = x, a.y = y, a.w = w, a.h = h, a.fill = fill, a.outline = outline;

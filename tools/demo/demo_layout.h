@@ -27,7 +27,7 @@ struct Label {
     std::string name;
 };
 
-// A piece of a clip's picture, drawn over its box in clip pixels (from the clip's origin): the
+// A shape of a clip's picture, drawn over its box in clip pixels (from the clip's origin): the
 // pictures say what each thing is, while the box keeps the clip's bounds and hit area.
 struct Art {
     enum class Form { Rect, Ellipse, Polygon, Text };

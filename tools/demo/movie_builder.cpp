@@ -36,7 +36,7 @@ uint16_t define(swf::MovieWriter& w, const Clip& c);
 
 constexpr int kEllipseSteps = 24;
 
-// The outline of one piece of art, in twips; a text gives one rectangle per run of set pixels.
+// The outline of one shape of art, in twips; a text gives one rectangle per run of set pixels.
 void artPath(const Art& a, swf::ShapePath& path) {
     switch (a.form) {
         case Art::Form::Rect: path.rect(a.x * kTwips, a.y * kTwips, a.w * kTwips, a.h * kTwips); break;
@@ -103,7 +103,7 @@ uint16_t artShape(swf::TagWriter& w, const Art& a) {
     return w.define_shape(s);
 }
 
-// The clip's box and its art as one sprite of the clip's frames: a piece given frames stands on
+// The clip's box and its art as one sprite of the clip's frames: a shape given frames stands on
 // those only.
 uint16_t pictureSprite(swf::MovieWriter& w, const Clip& c) {
     std::vector<uint16_t> ids;
