@@ -17,7 +17,8 @@ for arg in "$@"; do
 done
 
 packages=(build-essential binutils pkg-config cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev liblua5.1-0-dev libtinyxml-dev libjpeg62-turbo-dev libsdl2-dev libvorbis-dev libstb-dev)
+  zlib1g-dev liblua5.1-0-dev libtinyxml-dev libjpeg62-turbo-dev libsdl2-dev libvorbis-dev libstb-dev
+  xvfb xauth)
 
 missing=()
 for p in "${packages[@]}"; do

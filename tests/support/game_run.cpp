@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -98,7 +99,14 @@ GameRunResult runGame(const GameRunOptions& options) {
             args.push_back((base / "input.txt").string());
         }
     }
-    env.insert(env.end(), options.environment.begin(), options.environment.end());
+    // A setting of the options takes the place of the run's own of that name (a windowed run
+    // names its video driver).
+    for (const std::string& setting : options.environment) {
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; }),
+                  env.end());
+        env.push_back(setting);
+    }
 
     const std::map<std::string, std::string> before = snapshot(base, {"run", "data", "runtime"});
     std::string command = "cd " + quoted(run.string()) + " && exec " + quoted(options.program);

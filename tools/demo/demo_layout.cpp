@@ -1,6 +1,7 @@
 #include "tools/demo/demo_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace demo {
@@ -71,17 +72,166 @@ Clip form(const std::string& name, int frame, std::vector<Clip> children) {
     return c;
 }
 
+// Shapes of pictures, in clip pixels.
+Art rect(int x, int y, int w, int h, uint32_t fill, uint32_t outline = 0) {
+    Art a;
+    a.form = Art::Form::Rect, a.x = x, a.y = y, a.w = w, a.h = h, a.fill = fill, a.outline = outline;
+    return a;
+}
+Art ellipse(int x, int y, int w, int h, uint32_t fill, uint32_t outline = 0) {
+    Art a = rect(x, y, w, h, fill, outline);
+    a.form = Art::Form::Ellipse;
+    return a;
+}
+Art polygon(std::vector<std::pair<int, int>> points, uint32_t fill, uint32_t outline = 0) {
+    Art a;
+    a.form = Art::Form::Polygon, a.points = std::move(points), a.fill = fill, a.outline = outline;
+    return a;
+}
+// Words in the pixel font, each font pixel `scale` pixels wide; capitals 7 x scale high.
+Art words(int x, int y, int scale, const std::string& text, uint32_t fill) {
+    Art a;
+    a.form = Art::Form::Text, a.x = x, a.y = y, a.w = scale, a.text = text, a.fill = fill;
+    return a;
+}
+// Words centred on a point.
+Art wordsAround(int cx, int cy, int scale, const std::string& text, uint32_t fill) {
+    const int width = static_cast<int>(text.size()) * 6 * scale - scale, height = 7 * scale;
+    return words(cx - width / 2, cy - height / 2, scale, text, fill);
+}
+Art during(Art a, int frame, int count = 1) {
+    a.frame = frame, a.frameCount = count;
+    return a;
+}
+Clip drawn(Clip c, std::vector<Art> art) {
+    c.art = std::move(art);
+    return c;
+}
+
+// The fonts the demo draws its words in (their capitals 14, 14 and 21 pixels high).
+constexpr const char* kLabelFont = "Vernada_BOLD_16";
+constexpr const char* kBigFont = "BookmanC_18_italic";
+constexpr uint32_t kLabelInk = 0xFF201008;
+constexpr uint32_t kLightInk = 0xFFFFFFFF;
+
+// A text field the screens never look up, showing a string-table text in a font of the game.
+Clip caption(int x, int y, int w, int h, const std::string& key, const char* font = kLabelFont,
+             uint32_t ink = kLabelInk) {
+    Clip c;
+    c.kind = Kind::Text;
+    c.x = x, c.y = y, c.w = w, c.h = h;
+    c.color = ink;
+    c.text = key;
+    c.font = font;
+    c.centredText = true;
+    return c;
+}
+// The caption over a control, on the control's own rectangle.
+Clip captionOn(const Clip& control, const std::string& key, const char* font = kLabelFont, uint32_t ink = kLabelInk) {
+    return caption(control.x + control.ox, control.y + control.oy, control.w, control.h, key, font, ink);
+}
+// A named text field drawn in one of the demo's fonts when the game sets none.
+Clip inFont(Clip c, const char* font = kLabelFont) {
+    c.font = font;
+    return c;
+}
+// An unnamed picture over a control (arrows), taking no events of its own.
+Clip glyph(const Clip& control, std::vector<Art> art) {
+    Clip c = sprite("", control.x + control.ox, control.y + control.oy, 0, 0, 0);
+    c.art = std::move(art);
+    return c;
+}
+
 constexpr uint32_t kInvisible = 0x00000000;
 // The stage of every movie, also the full-stage click and zoom areas.
 constexpr int kWidth = 1024, kHeight = 768;
 // The heads-up panel's strip along the bottom; scenes keep their objects above it.
 constexpr int kPanelTop = 618;
+constexpr int kTaskPlaceHeight = 40, kTaskPlaceScale = 2;
 
 Clip levelArea() { return sprite("LevelArea", 0, 0, kWidth, kHeight, kInvisible); }
 
-// A hidden object: frame 0 idle, frame 1 found, stopped on the found frame.
-Clip object(const std::string& name, int x, int y, int w, int h, uint32_t color) {
-    return stopping(sprite(name, x, y, w, h, color, 2), false, true);
+// A hidden object: frame 0 idle, frame 1 found, stopped on the found frame. Its box is clear:
+// the picture shows what it is, the box keeps its bounds and the area a click finds it in.
+Clip object(const std::string& name, int x, int y, int w, int h, std::vector<Art> picture) {
+    return drawn(stopping(sprite(name, x, y, w, h, kInvisible, 2), false, true), std::move(picture));
+}
+
+constexpr uint32_t kInk = 0xFF201008;
+
+// One quarter of the minigames' landscape (0 sun, 1 cloud and bird, 2 house, 3 tree), `w` by `h`
+// from (x, y): the pieces show their quarter, the whole picture all four.
+std::vector<Art> quarterPicture(int q, int x, int y, int w, int h) {
+    const auto px = [&](int v) { return x + v * w / 100; };
+    const auto py = [&](int v) { return y + v * h / 100; };
+    const auto box = [&](int x0, int y0, int x1, int y1, uint32_t fill, uint32_t outline = 0) {
+        return rect(px(x0), py(y0), px(x1) - px(x0), py(y1) - py(y0), fill, outline);
+    };
+    const auto oval = [&](int x0, int y0, int x1, int y1, uint32_t fill, uint32_t outline = 0) {
+        return ellipse(px(x0), py(y0), px(x1) - px(x0), py(y1) - py(y0), fill, outline);
+    };
+    std::vector<Art> out;
+    if (q < 2) {
+        out = {box(0, 0, 100, 100, 0xFF80B8E8)};
+        if (q == 0) out.push_back(oval(20, 20, 70, 80, 0xFFFFE040, 0xFFC08000));
+        if (q == 1) {
+            out.push_back(oval(10, 30, 60, 70, 0xFFFFFFFF));
+            out.push_back(oval(35, 15, 85, 60, 0xFFFFFFFF));
+            out.push_back(polygon({{px(60), py(75)}, {px(70), py(82)}, {px(80), py(75)}, {px(70), py(90)}}, kInk));
+        }
+    } else {
+        out = {box(0, 0, 100, 40, 0xFF80B8E8), box(0, 40, 100, 100, 0xFF50A040)};
+        if (q == 2) {
+            out.push_back(box(25, 35, 80, 85, 0xFFC09060, kInk));
+            out.push_back(polygon({{px(18), py(35)}, {px(52), py(5)}, {px(87), py(35)}}, 0xFFB03020, kInk));
+            out.push_back(box(45, 55, 60, 85, 0xFF603010));
+        }
+        if (q == 3) {
+            out.push_back(box(45, 45, 55, 90, 0xFF704020));
+            out.push_back(oval(20, 5, 80, 60, 0xFF208030, kInk));
+        }
+    }
+    out.push_back(rect(x, y, w, h, 0, kInk));
+    return out;
+}
+
+// The objects' pictures, each in its clip's box.
+std::vector<Art> cupPicture() {
+    return {ellipse(26, 12, 14, 16, 0, 0xFFFFFFFF), ellipse(28, 14, 10, 12, 0, kInk),
+            polygon({{4, 8}, {32, 8}, {28, 36}, {8, 36}}, 0xFFF0F0FF, kInk), ellipse(4, 4, 28, 8, 0xFFC0C0E0, kInk),
+            ellipse(10, 5, 16, 5, 0xFF603010)};
+}
+std::vector<Art> bookPicture() {
+    return {rect(2, 6, 56, 30, 0xFFF0E8D0, kInk), rect(0, 2, 56, 32, 0xFF2040A0, kInk), rect(0, 2, 8, 32, 0xFF102060),
+            rect(18, 12, 30, 4, 0xFFE0C040), rect(18, 20, 20, 3, 0xFFE0C040)};
+}
+std::vector<Art> candlePicture() {
+    return {ellipse(5, 0, 10, 16, 0xFFFFA020), ellipse(8, 6, 4, 8, 0xFFFFFFA0), rect(9, 14, 2, 4, kInk),
+            rect(4, 18, 12, 30, 0xFFFFF0D0, kInk), rect(0, 46, 20, 4, 0xFFC0A040, kInk)};
+}
+std::vector<Art> clockPicture() {
+    return {ellipse(0, 0, 50, 50, 0xFFC0A020, kInk), ellipse(5, 5, 40, 40, 0xFFFFFFF0, kInk),
+            rect(24, 9, 2, 4, kInk),  rect(24, 37, 2, 4, kInk), rect(9, 24, 4, 2, kInk), rect(37, 24, 4, 2, kInk),
+            rect(24, 12, 3, 14, kInk), rect(24, 24, 12, 3, 0xFFA02020)};
+}
+std::vector<Art> keyPicture() {
+    return {ellipse(0, 2, 16, 16, 0xFFFFD700, kInk), ellipse(5, 7, 6, 6, 0xFF6A5A40), rect(15, 8, 25, 4, 0xFFFFD700, kInk),
+            rect(30, 12, 4, 6, 0xFFFFD700, kInk), rect(36, 12, 4, 5, 0xFFFFD700, kInk)};
+}
+std::vector<Art> vasePicture(uint32_t body) {
+    return {polygon({{14, 0}, {26, 0}, {24, 12}, {36, 26}, {38, 42}, {30, 58}, {10, 58}, {2, 42}, {4, 26}, {16, 12}},
+                    body, kInk),
+            rect(12, 0, 16, 4, body, kInk), rect(6, 32, 28, 4, 0xFFFFFFFF)};
+}
+std::vector<Art> lockPicture() {
+    return {ellipse(8, 0, 24, 26, 0, kInk), ellipse(11, 3, 18, 20, 0, 0xFF909090), rect(4, 14, 32, 26, 0xFF909090, kInk),
+            ellipse(17, 20, 6, 6, kInk), rect(19, 24, 2, 10, kInk)};
+}
+std::vector<Art> birdPicture() {
+    return {ellipse(6, 12, 32, 22, 0xFF20A020, kInk), ellipse(28, 4, 16, 16, 0xFF20A020, kInk),
+            polygon({{43, 10}, {50, 13}, {43, 16}}, 0xFFFFA000, kInk), ellipse(35, 8, 4, 4, kInk),
+            polygon({{10, 16}, {24, 14}, {16, 28}}, 0xFF108010, kInk), polygon({{0, 18}, {8, 20}, {2, 26}}, 0xFF108010, kInk),
+            rect(18, 33, 2, 7, 0xFFFFA000), rect(26, 33, 2, 7, 0xFFFFA000)};
 }
 
 std::vector<Label> dialogLabels(const std::string& dialog, int bubbles, bool zooms, int* frames) {
@@ -157,12 +307,31 @@ std::vector<Level> makeLevels() {
     return out;
 }
 
-// A cut scene: an animation over the stage, the skip and fast-forward buttons, stopped at its end.
-Movie cutScene(const std::string& file, int frames, uint32_t color) {
+// A cut scene: an animation over the stage (a house under a sky, the sun rising or setting, a
+// bird crossing, a caption), the skip and fast-forward buttons, stopped at its end.
+Movie cutScene(const std::string& file, int frames, uint32_t color, bool rising, const std::string& title) {
     Movie m;
     m.file = file, m.folder = "levels", m.frames = frames, m.stopAtEnd = true, m.background = color;
-    m.clips = {levelArea(), sprite(file.substr(0, file.size() - 4) + "_anim", 312, 200, 400, 300, 0xFFE0C080, frames),
-               button("skip_btn", 904, 700, 100, 40), button("move_it_btn", 20, 700, 100, 40)};
+    constexpr int kSteps = 5;
+    std::vector<Art> scene = {rect(0, 0, 400, 300, rising ? 0xFF80B0E0 : 0xFFE09060),
+                              rect(0, 200, 400, 100, 0xFF407030)};
+    const int stepFrames = (frames + kSteps - 1) / kSteps;
+    for (int i = 0; i < kSteps; ++i) {
+        const int sunY = rising ? 150 - 25 * i : 40 + 25 * i;
+        scene.push_back(during(ellipse(40 + 60 * i, sunY, 50, 50, 0xFFFFE040, 0xFFC08000), i * stepFrames, stepFrames));
+        scene.push_back(during(polygon({{330 - 60 * i, 70}, {350 - 60 * i, 80}, {370 - 60 * i, 70}, {350 - 60 * i, 90}},
+                                       0xFF202020),
+                               i * stepFrames, stepFrames));
+    }
+    for (const Art& a : {rect(150, 140, 120, 90, 0xFFC09060, 0xFF402010),
+                         polygon({{140, 140}, {210, 90}, {280, 140}}, 0xFF903020, 0xFF401008),
+                         rect(195, 180, 30, 50, 0xFF603010), rect(160, 155, 25, 25, 0xFFFFF0A0, 0xFF402010),
+                         rect(235, 155, 25, 25, 0xFFFFF0A0, 0xFF402010), wordsAround(200, 270, 4, title, 0xFFFFFFFF)})
+        scene.push_back(a);
+    const Clip skip = button("skip_btn", 904, 700, 100, 40), faster = button("move_it_btn", 20, 700, 100, 40);
+    m.clips = {levelArea(),
+               drawn(sprite(file.substr(0, file.size() - 4) + "_anim", 312, 200, 400, 300, 0xFFE0C080, frames), scene),
+               skip, faster, captionOn(skip, "ids_btn_skip"), captionOn(faster, "ids_btn_faster")};
     return m;
 }
 
@@ -171,30 +340,45 @@ std::vector<Movie> makeMovies() {
     {
         Movie m;
         m.file = "mainmenu.swf", m.folder = "movies", m.background = 0xFF203048;
-        m.clips = {button("mm_play_btn", 412, 300, 200, 50), button("mm_options_btn", 412, 370, 200, 50),
-                   button("mm_credits_btn", 412, 440, 200, 50), button("mm_quit_btn", 412, 510, 200, 50),
-                   text("profile_name_text", 362, 200, 300, 30), text("profile_name_text_t", 362, 240, 300, 30),
-                   sprite("change_profile_text", 412, 600, 200, 30, 0xFF406080)};
+        const Clip play = button("mm_play_btn", 412, 300, 200, 50), options = button("mm_options_btn", 412, 370, 200, 50),
+                   credits = button("mm_credits_btn", 412, 440, 200, 50), quit = button("mm_quit_btn", 412, 510, 200, 50);
+        m.clips = {drawn(sprite("", 0, 0, 0, 0), {wordsAround(512, 110, 10, "ORLIMAND", 0xFFFFE0A0),
+                                                  wordsAround(512, 170, 3, "A DEMO CHAPTER", 0xFFC0C0E0)}),
+                   play, options, credits, quit,
+                   captionOn(play, "ids_btn_play", kBigFont), captionOn(options, "ids_btn_options", kBigFont),
+                   captionOn(credits, "ids_btn_credits", kBigFont), captionOn(quit, "ids_btn_quit", kBigFont),
+                   inFont(text("profile_name_text", 362, 200, 300, 30)), inFont(text("profile_name_text_t", 362, 240, 300, 30)),
+                   sprite("change_profile_text", 412, 600, 200, 30, 0xFFE0E8F8)};
         m.points = {{"free", {100, 700}}};
         out.push_back(m);
     }
     {
         Movie m;
         m.file = "pausemenu.swf", m.folder = "movies";
-        m.clips = {sprite("", 312, 134, 400, 500, 0xFF303050),
+        const Clip cont = button("continue_btn", 0, 10, 200, 40), restart = button("restart_btn", 0, 60, 200, 40),
+                   menu = button("mainmenu_btn", 0, 110, 200, 40), quit = button("quit_btn", 0, 160, 200, 40);
+        const Clip full = button("FullScreen", 412, 395, 40, 40);
+        const Clip musicMinus = button("music_minus_btn", 380, 455, 30, 30), musicPlus = button("music_plus_btn", 626, 455, 30, 30),
+                   soundMinus = button("snd_minus_btn", 380, 525, 30, 30), soundPlus = button("snd_plus_btn", 626, 525, 30, 30);
+        m.clips = {drawn(sprite("", 312, 134, 400, 500, 0xFF303050), {rect(0, 0, 400, 500, 0, 0xFFC0A060)}),
                    with(sprite("comand_buttons", 412, 170, 200, 10, 0xFF303050, 2),
                         {form("cmd_game", 0,
-                              {button("continue_btn", 0, 10, 200, 40), button("restart_btn", 0, 60, 200, 40),
-                               button("mainmenu_btn", 0, 110, 200, 40), button("quit_btn", 0, 160, 200, 40)}),
-                         form("cmd_options", 1, {button("mainmenu_btn", 0, 110, 200, 40)})}),
-                   button("FullScreen", 412, 395, 40, 40),
+                              {cont, restart, menu, quit, captionOn(cont, "ids_btn_continue"),
+                               captionOn(restart, "ids_btn_restart"), captionOn(menu, "ids_btn_mainmenu"),
+                               captionOn(quit, "ids_btn_quit")}),
+                         form("cmd_options", 1, {menu, captionOn(menu, "ids_btn_back")})}),
+                   full, glyph(full, {rect(7, 9, 26, 18, 0xFFB0D8F0, kLabelInk), rect(16, 27, 8, 5, kLabelInk)}),
+                   caption(460, 395, 200, 40, "ids_fullscreen", kLabelFont, kLightInk),
+                   caption(428, 436, 180, 20, "ids_music", kLabelFont, kLightInk),
+                   caption(428, 506, 180, 20, "ids_sound", kLabelFont, kLightInk),
                    sprite("MusicSlider", 428, 460, 180, 20, 0xFF505070, 11),
                    sprite("SoundSlider", 428, 530, 180, 20, 0xFF505070, 11),
                    // The knobs stand on their centres, where the game puts them under the pointer.
                    centred(wire(sprite("MusicSliderCtrl", 518, 470, 12, 30, 0xFFE0E0E0))),
                    centred(wire(sprite("SoundSliderCtrl", 518, 540, 12, 30, 0xFFE0E0E0))),
-                   button("music_minus_btn", 380, 455, 30, 30), button("music_plus_btn", 626, 455, 30, 30),
-                   button("snd_minus_btn", 380, 525, 30, 30), button("snd_plus_btn", 626, 525, 30, 30)};
+                   musicMinus, musicPlus, soundMinus, soundPlus,
+                   captionOn(musicMinus, "ids_minus"), captionOn(musicPlus, "ids_plus"),
+                   captionOn(soundMinus, "ids_minus"), captionOn(soundPlus, "ids_plus")};
         m.points = {{"free", {100, 100}}};
         out.push_back(m);
     }
@@ -204,34 +388,48 @@ std::vector<Movie> makeMovies() {
         const auto anim = [](const std::string& name) {
             return labelled(sprite(name, 462, 170, 100, 50, 0xFFE0A040, 20), {{12, "stop"}});
         };
-        const auto ok = [] { return button("msg_button_ok", 462, 454, 100, 40); };
+        const Clip okButton = button("msg_button_ok", 462, 454, 100, 40);
+        const Clip yes = button("msg_button_yes", 362, 454, 100, 40), no = button("msg_button_no", 562, 454, 100, 40);
+        const auto ok = [&] { return okButton; };
+        const auto okCaption = [&] { return captionOn(okButton, "ids_btn_ok"); };
         // The root's frame is the box's type: 0 OK, 1 yes and no, 4 and 5 the animated task forms.
-        m.clips = {sprite("", 262, 234, 500, 300, 0xFF283850), text("msgbox_text", 292, 264, 440, 140),
-                   form("msg_form_0", 0, {ok()}),
-                   form("msg_form_1", 1, {button("msg_button_yes", 362, 454, 100, 40), button("msg_button_no", 562, 454, 100, 40)}),
+        m.clips = {drawn(sprite("", 262, 234, 500, 300, 0xFF283850), {rect(0, 0, 500, 300, 0, 0xFFC0A060)}),
+                   text("msgbox_text", 292, 264, 440, 140),
+                   form("msg_form_0", 0, {ok(), okCaption()}),
+                   form("msg_form_1", 1, {yes, no, captionOn(yes, "ids_btn_yes"), captionOn(no, "ids_btn_no")}),
                    form("msg_form_2", 2, {}), form("msg_form_3", 3, {}),
-                   form("msg_form_4", 4, {ok(), anim("msg_anim")}), form("msg_form_5", 5, {ok(), anim("task_msg_anim")})};
+                   form("msg_form_4", 4, {ok(), anim("msg_anim"), okCaption()}),
+                   form("msg_form_5", 5, {ok(), anim("task_msg_anim"), okCaption()})};
         out.push_back(m);
     }
     {
         Movie m;
         m.file = "choosename.swf", m.folder = "movies";
-        m.clips = {sprite("", 312, 184, 400, 500, 0xFF303050), sprite("profileSelector", 402, 245, 220, 50, 0x80FFFFFF)};
-        for (int i = 1; i <= 4; ++i) m.clips.push_back(wire(text("profileName" + std::to_string(i), 412, 200 + 50 * i, 200, 40)));
-        for (Clip c : {wire(text("cn_Nametext", 412, 480, 200, 40)), button("cn_Btnarrowup", 630, 480, 30, 20),
-                       button("cn_Btnarrowdown", 630, 502, 30, 20), button("cn_Btnnew", 312, 560, 120, 40),
-                       button("cn_Btndelete", 452, 560, 120, 40), button("cn_Btndone", 592, 560, 120, 40),
-                       button("cn_Btnback", 452, 620, 120, 40)})
+        m.clips = {drawn(sprite("", 312, 184, 400, 500, 0xFF303050),
+                         {rect(0, 0, 400, 500, 0, 0xFFC0A060), wordsAround(200, 32, 3, "PLAYERS", 0xFFFFE0A0)}),
+                   sprite("profileSelector", 402, 245, 220, 50, 0x80FFFFFF)};
+        for (int i = 1; i <= 4; ++i)
+            m.clips.push_back(inFont(wire(text("profileName" + std::to_string(i), 412, 200 + 50 * i, 200, 40))));
+        const Clip up = button("cn_Btnarrowup", 630, 480, 30, 20), down = button("cn_Btnarrowdown", 630, 502, 30, 20),
+                   add = button("cn_Btnnew", 312, 560, 120, 40), remove = button("cn_Btndelete", 452, 560, 120, 40),
+                   done = button("cn_Btndone", 592, 560, 120, 40), back = button("cn_Btnback", 452, 620, 120, 40);
+        for (Clip c : {inFont(wire(text("cn_Nametext", 412, 480, 200, 40))), up, down, add, remove, done, back,
+                       glyph(up, {polygon({{15, 3}, {25, 17}, {5, 17}}, kLabelInk)}),
+                       glyph(down, {polygon({{5, 3}, {25, 3}, {15, 17}}, kLabelInk)}), captionOn(add, "ids_btn_new"),
+                       captionOn(remove, "ids_btn_delete"), captionOn(done, "ids_btn_done"), captionOn(back, "ids_btn_back")})
             m.clips.push_back(c);
         out.push_back(m);
     }
     {
         Movie m;
         m.file = "entername.swf", m.folder = "movies";
-        m.clips = {sprite("", 312, 284, 400, 200, 0xFF303050), typing(text("edit_name", 362, 330, 300, 40)),
-                   button("en_btn_ok", 412, 400, 90, 40),
+        const Clip ok = button("en_btn_ok", 412, 400, 90, 40), cancel = button("en_btn_cancel", 0, 0, 90, 40);
+        m.clips = {drawn(sprite("", 312, 284, 400, 200, 0xFF303050),
+                         {rect(0, 0, 400, 200, 0, 0xFFC0A060), rect(50, 46, 300, 40, 0xFF202040),
+                          wordsAround(200, 22, 2, "WHAT IS YOUR NAME?", 0xFFFFE0A0)}),
+                   inFont(typing(text("edit_name", 362, 330, 300, 40))), ok, captionOn(ok, "ids_btn_ok"),
                    with(sprite("command_buttons", 522, 400, 90, 4, 0xFF303050, 2),
-                        {form("cancel_none", 0, {}), form("cancel_form", 1, {button("en_btn_cancel", 0, 0, 90, 40)})})};
+                        {form("cancel_none", 0, {}), form("cancel_form", 1, {cancel, captionOn(cancel, "ids_btn_cancel")})})};
         out.push_back(m);
     }
     {
@@ -244,7 +442,12 @@ std::vector<Movie> makeMovies() {
                 int frames = 0;
                 std::vector<Label> labels = dialogLabels(name, finish ? l.finishBubbles : l.startBubbles,
                                                          !finish && l.startZooms, &frames);
-                Clip c = on(stopping(labelled(sprite(name, 212, 380, 600, 160, 0xFF806040, frames), labels), false, true),
+                // A speech bubble with its tail towards the speaker's picture.
+                Clip c = on(stopping(labelled(drawn(sprite(name, 212, 380, 600, 160, 0xFF806040, frames),
+                                                    {rect(0, 0, 600, 160, 0xFF2A3A5A, 0xFFC0A060),
+                                                     polygon({{540, 150}, {580, 150}, {600, 110}}, 0xFF2A3A5A)}),
+                                              labels),
+                                     false, true),
                             frame, frame);
                 c.depth = kFormDepth;
                 m.clips.push_back(c);
@@ -254,33 +457,73 @@ std::vector<Movie> makeMovies() {
         }
         m.frames = frame;
         m.clips.push_back(wire(sprite("WorkArea", 0, 0, kWidth, kHeight, 0x01000000)));
-        m.clips.push_back(text("TextPanel", 232, 400, 560, 120));
-        m.clips.push_back(button("skip_btn", 904, 20, 100, 40));
+        // The bubble's words and the skip button stand over every bubble.
+        Clip words = text("TextPanel", 232, 400, 560, 120);
+        Clip skip = button("skip_btn", 904, 20, 100, 40);
+        Clip skipWords = captionOn(skip, "ids_btn_skip");
+        words.depth = kFormDepth + 1, skip.depth = kFormDepth + 2, skipWords.depth = kFormDepth + 3;
+        m.clips.push_back(words);
+        m.clips.push_back(skip);
+        m.clips.push_back(skipWords);
         out.push_back(m);
     }
     {
         Movie m;
         m.file = "loading.swf", m.folder = "movies", m.background = 0xFF101020;
-        m.clips = {sprite("spinner", 480, 330, 64, 64, 0xFFE0E0E0, 12), text("level_name_text", 312, 600, 400, 40)};
+        // The spinner: a ring of twelve dots, the lit one going round.
+        std::vector<Art> spinner;
+        constexpr int kDots = 12;
+        for (int i = 0; i < kDots; ++i) {
+            const double t = 2 * 3.14159265358979 * i / kDots;
+            const int x = 32 + static_cast<int>(26 * std::sin(t)) - 5, y = 32 - static_cast<int>(26 * std::cos(t)) - 5;
+            spinner.push_back(ellipse(x, y, 10, 10, 0xFF606080));
+            spinner.push_back(during(ellipse(x - 2, y - 2, 14, 14, 0xFFFFE0A0), i));
+        }
+        m.clips = {drawn(sprite("", 0, 0, 0, 0), {wordsAround(512, 250, 5, "LOADING", 0xFFFFE0A0)}),
+                   drawn(sprite("spinner", 480, 330, 64, 64, 0x00000000, 12), spinner),
+                   inFont(text("level_name_text", 312, 600, 400, 40), kBigFont)};
         out.push_back(m);
     }
     {
         Movie m;
         m.file = "mainpanel-inventory.swf", m.folder = "movies";
-        Clip textPlace = sprite("TextPlace", 200, kPanelTop + 30, 320, 40, 0x30FFFFFF);
+        // The task list's rows stand a quarter of its height apart, in its own units: drawn twice
+        // as high, its 40 units are 80 pixels, so its rows are 20 pixels apart, room for the list
+        // font's 16-pixel lines, while its height, two rows and the hidden third stay as the
+        // panel counts them.
+        Clip textPlace = sprite("TextPlace", 200, kPanelTop, 320, kTaskPlaceHeight / kTaskPlaceScale, kInvisible);
         textPlace.ox = -160;
-        m.clips = {wire(sprite("mainpanel", 0, kPanelTop, kWidth, kHeight - kPanelTop, 0xFF403020)),
+        textPlace.scaleY = kTaskPlaceScale;
+        const Clip hint = wire(sprite("mp_hint_btn", 400, kPanelTop + 30, 60, 60, 0xFF60A0E0, 20)),
+                   menu = button("mp_menu_btn", 560, kPanelTop + 30, 60, 60),
+                   tasks = button("mp_task_btn", 640, kPanelTop + 30, 60, 60),
+                   skip = wire(labelled(sprite("mp_skip_btn", 720, kPanelTop + 30, 60, 60, 0xFF60E0A0, 30), {{20, "fade_out"}})),
+                   left = button("btn_left", 800, kPanelTop + 40, 30, 60), right = button("btn_right", 980, kPanelTop + 40, 30, 60);
+        m.clips = {wire(drawn(sprite("mainpanel", 0, kPanelTop, kWidth, kHeight - kPanelTop, 0xFF403020),
+                              {rect(0, 0, kWidth, 6, 0xFFC0A060), rect(0, 6, kWidth, 3, 0xFF201008)})),
                    sprite("ObjField", 30, kPanelTop + 10, 340, 130, 0x20FFFFFF),
                    textPlace,
                    sprite("TaskText", 200, kPanelTop + 100, 8, 8, kInvisible),
-                   wire(sprite("mp_hint_btn", 400, kPanelTop + 30, 60, 60, 0xFF60A0E0, 20)),
-                   button("mp_menu_btn", 560, kPanelTop + 30, 60, 60),
-                   button("mp_task_btn", 640, kPanelTop + 30, 60, 60),
-                   wire(labelled(sprite("mp_skip_btn", 720, kPanelTop + 30, 60, 60, 0xFF60E0A0, 30), {{20, "fade_out"}})),
-                   button("btn_left", 800, kPanelTop + 40, 30, 60),
+                   hint, menu, tasks, skip, left,
                    sprite("Inv_flag", 840, kPanelTop + 40, 8, 8, kInvisible),
-                   button("btn_right", 980, kPanelTop + 40, 30, 60),
-                   sprite("heroava", 900, 470, 100, 130, 0xFFA08060, 4),
+                   right,
+                   // Words under the round controls, arrows on the inventory's.
+                   caption(hint.x - 10, hint.y + 62, 80, 20, "ids_btn_hint", kLabelFont, kLightInk),
+                   caption(menu.x - 10, menu.y + 62, 80, 20, "ids_btn_menu", kLabelFont, kLightInk),
+                   caption(tasks.x - 10, tasks.y + 62, 80, 20, "ids_btn_tasks", kLabelFont, kLightInk),
+                   caption(skip.x - 10, skip.y + 62, 80, 20, "ids_btn_skip", kLabelFont, kLightInk),
+                   glyph(hint, {ellipse(10, 10, 40, 40, 0xFFFFFFFF, 0xFF204060), wordsAround(30, 30, 4, "?", 0xFF204060)}),
+                   glyph(menu, {rect(12, 16, 36, 6, kLabelInk), rect(12, 27, 36, 6, kLabelInk), rect(12, 38, 36, 6, kLabelInk)}),
+                   glyph(tasks, {rect(12, 8, 36, 44, 0xFFFFFFF0, kLabelInk), rect(18, 18, 24, 3, kLabelInk),
+                                 rect(18, 28, 24, 3, kLabelInk), rect(18, 38, 24, 3, kLabelInk)}),
+                   glyph(skip, {polygon({{14, 14}, {30, 30}, {14, 46}}, kLabelInk), polygon({{30, 14}, {46, 30}, {30, 46}}, kLabelInk)}),
+                   glyph(left, {polygon({{22, 15}, {22, 45}, {8, 30}}, kLabelInk)}),
+                   glyph(right, {polygon({{8, 15}, {8, 45}, {22, 30}}, kLabelInk)}),
+                   drawn(sprite("heroava", 900, 470, 100, 130, 0xFFA08060, 4),
+                         {rect(0, 0, 100, 130, 0xFF5070A0), ellipse(20, 20, 60, 70, 0xFFF0C8A0, 0xFF402010),
+                          polygon({{18, 45}, {25, 12}, {50, 5}, {75, 12}, {82, 45}, {70, 25}, {30, 25}}, 0xFF603010),
+                          ellipse(35, 48, 8, 8, 0xFF203040), ellipse(57, 48, 8, 8, 0xFF203040),
+                          polygon({{38, 70}, {62, 70}, {50, 78}}, 0xFFA03030), rect(15, 95, 70, 35, 0xFF306030)}),
                    wire(sprite("dialog_anim", 600, 430, 280, 150, 0xF0FFFFF0, 30)),
                    text("DialogText", 620, 450, 240, 100)};
         out.push_back(m);
@@ -288,46 +531,84 @@ std::vector<Movie> makeMovies() {
     {
         Movie m;
         m.file = "cursor.swf", m.folder = "movies";
-        m.clips = {labelled(sprite("default_cursor", 0, 0, 24, 24, 0xFFFFFFFF, 3),
+        // An arrow with its tip on the pointer: white, with a red bar where a click is blocked,
+        // all red while a penalty lasts.
+        const std::vector<std::pair<int, int>> arrow = {{0, 0}, {0, 19}, {5, 15}, {9, 23}, {12, 22}, {8, 14}, {14, 14}};
+        m.clips = {labelled(drawn(sprite("default_cursor", 0, 0, 24, 24, kInvisible, 3),
+                                  {during(polygon(arrow, 0xFFFFFFFF, 0xFF000000), 0, 2),
+                                   during(ellipse(10, 10, 14, 14, 0xFFE02020, 0xFF000000), 1),
+                                   during(rect(12, 15, 10, 4, 0xFFFFFFFF), 1),
+                                   during(polygon(arrow, 0xFFFF3030, 0xFF000000), 2)}),
                             {{0, "default_cursor"}, {1, "over_blocked"}, {2, "cursor_penalty"}})};
         out.push_back(m);
     }
     {
         Movie m;
         m.file = "_console.swf", m.folder = "movies";
-        m.clips = {sprite("console", 0, 0, kWidth, 400, 0xC0000000), sprite("auto_complete", 20, 400, 400, 200, 0xC0202020)};
+        m.clips = {drawn(sprite("console", 0, 0, kWidth, 400, 0xC0000000),
+                         {words(kWidth - 200, 8, 2, "CONSOLE", 0xFF80FF80), rect(0, 398, kWidth, 2, 0xFF80FF80)}),
+                   sprite("auto_complete", 20, 400, 400, 200, 0xC0202020)};
         out.push_back(m);
     }
 
-    out.push_back(cutScene("intro.swf", 60, 0xFF102030));
+    out.push_back(cutScene("intro.swf", 60, 0xFF102030, true, "PROLOGUE"));
     {
         Movie m;
         m.file = "room.swf", m.folder = "levels";
+        // The study: a papered wall over a wooden floor, a window, two shelves, a fireplace, a
+        // chest of drawers; the objects stand on them.
+        std::vector<Art> study = {rect(0, 0, kWidth, 440, 0xFF7A6A90)};
+        for (int x = 0; x < kWidth; x += 64) study.push_back(rect(x + 28, 0, 8, 440, 0xFF6E5E84));
+        study.push_back(rect(0, 440, kWidth, 328, 0xFF8A6038));
+        for (int y = 470; y < kHeight; y += 40) study.push_back(rect(0, y, kWidth, 3, 0xFF6A4020));
+        for (const Art& a : {rect(0, 430, kWidth, 14, 0xFF4A3020), rect(560, 40, 200, 160, 0xFFB0D8F0, 0xFF402010),
+                             rect(560, 40, 200, 8, 0xFF603818), rect(656, 40, 8, 160, 0xFF603818),
+                             rect(560, 116, 200, 8, 0xFF603818), ellipse(690, 60, 40, 26, 0xFFFFFFFF),
+                             rect(120, 170, 220, 12, 0xFF603818, kInk), rect(380, 190, 140, 12, 0xFF603818, kInk),
+                             rect(580, 290, 100, 12, 0xFF603818, kInk), rect(680, 170, 90, 12, 0xFF603818, kInk),
+                             rect(270, 482, 180, 80, 0xFF704020, kInk), rect(490, 560, 120, 10, 0xFF603818, kInk)})
+            study.push_back(a);
         m.clips = {levelArea(),
-                   sprite("clickarea", 0, 0, kWidth, kHeight, 0xFF6A5A40),
-                   sprite("fireplace", 60, 300, 160, 200, 0xFF803020),
-                   sprite("curtain", 800, 40, 150, 250, 0xFF802060, 8),
-                   stopping(sprite("drawer", 300, 420, 120, 60, 0xFF604020, 10), false, true),
-                   sprite("door", 880, 320, 100, 240, 0xFF402010),
-                   object("cup_1", 250, 200, 40, 40, 0xFFE0E0FF),
-                   object("cup_2", 600, 250, 40, 40, 0xFFE0E0FF),
-                   object("book", 420, 150, 60, 40, 0xFF2040A0),
-                   object("candle", 150, 120, 20, 50, 0xFFFFF0C0),
-                   object("clock", 700, 120, 50, 50, 0xFFC0C020),
-                   stopping(sprite("bird", 500, 60, 50, 40, 0xFF20A020, 12), false, true),
-                   object("key", 350, 520, 40, 20, 0xFFFFD700),
-                   object("vase_1", 520, 500, 40, 60, 0xFF40A0A0),
-                   object("lock", 760, 420, 40, 40, 0xFF909090)};
+                   drawn(sprite("clickarea", 0, 0, kWidth, kHeight, 0xFF6A5A40), study),
+                   drawn(sprite("fireplace", 60, 300, 160, 200, 0xFF803020),
+                         {rect(0, 0, 160, 200, 0xFF904030, kInk), rect(0, 0, 160, 20, 0xFF503020, kInk),
+                          rect(30, 60, 100, 140, 0xFF201010, kInk), ellipse(50, 120, 60, 80, 0xFFFF8020),
+                          ellipse(65, 145, 30, 55, 0xFFFFE060), rect(40, 188, 80, 12, 0xFF603010)}),
+                   drawn(sprite("curtain", 800, 40, 150, 250, 0xFF802060, 8),
+                         {rect(0, 0, 150, 10, 0xFF402010), polygon({{0, 10}, {75, 10}, {40, 250}, {0, 250}}, 0xFF902070, kInk),
+                          polygon({{75, 10}, {150, 10}, {150, 250}, {110, 250}}, 0xFF902070, kInk)}),
+                   drawn(stopping(sprite("drawer", 300, 420, 120, 60, 0xFF604020, 10), false, true),
+                         {rect(0, 0, 120, 60, 0xFF805028, kInk), rect(8, 8, 104, 44, 0xFF704020, kInk),
+                          rect(45, 26, 30, 8, 0xFFE0C040, kInk)}),
+                   drawn(sprite("door", 880, 320, 100, 240, 0xFF402010),
+                         {rect(0, 0, 100, 240, 0xFF603010, kInk), rect(12, 14, 76, 90, 0xFF704020, kInk),
+                          rect(12, 124, 76, 100, 0xFF704020, kInk), ellipse(80, 120, 12, 12, 0xFFE0C040, kInk)}),
+                   object("cup_1", 250, 200, 40, 40, cupPicture()),
+                   object("cup_2", 600, 250, 40, 40, cupPicture()),
+                   object("book", 420, 150, 60, 40, bookPicture()),
+                   object("candle", 150, 120, 20, 50, candlePicture()),
+                   object("clock", 700, 120, 50, 50, clockPicture()),
+                   drawn(stopping(sprite("bird", 500, 60, 50, 40, kInvisible, 12), false, true), birdPicture()),
+                   object("key", 350, 520, 40, 20, keyPicture()),
+                   object("vase_1", 520, 500, 40, 60, vasePicture(0xFF40A0A0)),
+                   object("lock", 760, 420, 40, 40, lockPicture())};
         m.points = {{"free", {480, 350}}};
         out.push_back(m);
     }
     {
         Movie m;
         m.file = "closeup.swf", m.folder = "levels";
+        const Clip zoomOut = button("ZoomOutBtn", 772, 134, 40, 40);
         m.clips = {sprite("bg_alfa", 0, 0, kWidth, kHeight, 0x80000000),
                    with(sprite("LevelArea", 212, 134, 600, 400, 0xFF506070),
-                        {sprite("WorkArea", 0, 0, 600, 400, 0xFF607080), object("vase_sz", 250, 120, 60, 90, 0xFF40A0A0)}),
-                   button("ZoomOutBtn", 772, 134, 40, 40)};
+                        {drawn(sprite("WorkArea", 0, 0, 600, 400, 0xFF607080),
+                               {rect(0, 0, 600, 400, 0xFF7A6A90, kInk), rect(150, 210, 300, 16, 0xFF603818, kInk),
+                                wordsAround(300, 30, 2, "WHERE DOES THE VASE GO?", 0xFFFFFFFF)}),
+                         drawn(object("vase_sz", 250, 120, 60, 90, {}),
+                               {polygon({{20, 0}, {40, 0}, {36, 18}, {54, 40}, {57, 64}, {45, 88}, {15, 88}, {3, 64},
+                                         {6, 40}, {24, 18}},
+                                        0x40FFFFFF, 0xFFFFFFFF)})}),
+                   zoomOut, glyph(zoomOut, {rect(10, 18, 20, 4, kLabelInk)})};
         m.points = {{"vase_home", {462, 254}}};
         out.push_back(m);
     }
@@ -336,14 +617,23 @@ std::vector<Movie> makeMovies() {
         m.file = "letters.swf", m.folder = "levels", m.background = 0xFF304030;
         m.clips = {levelArea()};
         const char* const kClips[] = {"N_letter", "O_letter_1", "O_letter_2", "M_letter"};
-        for (int i = 0; i < 4; ++i) m.clips.push_back(sprite(kClips[i], 312 + 110 * i, 300, 80, 100, 0xFFF0E0C0));
+        for (int i = 0; i < 4; ++i)
+            m.clips.push_back(drawn(sprite(kClips[i], 312 + 110 * i, 300, 80, 100, 0xFFF0E0C0),
+                                    {rect(0, 0, 80, 100, 0, 0xFF604020), rect(4, 4, 72, 92, 0, 0xFFC0A070),
+                                     words(19, 22, 8, std::string(1, kClips[i][0]), 0xFF402010)}));
+        m.clips.push_back(drawn(sprite("", 0, 0, 0, 0), {wordsAround(512, 200, 4, "MAKE THE WORD", 0xFFFFE0A0)}));
         out.push_back(m);
     }
     {
         Movie m;
         m.file = "puzzle.swf", m.folder = "levels";
         m.clips = {levelArea(), sprite("WorkArea", 0, 0, kWidth, kPanelTop, 0xFF405040),
-                   stopping(sprite("pzl_picture", 312, 100, 400, 300, 0xFF8090A0, 12), true, true)};
+                   [] {
+                       std::vector<Art> whole;
+                       for (int q = 0; q < 4; ++q)
+                           for (const Art& a : quarterPicture(q, (q % 2) * 200, (q / 2) * 150, 200, 150)) whole.push_back(a);
+                       return drawn(stopping(sprite("pzl_picture", 312, 100, 400, 300, 0xFF8090A0, 12), true, true), whole);
+                   }()};
         const int homes[4][2] = {{312, 100}, {512, 100}, {312, 250}, {512, 250}};
         for (int i = 0; i < 4; ++i) {
             Clip marker = sprite("pzl_home" + std::to_string(i + 1), homes[i][0], homes[i][1], 4, 4, kInvisible);
@@ -352,8 +642,9 @@ std::vector<Movie> makeMovies() {
         std::vector<Clip> pieces;
         // The largest piece starts placed: the first one is drawn a little wider.
         for (int i = 0; i < 4; ++i)
-            pieces.push_back(sprite("pzl_Piece" + std::to_string(i + 1), homes[i][0], homes[i][1], i == 0 ? 200 : 196, 150,
-                                    0xFF000000 | (0x305070 + 0x201008 * i)));
+            pieces.push_back(drawn(sprite("pzl_Piece" + std::to_string(i + 1), homes[i][0], homes[i][1], i == 0 ? 200 : 196,
+                                          150, 0xFF000000 | (0x305070 + 0x201008 * i)),
+                                   quarterPicture(i, 0, 0, i == 0 ? 200 : 196, 150)));
         m.clips.push_back(with(sprite("pzl_pieces", 0, 0, 4, 4, kInvisible), pieces));
         m.clips.push_back(sprite("RotateArea", 800, 440, 120, 120, 0xFF705030));
         for (int i = 0; i < 4; ++i)
@@ -368,21 +659,23 @@ std::vector<Movie> makeMovies() {
         m.clips = {levelArea()};
         const int centres[4][2] = {{437, 234}, {587, 234}, {437, 384}, {587, 384}};
         for (int i = 0; i < 4; ++i)
-            m.clips.push_back(centred(sprite("piece" + std::to_string(i + 1), centres[i][0], centres[i][1], 150, 150,
-                                             0xFF000000 | (0x806040 + 0x102030 * i))));
+            m.clips.push_back(drawn(centred(sprite("piece" + std::to_string(i + 1), centres[i][0], centres[i][1], 150, 150,
+                                                   0xFF000000 | (0x806040 + 0x102030 * i))),
+                                    quarterPicture(i, -75, -75, 150, 150)));
         out.push_back(m);
     }
-    out.push_back(cutScene("outro.swf", 45, 0xFF201008));
+    out.push_back(cutScene("outro.swf", 45, 0xFF201008, false, "THE END"));
     return out;
 }
 
 void place(const Clip& c, const std::string& parentPath, const std::string& parentName, int px, int py, int rootFrame,
            std::vector<std::pair<std::string, int>> gotos, std::vector<Placed>* out) {
     const int x = px + c.x, y = py + c.y;
+    const int h = c.h * c.scaleY, oy = c.oy * c.scaleY;
     const std::string path = c.name.empty() ? parentPath : parentPath.empty() ? c.name : parentPath + "." + c.name;
     if (!parentName.empty() && c.firstFrame > 0) gotos.push_back({parentName, c.firstFrame});
     if (!c.name.empty())
-        out->push_back({c.name, path, c.kind, x + c.ox, y + c.oy, x + c.ox + c.w, y + c.oy + c.h, c.frames, c.labels,
+        out->push_back({c.name, path, c.kind, x + c.ox, y + oy, x + c.ox + c.w, y + oy + h, c.frames, c.labels,
                         c.wired, rootFrame, gotos});
     for (const Clip& child : c.children) place(child, path, c.name, x, y, rootFrame, gotos, out);
 }
@@ -481,7 +774,34 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"IDS_key", "Key"},
         {"IDS_vase_1", "Vase"},
         // One text outside ASCII.
+        {"IDS_clock", "Clock"},
         {"IDS_curtain", "Rideau \xC3\xA9" "carlate"},
+        // The words on the screens' controls.
+        {"ids_btn_play", "Play"},
+        {"ids_btn_options", "Options"},
+        {"ids_btn_credits", "Credits"},
+        {"ids_btn_quit", "Quit"},
+        {"ids_btn_continue", "Continue"},
+        {"ids_btn_restart", "Restart"},
+        {"ids_btn_mainmenu", "Main menu"},
+        {"ids_btn_back", "Back"},
+        {"ids_btn_ok", "OK"},
+        {"ids_btn_yes", "Yes"},
+        {"ids_btn_no", "No"},
+        {"ids_btn_new", "New"},
+        {"ids_btn_delete", "Delete"},
+        {"ids_btn_done", "Done"},
+        {"ids_btn_cancel", "Cancel"},
+        {"ids_btn_skip", "Skip"},
+        {"ids_btn_faster", "Faster"},
+        {"ids_btn_hint", "Hint"},
+        {"ids_btn_menu", "Menu"},
+        {"ids_btn_tasks", "Tasks"},
+        {"ids_fullscreen", "Full screen"},
+        {"ids_music", "Music"},
+        {"ids_sound", "Sound"},
+        {"ids_minus", "-"},
+        {"ids_plus", "+"},
     };
     for (const Level& l : levels()) {
         out.push_back({"ids_" + l.name + "_objectives", "The tasks of " + l.name});
@@ -495,7 +815,9 @@ std::vector<std::pair<std::string, std::string>> strings() {
     return out;
 }
 
-const char* missingStringKey() { return "IDS_clock"; }
+// No screen or level of the demo asks for it: the tests that need a key the table lacks name it
+// in an overlay of their own.
+const char* missingStringKey() { return "IDS_lantern"; }
 
 std::vector<std::string> usedStringKeys() {
     std::vector<std::string> out;

@@ -27,11 +27,26 @@ struct Label {
     std::string name;
 };
 
+// A shape of a clip's picture, drawn over its box in clip pixels (from the clip's origin): the
+// pictures say what each thing is, while the box keeps the clip's bounds and hit area.
+struct Art {
+    enum class Form { Rect, Ellipse, Polygon, Text };
+    Form form = Form::Rect;
+    int x = 0, y = 0, w = 0, h = 0;        // Rect and Ellipse: the box; Text: its corner, w the scale
+    std::vector<std::pair<int, int>> points;  // Polygon
+    std::string text;                         // Text: drawn in the pixel font, one rect a run
+    uint32_t fill = 0;                        // ARGB; 0 for none
+    uint32_t outline = 0;                     // ARGB of a 1-pixel line around it; 0 for none
+    int frame = -1;                           // the first frame it shows on; -1 on all
+    int frameCount = 1;                       // from `frame` on, how many frames it shows
+};
+
 struct Clip {
     std::string name;  // instance name; empty for an unnamed clip
     Kind kind = Kind::Sprite;
     int x = 0, y = 0, w = 0, h = 0;
     int ox = 0, oy = 0;  // where the box starts, from the clip's origin
+    int scaleY = 1;      // the clip's vertical scale in its parent (its box and bounds grow with it)
     uint32_t color = 0xFF808080;  // ARGB of the box; alpha 0 makes an invisible marker
     int frames = 1;
     std::vector<Label> labels;
@@ -42,6 +57,11 @@ struct Clip {
     std::string text;          // the initial text of a text field
     bool input = false;        // a text field that takes typing; the others are read-only
     bool wired = false;        // the game stores its event callback in it (every button is wired)
+    // A text field's font: the name its definition holds, which the game's text drawing takes
+    // when the game gives the field no font of its own; and whether its lines are centred.
+    std::string font;
+    bool centredText = false;
+    std::vector<Art> art;      // drawn over the box, in order
     // The depth in the parent (0: one of its own). Clips of one depth on following frames replace
     // each other there: the game's gotos jump back and forth over those frames, and a remove tag
     // on a frame jumped to would find its clip gone already.

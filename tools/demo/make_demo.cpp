@@ -410,7 +410,7 @@ void writeConfig() {
                "d_FPSCount\t60\n"
                "d_DTMax\t0.1\n"
                "d_noLinkAtExit\ttrue\n"
-               "v_DefaultFont\t\"debug_font\"\n"
+               "v_DefaultFont\t\"Vernada_BOLD_16\"\n"
                "s_LoadingLevelTime\t2\n");
 }
 
@@ -474,15 +474,16 @@ void writeFonts() {
 // A particle system description: a burst that ends, or an endless stream.
 std::string particleSystem(bool endless) {
     Xml x;
-    x.open("root").string("version", "3.0").value("integer", "emission", endless ? "20" : "60");
+    // Bursts and streams wide enough to see at a glance: 32-pixel sparks thrown tens of pixels.
+    x.open("root").string("version", "3.0").value("integer", "emission", endless ? "30" : "120");
     x.value("float", "lifetime", endless ? "-1" : "0.3").value("float", "absolutelifetime", endless ? "-1" : "1.2");
     x.value("float", "particleLifeMin", "0.3").value("float", "particleLifeMax", "0.8");
     x.string("texture", "spark.png").value("integer", "effect", "0").value("integer", "blend", "1");
-    x.value("float", "imitterRadiusX", "4").value("float", "imitterRadiusY", "4").value("integer", "imitterMode", "0");
+    x.value("float", "imitterRadiusX", "12").value("float", "imitterRadiusY", "12").value("integer", "imitterMode", "0");
     x.value("float", "Direction", "270").value("float", "Spread", endless ? "40" : "360");
-    x.value("float", "Speed", endless ? "60" : "160").value("boolean", "mUseRandomColorList", "false");
+    x.value("float", "Speed", endless ? "90" : "320").value("boolean", "mUseRandomColorList", "false");
     const char* const kRect[] = {"tx1", "ty1", "tx2", "ty2", "cx", "cy"};
-    const char* const kValues[] = {"0", "0", "16", "16", "8", "8"};
+    const char* const kValues[] = {"0", "0", "32", "32", "16", "16"};
     for (int i = 0; i < 6; ++i) x.value("float", kRect[i], kValues[i]);
     for (const char* curve : {"Alpha", "ColorR", "ColorG", "ColorB", "Size", "Rubbing"}) {
         x.open(curve).open("k000").value("float", "elapsedTime", "0").value("float", "value", "1").close();
@@ -506,10 +507,10 @@ void writeEffects() {
         writeBytes("data/effects/" + name + ".effect", x.document());
     }
     // The sparks' picture lives in the first pack.
-    Picture spark(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double d = std::hypot(x - 7.5, y - 7.5) / 8.0;
+    Picture spark(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const double d = std::hypot(x - 15.5, y - 15.5) / 16.0;
             const int a = d >= 1 ? 0 : static_cast<int>(std::lround(255 * (1 - d)));
             spark.set(x, y, static_cast<uint32_t>(a) << 24 | 0xFFF0C0);
         }

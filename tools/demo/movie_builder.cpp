@@ -1,5 +1,9 @@
 #include "tools/demo/movie_builder.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "tools/demo/pixel_font.h"
 #include "tools/swfwriter/movie_writer.h"
 #include "tools/swfwriter/shape.h"
 
@@ -29,6 +33,96 @@ uint16_t boxShape(swf::TagWriter& w, int x, int y, int width, int height, uint32
 }
 
 uint16_t define(swf::MovieWriter& w, const Clip& c);
+
+constexpr int kEllipseSteps = 24;
+
+// The outline of one shape of art, in twips; a text gives one rectangle per run of set pixels.
+void artPath(const Art& a, swf::ShapePath& path) {
+    switch (a.form) {
+        case Art::Form::Rect: path.rect(a.x * kTwips, a.y * kTwips, a.w * kTwips, a.h * kTwips); break;
+        case Art::Form::Ellipse: {
+            std::vector<swf::Point> points;
+            const double cx = (a.x + a.w / 2.0) * kTwips, cy = (a.y + a.h / 2.0) * kTwips;
+            for (int i = 0; i < kEllipseSteps; ++i) {
+                const double t = 2 * M_PI * i / kEllipseSteps;
+                points.push_back({static_cast<int32_t>(std::lround(cx + std::cos(t) * a.w * kTwips / 2.0)),
+                                  static_cast<int32_t>(std::lround(cy + std::sin(t) * a.h * kTwips / 2.0))});
+            }
+            path.polygon(points);
+            break;
+        }
+        case Art::Form::Polygon: {
+            std::vector<swf::Point> points;
+            for (const auto& [x, y] : a.points) points.push_back({x * kTwips, y * kTwips});
+            long long twiceArea = 0;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const swf::Point& p = points[i];
+                const swf::Point& q = points[(i + 1) % points.size()];
+                twiceArea += static_cast<long long>(p.x) * q.y - static_cast<long long>(q.x) * p.y;
+            }
+            if (twiceArea < 0) std::reverse(points.begin(), points.end());
+            path.polygon(points);
+            break;
+        }
+        case Art::Form::Text: {
+            const int scale = a.w > 0 ? a.w : 1;
+            int left = a.x;
+            for (char c : a.text) {
+                const std::vector<uint8_t> rows = glyphRows(static_cast<char16_t>(static_cast<unsigned char>(c)));
+                for (int gy = 0; gy < kGlyphHeight; ++gy)
+                    for (int gx = 0; gx < kGlyphWidth;) {
+                        if (!(rows[gy] & (0x10 >> gx))) {
+                            ++gx;
+                            continue;
+                        }
+                        int run = 0;
+                        while (gx + run < kGlyphWidth && (rows[gy] & (0x10 >> (gx + run)))) ++run;
+                        path.rect((left + gx * scale) * kTwips, (a.y + gy * scale) * kTwips, run * scale * kTwips,
+                                  scale * kTwips);
+                        gx += run;
+                    }
+                left += (kGlyphWidth + 1) * scale;
+            }
+            break;
+        }
+    }
+}
+
+uint16_t artShape(swf::TagWriter& w, const Art& a) {
+    swf::Shape s;
+    if (a.fill) s.fills.push_back(swf::FillStyle::solid(rgba(a.fill)));
+    if (a.outline) s.lines.push_back(swf::LineStyle::solid(kTwips, rgba(a.outline)));
+    // Every outline runs the way the box's does (clockwise on the screen), the fill on the side
+    // the box keeps it, and the line along it.
+    if (a.fill) s.path.fill0(1);
+    if (a.outline) s.path.line(1);
+    artPath(a, s.path);
+    // The bounds are the outline's own: a line along a clip's edge leaves the clip's size as
+    // its box gives it.
+    s.bounds = s.path.bounds();
+    return w.define_shape(s);
+}
+
+// The clip's box and its art as one sprite of the clip's frames: a shape given frames stands on
+// those only.
+uint16_t pictureSprite(swf::MovieWriter& w, const Clip& c) {
+    std::vector<uint16_t> ids;
+    for (const Art& a : c.art) ids.push_back(artShape(w, a));
+    const uint16_t box = c.w > 0 && c.h > 0 ? boxShape(w, c.ox, c.oy, c.w, c.h, c.color) : 0;
+    swf::SpriteWriter s = w.sprite();
+    const int frames = std::max(1, c.frames);
+    for (int f = 0; f < frames; ++f) {
+        for (size_t i = 0; i < c.art.size(); ++i)
+            if (c.art[i].frame >= 0 && c.art[i].frame + c.art[i].frameCount == f) s.remove_object2(static_cast<uint16_t>(2 + i));
+        if (f == 0 && box) s.place_object2(swf::PlaceObject::place(1, box));
+        for (size_t i = 0; i < c.art.size(); ++i)
+            if ((c.art[i].frame < 0 && f == 0) || c.art[i].frame == f)
+                s.place_object2(swf::PlaceObject::place(static_cast<uint16_t>(2 + i), ids[i]));
+        s.show_frame();
+    }
+    s.end();
+    return w.define_sprite(s);
+}
 
 // Frame by frame: the box at depth 1, the children from depth 2 on the frames they stand on,
 // labels and stop actions. `frames` of the timeline; `box` the shape (0 for none).
@@ -62,7 +156,8 @@ void timeline(swf::TagWriter& t, int frames, uint16_t box, const std::vector<Def
             swf::PlaceObject p = follows ? swf::PlaceObject::replace(depth, children[i].id)
                                          : swf::PlaceObject::place(depth, children[i].id);
             if (!c.name.empty()) p.name = c.name;
-            p.matrix = swf::Matrix::translation(c.x * kTwips, c.y * kTwips);
+            p.matrix = c.scaleY == 1 ? swf::Matrix::translation(c.x * kTwips, c.y * kTwips)
+                                     : swf::Matrix::scaling(1.0, c.scaleY, c.x * kTwips, c.y * kTwips);
             t.place_object2(p);
         }
         for (const Label& l : labels)
@@ -95,11 +190,15 @@ uint16_t define(swf::MovieWriter& w, const Clip& c) {
             // game wired; the game's callback makes a wired one take them.
             t.read_only = !c.input;
             if (!c.text.empty()) t.initial_text = c.text;
+            if (!c.font.empty()) t.variable_name = c.font;
+            if (c.centredText) t.layout = swf::TextLayout{swf::align_center, 0, 0, 0, 0};
             return w.define_edit_text(t);
         }
         case Kind::Sprite: break;
     }
-    const uint16_t box = c.w > 0 && c.h > 0 ? boxShape(w, c.ox, c.oy, c.w, c.h, c.color) : 0;
+    uint16_t box = 0;
+    if (!c.art.empty()) box = pictureSprite(w, c);
+    else if (c.w > 0 && c.h > 0) box = boxShape(w, c.ox, c.oy, c.w, c.h, c.color);
     const std::vector<Defined> children = defineAll(w, c.children);
     swf::SpriteWriter s = w.sprite();
     timeline(s, c.frames, box, children, c.labels, c.stopAtStart, c.stopAtEnd);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "flash/base/bx_file.h"
@@ -166,6 +167,41 @@ TEST(DemoMovies, TheCursorAndTheScreensHaveTheGamesStage) {
         if (p.name == "TextPlace") {
             EXPECT_EQ(p.y1 - p.y0, 40);
         }
+}
+
+// A newcomer reads what each control of the screens does: every button stands under words (a
+// text field the screens never look up, showing a string-table text that translates, in a font
+// whose capitals are at least 14 pixels) or a picture, among its siblings and over its centre.
+void expectLabelled(const std::vector<demo::Clip>& siblings, const std::string& where,
+                    const std::map<std::string, std::string>& texts, int* controls) {
+    const std::set<std::string> readableFonts = {"Vernada_BOLD_16", "BookmanC_18_italic"};
+    for (const demo::Clip& c : siblings) {
+        expectLabelled(c.children, where + "/" + c.name, texts, controls);
+        if (c.kind == demo::Kind::Text && c.name.empty()) {
+            EXPECT_TRUE(readableFonts.count(c.font)) << where << " words " << c.text << " in " << c.font;
+            EXPECT_FALSE(texts.count(c.text) == 0 || texts.at(c.text).empty()) << where << " " << c.text;
+        }
+        if (c.kind != demo::Kind::Button) continue;
+        ++*controls;
+        const int cx = c.x + c.ox + c.w / 2, cy = c.y + c.oy + c.h / 2;
+        bool labelled = false;
+        for (const demo::Clip& l : siblings) {
+            const bool words = l.kind == demo::Kind::Text && l.name.empty() && !l.text.empty();
+            const bool picture = l.kind == demo::Kind::Sprite && l.name.empty() && !l.art.empty();
+            // Words over the centre; a picture drawn from the control's corner.
+            if (words && cx >= l.x && cx <= l.x + l.w && cy >= l.y && cy <= l.y + l.h) labelled = true;
+            if (picture && l.x == c.x + c.ox && l.y == c.y + c.oy) labelled = true;
+        }
+        EXPECT_TRUE(labelled) << where << "/" << c.name << " has no words or picture over it";
+    }
+}
+
+TEST(DemoMovies, EveryButtonOfTheScreensAndScenesIsLabelled) {
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, text] : demo::strings()) texts[key] = text;
+    int controls = 0;
+    for (const demo::Movie& m : demo::movies()) expectLabelled(m.clips, m.file, texts, &controls);
+    EXPECT_GT(controls, 30);
 }
 
 // The manifest's centres, read back as the tests of the game will read them.
