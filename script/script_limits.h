@@ -13,8 +13,8 @@ namespace script {
 
 struct ScriptLimits {
     // Lua instructions of one call from the game, the script functions and coroutines it calls
-    // included: some seconds of the tightest loop, far beyond what any level script needs.
-    uint64_t instructions = 1'000'000'000;
+    // included: about a second of the tightest loop, thousands of times what a level script needs.
+    uint64_t instructions = 250'000'000;
     // Bytes the Lua state may hold: hundreds of times what the game's scripts use.
     size_t memoryBytes = size_t{256} << 20;
 };
