@@ -71,7 +71,13 @@ bool MusicChannel::openTrack(int index) {
     if (m_stream) m_stream->stop();
     m_stream = openSound(m_device.get(), file.get(), true);
     if (!m_stream) {
-        if (m_unopenedLogged.insert(name).second) Tov::LogLine("ERROR") << "not found music file " << name;
+        // A file that is there but cannot be read has had its ERROR from its reader already.
+        if (m_unopenedLogged.insert(name).second) {
+            if (file)
+                Tov::LogLine("WARNING") << "cannot play music file " << name;
+            else
+                Tov::LogLine("ERROR") << "not found music file " << name;
+        }
         return false;
     }
     m_unopenedLogged.clear();
