@@ -74,6 +74,8 @@ TEST(HostileArchives, AZipBombAsTheIntrosMusicIsRefusedOnceAndTheGamePlaysOn) {
     std::vector<std::string> errors;
     for (const testsupport::LogEntry& entry : run.log)
         if (entry.level == "ERROR") errors.push_back(entry.text);
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
     ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
     EXPECT_EQ(errors[0], "VFS::FileSMA2::map: intro_theme.ogg: 536870912 bytes are more than a packed file may unpack "
                          "to (134217728)");

@@ -50,6 +50,8 @@ TEST(HostileScripts, EachEndsWithOneErrorAndTheGameAnswersTheClose) {
         std::vector<std::string> errors;
         for (const testsupport::LogEntry& entry : run.log)
             if (entry.level == "ERROR") errors.push_back(entry.text);
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
         ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
         EXPECT_NE(errors[0].find(expected), std::string::npos) << errors[0];
         if (*c.closeAtLog) EXPECT_TRUE(run.closeSent);
