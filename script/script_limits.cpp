@@ -120,6 +120,11 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
         g_depth = depth;
     }
     lua_remove(L, function);
+    // Whatever runs next outside a call from the game starts with a new count on this thread.
+    if (outermost) {
+        g_instructions = 0;
+        lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
+    }
     return status;
 }
 
