@@ -31,6 +31,7 @@ size_t MusicChannel::setPlaylist(const std::vector<std::string>& names) {
         Tov::LogLine("ERROR") << "MediaSystem::MusicChannel::setPlaylist" << ": too many tracks, left out " << names[i];
     if (kept == m_playlist) return m_playlist.size();
     if (m_stream) m_stream->stop();  // stays open
+    m_waitingForData = false;
     m_playlist = std::move(kept);
     m_orderPos = 0;
     m_current = 0;
@@ -43,12 +44,14 @@ int MusicChannel::addTrack(const std::string& name) {
         return -1;
     }
     m_playlist.push_back(name);
+    m_waitingForData = false;
     return static_cast<int>(m_playlist.size() - 1);
 }
 
 void MusicChannel::setOrder(const std::vector<int32_t>& indices) {
     m_order = indices;
     m_sequential = false;
+    m_waitingForData = false;
 }
 
 bool MusicChannel::openTrack(int index) {
@@ -68,10 +71,17 @@ bool MusicChannel::openTrack(int index) {
     if (m_stream) m_stream->stop();
     m_stream = openSound(m_device.get(), file.get(), true);
     if (!m_stream) {
-        if (m_unopenedLogged.insert(name).second) Tov::LogLine("ERROR") << "not found music file " << name;
+        // A file that is there but cannot be read has had its ERROR from its reader already.
+        if (m_unopenedLogged.insert(name).second) {
+            if (file)
+                Tov::LogLine("WARNING") << "cannot play music file " << name;
+            else
+                Tov::LogLine("ERROR") << "not found music file " << name;
+        }
         return false;
     }
     m_unopenedLogged.clear();
+    m_waitingForData = false;
     applyVolume();
     m_stream->play();
     m_state = ChannelState::Playing;
@@ -90,6 +100,7 @@ void MusicChannel::applyVolume() {
 }
 
 void MusicChannel::playStream() {
+    m_waitingForData = false;  // asked to play: worth a new try
     applyVolume();
     if (m_stream) m_stream->play();
     m_state = ChannelState::Playing;
@@ -175,6 +186,7 @@ void MusicChannel::update(bool active) {
 
     if (m_stream && m_stream->isPlaying()) return;
     const bool hadStream = static_cast<bool>(m_stream);
+    if (!hadStream && m_waitingForData && m_failedGeneration == soundDataGeneration()) return;
     uint8_t before = m_playCount++;
     if (before < kRepeats && openTrack(m_current)) return;
     nextTrack(hadStream);
@@ -202,8 +214,12 @@ void MusicChannel::nextTrack(bool hadStream) {
         if (!hadStream && attempt == 0) break;  // without a stream only the current track is tried
         if ((sequential ? m_current : m_orderPos) == start) break;
     }
-    // When nothing opened the channel stays playing without a stream: the next update tries the
-    // current track again, so a file that comes back (or a device that appears) is played.
+    // When nothing opened the channel stays playing without a stream: once the sound data changes
+    // an update tries the current track again, so a file that comes back is played.
+    if (!m_stream && m_device) {
+        m_waitingForData = true;
+        m_failedGeneration = soundDataGeneration();
+    }
     m_fade = 0.0f;
     m_playCount = 0;
     applyVolume();

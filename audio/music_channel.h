@@ -29,6 +29,8 @@ public:
     // is full.
     int addTrack(const std::string& name);
     // A failure is logged once: a missing track until some track opens, the device until it opens.
+    // When no track opens, updates try again only once the sound data has changed or the
+    // playlist moves on.
     bool openTrack(int index);
     void setVolume(float volume);
     void update(bool active);
@@ -67,8 +69,12 @@ private:
     uint8_t m_current = 0;
     uint8_t m_playCount = 0;
     float m_fade = 1.0f;
-    // Failures already logged, so the retry of every update does not log them again.
+    // Failures already logged, so a later try does not log them again.
     std::set<std::string> m_unopenedLogged;
+    // No track of the playlist opened: the next try waits for the sound data to change (or for the
+    // playlist to move on), so a missing or damaged file is not opened again every update.
+    bool m_waitingForData = false;
+    uint64_t m_failedGeneration = 0;
     bool m_deviceFailureLogged = false;
 };
 

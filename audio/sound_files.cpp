@@ -15,10 +15,21 @@ VFS::FilePtr findInFileSystem(const std::string& name) {
 
 FileFinder g_finder = nullptr;
 MsClock g_clock = nullptr;
+uint64_t g_changes = 0;
 
 }  // namespace
 
-void setFileFinder(FileFinder finder) { g_finder = finder; }
+void setFileFinder(FileFinder finder) {
+    g_finder = finder;
+    ++g_changes;
+}
+
+void soundFilesChanged() { ++g_changes; }
+
+uint64_t soundDataGeneration() {
+    VFS::VFSManager* vfs = VFS::VFSManager::instance();
+    return g_changes + (vfs ? vfs->changeCount() : 0);
+}
 
 VFS::FilePtr findSoundFile(const std::string& name) { return (g_finder ? g_finder : &findInFileSystem)(name); }
 

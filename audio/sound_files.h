@@ -14,6 +14,12 @@ using FileFinder = VFS::FilePtr (*)(const std::string& name);
 void setFileFinder(FileFinder finder);
 VFS::FilePtr findSoundFile(const std::string& name);
 
+// Changes whenever the files the finder serves may have changed: the file system's tables change,
+// a finder is set, or soundFilesChanged is called (by a finder of its own). A track that failed
+// to open is tried again then, not at every update.
+uint64_t soundDataGeneration();
+void soundFilesChanged();
+
 // Reads the file's bytes into a memory file and opens it as Ogg Vorbis on `device`; null when the
 // file is empty, unreadable or not Ogg Vorbis.
 audiere::OutputStream* openSound(audiere::AudioDevice* device, VFS::File* file, bool streaming);

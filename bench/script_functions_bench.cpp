@@ -71,11 +71,12 @@ BenchRoom& benchRoom() {
     return room;
 }
 
-// One batch of 1000 calls; a function of its own, so that callgrind can count just these
+// One batch of 1000 calls, made as the game calls a script function (so it pays what the game
+// pays around each call); a function of its own, so that callgrind can count just these
 // (--toggle-collect='*runBatch*').
 [[gnu::noinline]] void runBatch(lua_State* L) {
     lua_getglobal(L, "bench_call");
-    if (lua_pcall(L, 0, 0, 0) != 0) std::abort();
+    if (ScriptBinding::callAndClear(0) != 0) std::abort();
 }
 
 // Runs `call` (a script expression of the function and its arguments) 1000 times per iteration.

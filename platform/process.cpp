@@ -77,6 +77,8 @@ void installCloseSignals() {
 
 bool takeCloseRequest() { return s_closeRequested.exchange(false); }
 
+bool closeRequestPending() { return s_closeRequested.load(std::memory_order_relaxed); }
+
 void raiseCloseRequest() { s_closeRequested.store(true); }
 
 std::optional<std::string> userDataFolder() {

@@ -32,6 +32,9 @@ private:
 void installCloseSignals();
 // Takes the flag: true once per received close signal (or batch of them).
 bool takeCloseRequest();
+// Looks at the flag without taking it: work that may run long (a script) ends early when a close
+// is waiting, and the message pump still sees the request.
+bool closeRequestPending();
 // Sets the flag as a signal would (tests).
 void raiseCloseRequest();
 

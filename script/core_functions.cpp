@@ -4,6 +4,7 @@
 #include "script/internal/object_header.h"
 #include "script/script_args.h"
 #include "script/script_core.h"
+#include "script/script_limits.h"
 #include "script/script_registry.h"
 
 namespace {
@@ -45,7 +46,7 @@ int callFuncByName(lua_State* L) {
     } else {
         lua_pushnil(L);
     }
-    if (lua_pcall(L, 0, 1, 0) != 0) {
+    if (script::boundedCall(L, 0, 1) != 0 && !script::runEnding()) {
         const char* text = lua_tostring(L, -1);
         reportScriptError(text ? text : "(error object is not a string)");
     }

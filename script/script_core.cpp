@@ -9,6 +9,7 @@
 #include "script/script_args.h"
 #include "script/script_binding.h"
 #include "script/script_function.h"
+#include "script/script_limits.h"
 #include "script/script_registry.h"
 #include "vfs/vfs_manager.h"
 
@@ -65,7 +66,7 @@ int callAlert(lua_State* L) {
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) return 0;
     lua_pushlstring(L, call->message->data(), call->message->size());
-    if (lua_pcall(L, 1, 0, 0) != 0) {
+    if (script::boundedCall(L, 1, 0) != 0) {
         call->failure = errorText(L, -1);
         return 0;
     }
@@ -109,8 +110,15 @@ int panicHandler(lua_State* L) {
     return 0;
 }
 
+// The count hook bounds every run; a script may not take it away.
+int refuseSetHook(lua_State* L) { return luaL_error(L, "debug.sethook is not available to game scripts"); }
+
 int openState(lua_State* L) {
     luaL_openlibs(L);
+    lua_getglobal(L, LUA_DBLIBNAME);
+    lua_pushcfunction(L, refuseSetHook);
+    lua_setfield(L, -2, "sethook");
+    lua_pop(L, 1);
     registerScriptFunctions(L);
     ScriptBinding::buildClasses(L);
     registerScriptConstants(L);
@@ -167,10 +175,10 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
         status = luaL_loadbuffer(L, text, length, chunkName);
         if (status == 0) {
             if (argument) lua_pushlstring(L, argument->data(), argument->size());
-            status = lua_pcall(L, argument ? 1 : 0, LUA_MULTRET, 0);
+            status = script::boundedCall(L, argument ? 1 : 0, LUA_MULTRET);
         }
     }
-    if (status != 0) alert(L);
+    if (status != 0 && !script::runEnding()) alert(L);
     lua_settop(L, top);
     return resultCode(status);
 }
@@ -201,7 +209,7 @@ int runFile(lua_State* L, const char* fileName) {
 
 bool startScriptState() {
     if (g_mainState) closeScriptState();
-    lua_State* L = luaL_newstate();
+    lua_State* L = script::newBoundedState();
     if (!L) {
         Tov::LogLine("ERROR") << "startScriptState: cannot create the Lua state";
         return false;
@@ -270,9 +278,9 @@ int callFunction(int argumentCount) {
                               << " arguments but no function";
         return LUA_ERRRUN;
     }
-    int status = lua_pcall(L, argumentCount, 1, 0);
+    int status = script::boundedCall(L, argumentCount, 1);
     if (status != 0) {
-        reportScriptError(errorText(L, -1).c_str());
+        if (!script::runEnding()) reportScriptError(errorText(L, -1).c_str());
         lua_pop(L, 1);
     }
     return status;

@@ -210,14 +210,19 @@ const uint8_t* FileSMA2::map(uint32_t offset, uint32_t length) {
     if (!m_packedSize) return m_view.map(*m_archive, m_offset, m_size, offset, length);
     if (!rangeInside(offset, length, m_size)) return nullptr;
     if (!m_buffer) {
+        if (m_unreadable) return nullptr;
         if (!ArchiveSMA2::claimFits(m_size, m_packedSize)) {
             Tov::LogLine("ERROR") << "VFS::FileSMA2::map" << ": " << path() << ": " << m_size
                                   << " bytes cannot inflate from " << m_packedSize << " packed bytes";
+            m_unreadable = true;
             return nullptr;
         }
-        if (m_size > INT_MAX) {
+        static_assert(ArchiveSMA2::kMaxUnpackedSize <= INT_MAX, "the buffer's size is an int");
+        if (m_size > ArchiveSMA2::kMaxUnpackedSize) {
             Tov::LogLine("ERROR") << "VFS::FileSMA2::map" << ": " << path() << ": " << m_size
-                                  << " bytes are too many to inflate into memory";
+                                  << " bytes are more than a packed file may unpack to ("
+                                  << ArchiveSMA2::kMaxUnpackedSize << ")";
+            m_unreadable = true;
             return nullptr;
         }
         uint8_t* buffer = static_cast<uint8_t*>(Mem_Alloc(static_cast<int>(m_size)));
@@ -230,6 +235,7 @@ const uint8_t* FileSMA2::map(uint32_t offset, uint32_t length) {
             Tov::LogLine("ERROR") << "VFS::FileSMA2::map" << ": " << path() << ": packed data does not inflate to "
                                   << m_size << " bytes";
             Mem_Free(buffer);
+            m_unreadable = source != nullptr;  // a view that could not be made may come another time
             return nullptr;
         }
         m_buffer = buffer;

@@ -41,6 +41,10 @@ public:
         return size <= static_cast<uint64_t>(packedSize) * kMaxInflateRatio;
     }
 
+    // What one packed file may unpack to in memory: many times the largest file the game ships
+    // (movies of some MiB), and a bound on what a damaged or hostile claim can take.
+    static constexpr uint32_t kMaxUnpackedSize = uint32_t{128} << 20;
+
     static const ArchiveInterface& getInterface();
     // A file is packed when zlib brings it below half its size.
     static bool shouldPack(uint32_t size, uint32_t compressedSize) { return compressedSize < (size >> 1); }
@@ -64,7 +68,8 @@ public:
     ~FileSMA2() override;
 
     uint32_t size() override { return m_size; }
-    // A packed file is inflated whole on the first map and kept until release.
+    // A packed file is inflated whole on the first map and kept until release. Packed data that
+    // cannot give the file is logged once: later maps answer null without trying again.
     const uint8_t* map(uint32_t offset, uint32_t length) override;
     void release() override;
 
@@ -75,6 +80,7 @@ private:
 
     CachedView m_view;
     uint8_t* m_buffer = nullptr;
+    bool m_unreadable = false;  // the packed data was found damaged (and logged)
     uint32_t m_offset;
     uint32_t m_packedSize;
     uint32_t m_size;

@@ -155,6 +155,7 @@ unsigned VFSManager::groupByExtension(std::map<std::string, FileList>& out, unsi
 void VFSManager::removeFile(const FilePtr& file) {
     if (!file) return;
     std::unique_lock<std::shared_mutex> lock(m_tableLock);
+    ++m_changes;
     auto byName = m_byName.find(lowered(file->name()));
     if (byName != m_byName.end()) byName->second.clear();
     auto byPath = m_byPath.find(lowered(file->path()));
@@ -175,6 +176,7 @@ bool VFSManager::rescan(const std::string& path) {
 void VFSManager::unmountAll() {
     std::lock_guard<std::mutex> mountLock(m_mountLock);
     std::unique_lock<std::shared_mutex> lock(m_tableLock);
+    ++m_changes;
     m_byName.clear();
     // Handles still listed by path (or held by callers) keep their archives' bytes alive.
     m_mounted.clear();
@@ -197,6 +199,7 @@ void VFSManager::addFile(const FilePtr& file) {
 }
 
 void VFSManager::addFilesLocked(const FileList& files) {
+    ++m_changes;
     for (const FilePtr& file : files) {
         addLocked(m_byName, lowered(file->name()), file);
         addLocked(m_byPath, lowered(file->path()), file);

@@ -5,6 +5,8 @@
 // The tables are safe for loader threads that look files up while the main thread mounts,
 // rescans or removes: lookups return handles by value under a shared lock, and changes take the
 // lock exclusively.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,6 +65,10 @@ public:
 
     void addFile(const FilePtr& file) override;
 
+    // Changes whenever the tables change (mounts, rescans, files added or removed, unmounts), so
+    // that a reader that found a file missing or unreadable knows when to look again.
+    uint64_t changeCount() const { return m_changes.load(std::memory_order_relaxed); }
+
     // The whole contents of the file found under `name` (bare name, then stored path).
     bool readWhole(const std::string& name, std::string& bytes) const;
 
@@ -83,6 +89,7 @@ private:
     mutable std::shared_mutex m_tableLock;
     Table m_byName;
     Table m_byPath;
+    std::atomic<uint64_t> m_changes{0};
 };
 
 }  // namespace VFS

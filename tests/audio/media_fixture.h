@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/media_center.h"
+#include "audio/sound_files.h"
 #include "platform/audio/audio.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,7 +31,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    void addFile(const std::string& name) { World::files[name] = toneFile(name); }
+    void addFile(const std::string& name) {
+        World::files[name] = toneFile(name);
+        MediaSystem::soundFilesChanged();
+    }
     // Mixes `frames` on every open device.
     void mix(int frames);
     audiere::AudioDevice* device(const std::string& name) const;

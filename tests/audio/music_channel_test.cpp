@@ -169,9 +169,10 @@ TEST_F(Music, PlayCountsFadeOutTrackChangeAndFadeIn) {
     EXPECT_NEAR(streamVolume(), 0.6f, 0.02f);
 }
 
-// With every track missing the channel keeps playing: each update tries the current track again,
-// and each missing file is logged once, not every frame. A file that comes back is played.
-TEST_F(Music, AllTracksMissingAreRetriedEachUpdateAndLoggedOnce) {
+// With every track missing the channel keeps playing: each missing file is logged once, and the
+// current track is tried again once the sound data changes, not every frame. A file that comes
+// back is played.
+TEST_F(Music, AllTracksMissingAreLoggedOnceAndTriedAgainWhenTheDataChanges) {
     m_center->setPlaylist({"a.ogg", "gone1.ogg", "gone2.ogg"});
     ASSERT_TRUE(m_center->playMusicTrack(0, true));
     World::files.erase("a.ogg");  // every track is missing from now on
@@ -184,7 +185,7 @@ TEST_F(Music, AllTracksMissingAreRetriedEachUpdateAndLoggedOnce) {
     EXPECT_EQ(m_center->getMusicIndex(), 0);
     const int finds = World::finderCalls;
     for (int i = 0; i < 5; ++i) m_center->update(0.0f, true);
-    EXPECT_GE(World::finderCalls - finds, 5);  // tried again on every update
+    EXPECT_EQ(World::finderCalls - finds, 0);  // nothing changed: nothing tried
     EXPECT_EQ(logLines("not found music file ").size(), 3u);
     EXPECT_EQ(m_channel->state(), MediaSystem::ChannelState::Playing);
 
@@ -198,6 +199,13 @@ TEST_F(Music, AllTracksMissingAreRetriedEachUpdateAndLoggedOnce) {
     World::files.erase("a.ogg");
     endTrack();
     EXPECT_EQ(logLines("\tERROR\tnot found music file a.ogg").size(), 2u);
+    // A playlist that moves on is tried at once.
+    const int waiting = World::finderCalls;
+    m_center->update(0.0f, true);
+    EXPECT_EQ(World::finderCalls, waiting);
+    m_center->setPlaylist({"gone1.ogg"});
+    m_center->update(0.0f, true);
+    EXPECT_GT(World::finderCalls, waiting);
 }
 
 TEST_F(Music, OrderListsAreBounded) {

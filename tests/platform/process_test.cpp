@@ -59,7 +59,11 @@ TEST(CloseSignals, SigtermAndSigintBecomeOneCloseRequestEach) {
     platform::installCloseSignals();
     EXPECT_FALSE(platform::takeCloseRequest());
     ::raise(SIGTERM);
+    // Looking leaves the request for the message pump.
+    EXPECT_TRUE(platform::closeRequestPending());
+    EXPECT_TRUE(platform::closeRequestPending());
     EXPECT_TRUE(platform::takeCloseRequest());
+    EXPECT_FALSE(platform::closeRequestPending());
     EXPECT_FALSE(platform::takeCloseRequest());
     ::raise(SIGINT);
     ::raise(SIGINT);

@@ -115,11 +115,22 @@ GameRunResult runGame(const GameRunOptions& options) {
     ChildProcess child("/bin/sh", {"-c", command}, env);
     result.started = child.started();
     const fs::path logPath = run / options.logFile;
-    const auto logHoldsKillText = [&] {
-        return readFile(logPath).find(options.killAtLog) != std::string::npos;
+    std::chrono::steady_clock::time_point closedAt;
+    const auto watchLog = [&] {
+        if (options.killAtLog.empty() && (options.closeAtLog.empty() || result.closeSent)) return false;
+        const std::string text = readFile(logPath);
+        if (!options.closeAtLog.empty() && !result.closeSent && text.find(options.closeAtLog) != std::string::npos) {
+            result.closeSent = child.signal(SIGTERM);
+            closedAt = std::chrono::steady_clock::now();
+        }
+        return !options.killAtLog.empty() && text.find(options.killAtLog) != std::string::npos;
     };
-    const ChildExit exit = options.killAtLog.empty() ? child.wait(options.limit)
-                                                      : child.wait(options.limit, logHoldsKillText);
+    const ChildExit exit = options.killAtLog.empty() && options.closeAtLog.empty()
+                               ? child.wait(options.limit)
+                               : child.wait(options.limit, watchLog);
+    if (result.closeSent)
+        result.closeToExit =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt);
     result.finished = exit.finished;
     result.exitCode = exit.exitCode;
     result.termSignal = exit.termSignal;

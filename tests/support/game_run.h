@@ -45,6 +45,8 @@ struct GameRunOptions {
     std::filesystem::path dataHome;
     // When not empty, the run is killed with SIGKILL as soon as its log holds this text.
     std::string killAtLog;
+    // When not empty, the run is sent SIGTERM (a close) once, as soon as its log holds this text.
+    std::string closeAtLog;
 };
 
 struct LogEntry {
@@ -58,6 +60,10 @@ struct GameRunResult {
     int exitCode = -1;
     int termSignal = 0;
     bool killedAtLog = false;  // killed with SIGKILL on the log text of `killAtLog`
+    bool closeSent = false;    // SIGTERM was sent on the log text of `closeAtLog`
+    // From sending SIGTERM to the program's end, as seen by polling (a figure, never a test's
+    // condition: it depends on the machine).
+    std::chrono::milliseconds closeToExit{0};
     std::string out, err;
     // The log file's lines, or standard error's when the program wrote no log file (swfrun).
     std::vector<LogEntry> log;

@@ -1,6 +1,7 @@
 // Corrupt archives are refused, or their files give null, with an ERROR line and no stray read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -190,6 +191,53 @@ TEST_F(CorruptArchive, PackedClaimsBeyondWhatZlibCanGiveAreRefused) {
         const std::string lines = log().substr(logged);
         EXPECT_EQ(lines.find(refusal) != std::string::npos, c.refused) << lines;
         EXPECT_EQ(lines.find("does not inflate") != std::string::npos, !c.refused) << lines;
+    }
+}
+
+// A packed file never unpacks to more than the cap, whatever its packed bytes could give, and a
+// damaged one is logged and tried once, however often it is mapped. SMA2 {"t"}: size at 15,
+// packed size at 19, the packed bytes from 27.
+TEST_F(CorruptArchive, OnePackedFileUnpacksToAtMostTheCapAndADamagedOneIsTriedOnce) {
+    // Text over four letters packs to about a quarter: enough packed bytes for a claim past the
+    // cap to be within what zlib could give.
+    std::minstd_rand random(5);
+    std::string text(600000, 'a');
+    for (char& c : text) c = static_cast<char>('a' + random() % 4);
+    ASSERT_TRUE(VFS::ArchiveSMA2::build("good.sma", {{"t", memoryFile(text)}}, nullptr));
+    const std::string good = readFile("good.sma");
+    const uint32_t packed = static_cast<uint32_t>(static_cast<uint8_t>(good[19])) |
+                            static_cast<uint32_t>(static_cast<uint8_t>(good[20])) << 8 |
+                            static_cast<uint32_t>(static_cast<uint8_t>(good[21])) << 16;
+    constexpr uint32_t cap = VFS::ArchiveSMA2::kMaxUnpackedSize;
+    ASSERT_TRUE(VFS::ArchiveSMA2::claimFits(cap + 1, packed));
+    const struct {
+        const char* what;
+        uint32_t claim;
+        bool damageBytes;
+        const char* error;
+    } cases[] = {
+        {"one byte past the cap", cap + 1, false, " bytes are more than a packed file may unpack to (134217728)"},
+        {"a size of 0xFFFFFFF0", 0xFFFFFFF0u, false, " packed bytes"},
+        {"bad packed bytes", static_cast<uint32_t>(text.size()), true, "packed data does not inflate to 600000 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = good;
+        putU32(bad, 15, c.claim);
+        if (c.damageBytes) bad[30] = static_cast<char>(~bad[30]), bad[40] = static_cast<char>(~bad[40]);
+        writeFile("bad.sma", bad);
+        const size_t logged = log().size();
+        VFS::VFSManager vfs;
+        ASSERT_TRUE(vfs.mount("sma2", "bad.sma"));
+        VFS::FilePtr file = vfs.findFile("t", 1);
+        ASSERT_TRUE(file);
+        testsupport::LargestAllocation largest;
+        for (int turn = 0; turn < 5; ++turn) EXPECT_EQ(file->map(0, 0), nullptr);
+        if (!c.damageBytes && testsupport::LargestAllocation::available()) EXPECT_LT(largest.bytes(), 1u << 20);
+        const std::string lines = log().substr(logged);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+        EXPECT_NE(lines.find("\tERROR\tVFS::FileSMA2::map: t: "), std::string::npos) << lines;
+        EXPECT_NE(lines.find(c.error), std::string::npos) << lines;
     }
 }
 

@@ -1,0 +1,131 @@
+#include "script/script_limits.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/process.h"
+
+namespace script {
+
+namespace {
+
+ScriptLimits g_limits;
+
+// Calls from the game now running (nested ones included) and the instructions run since the
+// outermost of them began.
+int g_depth = 0;
+uint64_t g_instructions = 0;
+bool g_ended = false;  // a bound ended the outermost call: the calls inside it end unreported
+
+size_t g_memoryInUse = 0;
+
+void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
+    if (newSize == 0) {
+        std::free(block);
+        g_memoryInUse -= oldSize;
+        return nullptr;
+    }
+    // Only growth is refused (Lua takes a shrink as always possible), and only inside a protected
+    // call from the game: elsewhere a refusal would end the process.
+    if (newSize > oldSize && g_depth > 0 && g_memoryInUse - oldSize + newSize > g_limits.memoryBytes) return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (!grown) return nullptr;
+    g_memoryInUse = g_memoryInUse - oldSize + newSize;
+    return grown;
+}
+
+void countHook(lua_State* L, lua_Debug*);
+
+// Ends the run with "<script>:<line>: <reason>". The error is raised again at every next
+// instruction of the thread, so the script's own pcall or coroutine cannot catch it and go on.
+// Nothing here has a destructor: the error leaves the frame without unwinding it.
+[[noreturn]] void endRun(lua_State* L, const char* reason) {
+    g_ended = true;
+    lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+    lua_Debug where{};
+    if (lua_getstack(L, 0, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0)
+        lua_pushfstring(L, "%s:%d: %s", where.short_src, where.currentline, reason);
+    else
+        lua_pushstring(L, reason);
+    lua_error(L);
+    std::abort();  // lua_error does not return
+}
+
+void countHook(lua_State* L, lua_Debug*) {
+    g_instructions += static_cast<uint64_t>(lua_gethookcount(L));
+    if (g_instructions > g_limits.instructions) {
+        char reason[128];
+        std::snprintf(reason, sizeof reason, "script ran past %" PRIu64 " instructions in one call from the game; it ends",
+                      g_limits.instructions);
+        endRun(L, reason);
+    }
+    if (g_instructions > kCloseGraceInstructions && platform::closeRequestPending())
+        endRun(L, "script run stopped: the game is closing");
+}
+
+// Runs protected: a full collection may call finalizers.
+int collectGarbage(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+}  // namespace
+
+void setScriptLimits(const ScriptLimits& limits) { g_limits = limits; }
+void resetScriptLimits() { g_limits = ScriptLimits{}; }
+const ScriptLimits& scriptLimits() { return g_limits; }
+size_t scriptMemoryInUse() { return g_memoryInUse; }
+bool runEnding() { return g_ended && g_depth > 0; }
+
+lua_State* newBoundedState() {
+    lua_State* L = lua_newstate(boundedAlloc, nullptr);
+    if (L) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
+    return L;
+}
+
+int boundedCall(lua_State* L, int argumentCount, int resultCount) {
+    const bool outermost = g_depth == 0;
+    if (outermost) {
+        g_instructions = 0;
+        g_ended = false;
+    }
+    // A new count on this thread: also undoes the instruction-by-instruction hook of a run that
+    // ended, and gives a coroutine made before the hook was set its hook.
+    if (outermost || lua_gethook(L) != countHook) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
+    // A copy of the function stays below the arguments, to name its script should memory run out.
+    const int function = lua_gettop(L) - argumentCount;
+    lua_pushvalue(L, function);
+    lua_insert(L, function);
+    ++g_depth;
+    int status = lua_pcall(L, argumentCount, resultCount, 0);
+    --g_depth;
+    if (status == LUA_ERRMEM) {
+        // What the run left is garbage now; collecting it first gives the report room, and the
+        // report itself is not refused.
+        if (outermost) lua_cpcall(L, collectGarbage, nullptr);
+        const int depth = g_depth;
+        g_depth = 0;
+        lua_Debug ar{};
+        lua_pushvalue(L, function);
+        const bool known = lua_getinfo(L, ">S", &ar) != 0;
+        lua_pop(L, 1);  // the old message
+        const char* script = known ? ar.short_src : "?";
+        const lua_Number bound = static_cast<lua_Number>(g_limits.memoryBytes);
+        if (known && ar.linedefined > 0)
+            lua_pushfstring(L, "%s:%d: not enough memory (scripts may hold at most %f bytes); the run ends", script,
+                            ar.linedefined, bound);
+        else
+            lua_pushfstring(L, "%s: not enough memory (scripts may hold at most %f bytes); the run ends", script, bound);
+        g_depth = depth;
+    }
+    lua_remove(L, function);
+    // Whatever runs next outside a call from the game starts with a new count on this thread.
+    if (outermost) {
+        g_instructions = 0;
+        lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
+    }
+    return status;
+}
+
+}  // namespace script

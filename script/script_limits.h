@@ -1,0 +1,49 @@
+#pragma once
+// The bounds of Lua runs, so that no script can freeze or exhaust the game: each call from the
+// game into Lua may run a fixed number of Lua instructions (counted, never timed, so a run ends at
+// the same point on any machine), and the state as a whole may hold a fixed number of bytes (its
+// allocator refuses past them, so Lua raises "not enough memory"). A run past either bound ends
+// with an error naming the script; the caller reports it as any other script error and the game
+// goes on. A run that goes on after a close signal arrived ends too, so the window closes.
+#include <cstddef>
+#include <cstdint>
+#include <lua.hpp>
+
+namespace script {
+
+struct ScriptLimits {
+    // Lua instructions of one call from the game, the script functions and coroutines it calls
+    // included: about a second of the tightest loop, thousands of times what a level script needs.
+    uint64_t instructions = 250'000'000;
+    // Bytes the Lua state may hold: hundreds of times what the game's scripts use.
+    size_t memoryBytes = size_t{256} << 20;
+};
+
+// Instructions counted between two looks at the run (its count, the close signal).
+constexpr int kHookInterval = 1000;
+// Instructions a run may still take once a close signal waits: a short run ends as usual, a long
+// one stops within a few milliseconds.
+constexpr uint64_t kCloseGraceInstructions = 10'000'000;
+
+// Tests lower the bounds; reset brings back the defaults.
+void setScriptLimits(const ScriptLimits& limits);
+void resetScriptLimits();
+const ScriptLimits& scriptLimits();
+
+// Bytes the Lua state holds now.
+size_t scriptMemoryInUse();
+
+// A new state whose allocator keeps to the memory bound (while a call from the game runs) and
+// whose instructions are counted.
+lua_State* newBoundedState();
+
+// lua_pcall (function below the n arguments, no message handler) as a call from the game: the
+// outermost such call starts a new instruction count, nested ones share it. An out-of-memory
+// error is replaced by a text naming the function's script and the bound.
+int boundedCall(lua_State* L, int argumentCount, int resultCount);
+
+// True inside a call from the game that a bound has ended: the calls nested in it end as well and
+// leave the one report to the outermost.
+bool runEnding();
+
+}  // namespace script

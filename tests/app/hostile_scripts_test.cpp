@@ -1,0 +1,61 @@
+// The game program with level scripts that never end or allocate without end, run by GameRun on
+// the demo chapter: each run ends with one ERROR naming the script, and the game goes on and
+// answers a quit, or a close signal that comes while the script still runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/support/game_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Case {
+    const char* what;
+    const char* init;        // the body of the intro's init hook
+    const char* input;       // the input script; empty: none
+    const char* closeAtLog;  // a close signal is sent once the log holds this; empty: none
+    int line;                // of the ERROR's place: 0 the hook's line, 1 its body's
+    const char* error;       // the ERROR after "intro.lua:LINE: "
+};
+
+TEST(HostileScripts, EachEndsWithOneErrorAndTheGameAnswersTheClose) {
+    const Case cases[] = {
+        {"a close signal while a hook loops", "announce('looping') while true do end", "", "looping", 1,
+         "script run stopped: the game is closing"},
+        {"a hook that never ends", "while true do end", "wait \"instructions in one call\" max 400\n+5 quit\n", "",
+         1, "script ran past 250000000 instructions in one call from the game; it ends"},
+        {"a hook that allocates without end", "local t = {} while true do t[#t + 1] = {} end",
+         "wait \"not enough memory\" max 400\n+5 quit\n", "", 0, "not enough memory"},
+    };
+    const std::string intro = testsupport::readFile(testsupport::demoFolder() / "data" / "levels" / "intro.lua");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::GameRunOptions options;
+        options.program = TOV_GAME_PROGRAM;
+        options.input = c.input;
+        options.closeAtLog = c.closeAtLog;
+        // The run opens a GL context: the driver's own allocations would show as leaks.
+        options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
+        options.overlays["data/config.cfg"] =
+            "d_FPSCount\t60\nd_DTMax\t0.1\nd_noLinkAtExit\ttrue\nd_StartLevel\t\"intro\"\nd_DisableDialogs\ttrue\n";
+        // The demo's intro with its init hook replaced: a later definition wins.
+        options.overlays["data/levels/intro.lua"] = intro + "\nfunction intro_init()\n" + c.init + "\nend\n";
+        const auto hookLine = std::count(intro.begin(), intro.end(), '\n') + 2;
+        const std::string expected = "intro.lua\"]:" + std::to_string(hookLine + c.line) + ": " + c.error;
+        const testsupport::GameRunResult run = testsupport::runGame(options);
+        ASSERT_TRUE(run.finished) << run.err;
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> errors;
+        for (const testsupport::LogEntry& entry : run.log)
+            if (entry.level == "ERROR") errors.push_back(entry.text);
+        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+        ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+        EXPECT_NE(errors[0].find(expected), std::string::npos) << errors[0];
+        if (*c.closeAtLog) EXPECT_TRUE(run.closeSent);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The bounds of Lua runs: an instruction count per call from the game that no pcall, coroutine
+// or nested call escapes, a memory bound for the state, and a run cut short once a close signal
+// waits; each ends with one ERROR naming the script, and the state goes on working.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/process.h"
+#include "script/script_limits.h"
+#include "tests/script/script_fixture.h"
+
+namespace scripttest {
+namespace {
+
+constexpr uint64_t kTestInstructions = 1'000'000;
+constexpr size_t kTestMemory = size_t{16} << 20;
+
+class Limits : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        script::setScriptLimits({kTestInstructions, kTestMemory});
+    }
+    void TearDown() override {
+        script::resetScriptLimits();
+        ScriptTest::TearDown();
+    }
+    // Calls the global function as the level hooks are called.
+    int callHook(const char* name) {
+        lua_getglobal(L, name);
+        return ScriptBinding::callAndClear(0);
+    }
+};
+
+// Each loop runs far beyond the count (unbounded, each would finish with success).
+TEST_F(Limits, EveryLongRunEndsWithOneErrorNamingItsScript) {
+    struct Case {
+        const char* what;
+        const char* script;  // run as the chunk "looping"; a function "hook" is then called
+        bool callHook;
+        const char* error;  // a part of the one ERROR
+    };
+    const Case cases[] = {
+        {"a loop at load", "for i = 1, 1e8 do end", false, "[string \"looping\"]:1: script ran past 1000000 instructions"},
+        {"a loop in a hook", "function hook()\n local n = 0\n while n < 1e8 do n = n + 1 end\nend", true,
+         "[string \"looping\"]:3: script ran past 1000000 instructions"},
+        {"pcall catching the end", "for k = 1, 1000 do pcall(function() for i = 1, 1e6 do end end) end", false,
+         "[string \"looping\"]:1: script ran past"},
+        {"coroutines", "for k = 1, 1000 do coroutine.resume(coroutine.create(function() for i = 1, 1e6 do end end)) end",
+         false, "[string \"looping\"]:1: script ran past"},
+        {"the game's coroutines",
+         "function hook() for k = 1, 1000 do resumeThread(createNewThread(), function() for i = 1, 1e6 do end end) end end",
+         true, "[string \"looping\"]:1: script ran past"},
+        // Each nested call is short; together they are not.
+        {"nested calls share the count",
+         "function spin() for i = 1, 1e5 do end end\nfor k = 1, 1000 do callFuncByName('spin') end", false,
+         "script ran past 1000000 instructions"},
+        {"nested runs share the count", "for k = 1, 1000 do exec_string('for i = 1, 1e5 do end') end", false,
+         "script ran past 1000000 instructions"},
+        {"the hook cannot be taken away", "debug.sethook() for i = 1, 1e8 do end", false,
+         "debug.sethook is not available"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir caseDir;
+        attrtest::LogCapture caseLog{caseDir};
+        const std::string text = c.script;
+        const int loaded = runScriptBuffer(text.c_str(), text.size(), "looping");
+        const int result = c.callHook ? callHook("hook") : loaded;
+        EXPECT_NE(result, 0);
+        const auto errors = caseLog.lines("ERROR");
+        ASSERT_EQ(errors.size(), 1u) << caseLog.text();
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        // The state goes on, and the next call has a count of its own.
+        EXPECT_EQ(run("for i = 1, 1e5 do end"), kScriptOk);
+        run("hook = nil");
+    }
+}
+
+TEST_F(Limits, TheCountIsTheSameOnEveryRunAndAShortRunIsUntouched) {
+    EXPECT_EQ(run("n = 0 for i = 1, 1e5 do n = n + 1 end"), kScriptOk);
+    EXPECT_EQ(eval("n"), "100000");
+    EXPECT_EQ(run("n = 0 while true do n = n + 1 end"), kScriptRunError);
+    const std::string reached = eval("n");
+    EXPECT_EQ(run("n = 0 while true do n = n + 1 end"), kScriptRunError);
+    EXPECT_EQ(eval("n"), reached);
+    // Four instructions an iteration (read, add, write, jump back), counted in steps of the hook
+    // interval.
+    EXPECT_NEAR(std::stod(reached), kTestInstructions / 4.0, script::kHookInterval);
+}
+
+TEST_F(Limits, MemoryRunsOutWithOneErrorAndTheStateGoesOn) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool callHook;
+        int result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"at load", "local t = {} for i = 1, 1e7 do t[i] = string.rep('x', 100) .. i end", false, kScriptFailure,
+         "[string \"hungry\"]: not enough memory (scripts may hold at most 16777216 bytes); the run ends"},
+        {"in a hook", "\nfunction hook()\n local t = {} for i = 1, 1e7 do t[i] = {} end\nend", true, LUA_ERRMEM,
+         "[string \"hungry\"]:2: not enough memory"},
+        {"one huge string", "local s = string.rep('x', 1e9)", false, kScriptFailure, "not enough memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir caseDir;
+        attrtest::LogCapture caseLog{caseDir};
+        const std::string text = c.script;
+        const int loaded = runScriptBuffer(text.c_str(), text.size(), "hungry");
+        EXPECT_EQ(c.callHook ? callHook("hook") : loaded, c.result);
+        const auto errors = caseLog.lines("ERROR");
+        ASSERT_EQ(errors.size(), 1u) << caseLog.text();
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        EXPECT_LT(script::scriptMemoryInUse(), kTestMemory / 2);
+        EXPECT_EQ(run("t = {} for i = 1, 1000 do t[i] = {} end t = nil"), kScriptOk);
+    }
+}
+
+TEST_F(Limits, AWaitingCloseEndsALongRunAndLeavesTheRequestToThePump) {
+    script::setScriptLimits({UINT64_MAX, kTestMemory});
+    platform::raiseCloseRequest();
+    EXPECT_EQ(run("for i = 1, 2e8 do end"), kScriptRunError);
+    const bool pending = platform::takeCloseRequest();
+    EXPECT_TRUE(pending);
+    const auto errors = log.lines("ERROR");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("[string \"test\"]:1: script run stopped: the game is closing"), std::string::npos);
+    // A short run while the close waits ends as usual.
+    platform::raiseCloseRequest();
+    EXPECT_EQ(run("n = 0 for i = 1, 1000 do n = n + 1 end"), kScriptOk);
+    EXPECT_TRUE(platform::takeCloseRequest());
+    EXPECT_EQ(run("for i = 1, 2e6 do end"), kScriptOk);
+}
+
+}  // namespace
+}  // namespace scripttest
