@@ -8,7 +8,40 @@ namespace {
 // Larger cursors are not a cursor the system hands over.
 constexpr int kMaxCursorSide = 256;
 constexpr uint32_t kOpaque = 0xFF000000u;
+
+// The arrow: a triangle from the tip at the top-left corner down to its base, and a stem.
+constexpr int kArrowSide = 32;
+constexpr int kArrowHead = 13;  // rows of the triangle
+constexpr int kStemLeft = 4, kStemRight = 6, kStemEnd = 19;
+constexpr uint32_t kWhite = 0x00FFFFFFu;
+bool insideArrow(int x, int y) {
+    if (x < 0 || y < 0) return false;
+    if (y < kArrowHead) return x <= y;
+    return y < kStemEnd && x >= kStemLeft && x <= kStemRight;
+}
 }  // namespace
+
+CursorPictures arrowCursorPictures() {
+    CursorPictures arrow;
+    arrow.width = kArrowSide;
+    arrow.maskHeight = 2 * kArrowSide;
+    arrow.mask.assign(static_cast<size_t>(arrow.width) * arrow.maskHeight, 0);
+    const size_t colourHalf = static_cast<size_t>(kArrowSide) * kArrowSide;
+    for (int y = 0; y < kArrowSide; ++y) {
+        for (int x = 0; x < kArrowSide; ++x) {
+            const size_t at = static_cast<size_t>(y) * kArrowSide + x;
+            if (!insideArrow(x, y)) {
+                arrow.mask[at] = kWhite;  // the screen shows through
+                continue;
+            }
+            // A black outline around a white arrow.
+            const bool edge = !insideArrow(x - 1, y) || !insideArrow(x + 1, y) || !insideArrow(x, y - 1) ||
+                              !insideArrow(x, y + 1);
+            arrow.mask[colourHalf + at] = edge ? 0 : kWhite;
+        }
+    }
+    return arrow;
+}
 
 std::vector<uint32_t> deviceCursorPixels(const CursorPictures& pictures, int* height) {
     const int width = pictures.width;

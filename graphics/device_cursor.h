@@ -27,6 +27,9 @@ constexpr uint32_t kCursorMarkColour = 0xFF808080u;
 // The cursor's A8R8G8B8 pixels (width x height, top row first): where the mask is 0 the colour,
 // opaque; elsewhere transparent; the mark ORed in. Empty when the pictures do not hold together.
 std::vector<uint32_t> deviceCursorPixels(const CursorPictures& pictures, int* height);
+// The window's cursor: the arrow, as a monochrome 32 x 32 cursor with its hot spot at the tip (the
+// system's arrow has no pictures to read here).
+CursorPictures arrowCursorPictures();
 // Makes the cursor the device's (a scratch surface handed to SetCursorProperties).
 HRESULT setDeviceCursor(IDirect3DDevice9* device, const CursorPictures& pictures);
 
