@@ -25,7 +25,10 @@ protected:
         for (const std::string& line : gfxtest::capturedLog()) all += line + "\n";
         return all;
     }
-    void TearDown() override { EXPECT_EQ(close(), 0u); }
+    void TearDown() override {
+        EXPECT_EQ(close(), 0u);
+        platform::setLogSink(nullptr);
+    }
     platform::gfx::DeviceCursor cursor() { return platform::gfx::deviceCursor(device); }
     static uint32_t at(const platform::gfx::DeviceCursor& c, int x, int y) {
         return c.pixels[static_cast<size_t>(y) * c.width + x];
