@@ -13,7 +13,8 @@ BaseRender::BaseRender() = default;
 
 BaseRender::~BaseRender() {
     m_root = nullptr;
-    // Trimming the working set has no counterpart here.
+    // The heap is given back where movies have just been read (a level's start, the loader), not at
+    // every deletion: a trim walks the whole heap.
     std::vector<particle::fxParticleEffect2D*> effects;
     effects.swap(m_effects);
     for (particle::fxParticleEffect2D* effect : effects) {

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/engine_hooks.h"
+#include "app/game_layers.h"
 #include "app/game_object.h"
 #include "audio/media_center.h"
 #include "core/log_stream.h"
@@ -93,13 +94,9 @@ std::string& runningEffectOf(flash::character* ch) {
     return entry.name;
 }
 
-app::EffectHooks g_effectHooks;
-
 }  // namespace
 
 namespace app {
-
-void setEffectHooks(EffectHooks hooks) { g_effectHooks = std::move(hooks); }
 
 std::string runningEffectName(flash::character* ch) {
     auto it = g_runningEffects.find(ch);
@@ -150,10 +147,13 @@ void Application::soundCallback(flash::character* ch, const char* name) {
 
 void Application::effectCallback(flash::character* ch, const char* effectName) {
     if (!ch) return;
+    // The level that holds an open close-up's effects is the close-up: the stop looks where the
+    // start put the effect.
+    app::GameLevel* level = app::currentLevel(true);
     std::string& running = runningEffectOf(ch);
     if (!running.empty()) {
-        if (g_effectHooks.stop) g_effectHooks.stop(running);
+        if (level) level->stopEffect(running);
         running.clear();
     }
-    if (effectName && *effectName && g_effectHooks.start) running = g_effectHooks.start(ch, effectName);
+    if (effectName && *effectName && level) running = level->startEffectOnClip(effectName, ch->get_name().c_str());
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Where the game's later layers plug into the engine callbacks: the effect callback's start and
-// stop go through the current level (which owns the effects it starts), and the text callback
-// finds its fonts through a lookup that tests may replace with a recording font.
+// What the engine callbacks keep and where tests plug into them: the effect each character runs
+// (the effect callback starts and stops it through the current level, which owns the effects it
+// starts), and the font lookup of the text callback, which tests may replace with a recording
+// font.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,15 +13,6 @@ class character;
 
 namespace app {
 
-struct EffectHooks {
-    // Drops the current level's running effect of that name.
-    std::function<void(const std::string& name)> stop;
-    // Starts the named effect on the character's clip in the current level; the effect's name, or
-    // empty when none started.
-    std::function<std::string(flash::character* ch, const std::string& name)> start;
-};
-// Empty hooks (no level yet) stop and start nothing.
-void setEffectHooks(EffectHooks hooks);
 // The effect the character runs, as the effect callback keeps it (empty when none).
 std::string runningEffectName(flash::character* ch);
 void forgetRunningEffects();

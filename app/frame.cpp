@@ -460,7 +460,8 @@ void Application::startFadeIn() {
         m_fadeColour[0] = m_fadeColour[1] = m_fadeColour[2] = 1.0f;
         m_fadeColour[3] = 0.0f;
     }
-    // The message box is hidden here once it exists.
+    // A box left open would stand over the new scene and still take its presses.
+    if (BaseRender* box = app::screen(app::Screen::MsgBox)) box->hide();
     setFlag(kFadeOut, false);
     setFlag(kFadeIn, true);
 }

@@ -51,6 +51,13 @@ public:
         (void)name;
         return nullptr;
     }
+    // Starts the named effect over the clip of that path, emitting across the clip's bounds, and
+    // keeps it among the level's effects; the effect's name, or empty when no clip or effect.
+    virtual std::string startEffectOnClip(const std::string& effectName, const std::string& clipPath) {
+        (void)effectName;
+        (void)clipPath;
+        return std::string();
+    }
 };
 
 // The level manager as the application and the screens reach it.

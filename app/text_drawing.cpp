@@ -113,13 +113,16 @@ void Application::drawText(flash::edit_text_character* field) {
     }
 
     // The field's placement on the stage: its top-left corner and scale (an identity placement
-    // leaves the definition's own edges).
+    // leaves the definition's own edges), the box then scaled by the field's text scale.
     const flash::matrix world = field->get_world_matrix();
     const flash::rect& bounds = def->m_rect;
     flash::point origin;
     world.transform(&origin, flash::point(bounds.m_x_min, bounds.m_y_min));
-    const float width = (bounds.m_x_max - bounds.m_x_min) * flash::pixels_per_twip * std::fabs(world.get_x_scale());
-    const float height = (bounds.m_y_max - bounds.m_y_min) * flash::pixels_per_twip * std::fabs(world.get_y_scale());
+    const float textScale = std::fabs(flash::finite_or_zero(field->m_text_scale));
+    const float width =
+        (bounds.m_x_max - bounds.m_x_min) * flash::pixels_per_twip * std::fabs(world.get_x_scale()) * textScale;
+    const float height =
+        (bounds.m_y_max - bounds.m_y_min) * flash::pixels_per_twip * std::fabs(world.get_y_scale()) * textScale;
     const int lineHeight = font->lineHeight();
 
     int lineCount = 0;

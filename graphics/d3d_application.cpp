@@ -6,6 +6,7 @@
 
 #include "core/log_stream.h"
 #include "graphics/d3d_device.h"
+#include "graphics/device_cursor.h"
 
 namespace {
 
@@ -295,6 +296,14 @@ void CD3DApplication::placeWindowAtBounds() {
                  SWP_SHOWWINDOW);
 }
 
+void CD3DApplication::showDeviceCursor() {
+    if (!m_bShowCursorWhenFullscreen || m_bWindowed || !m_pd3dDevice) return;
+    const HRESULT hr = graphics::setDeviceCursor(m_pd3dDevice, graphics::arrowCursorPictures());
+    if (FAILED(hr))
+        Tov::LogLine("WARNING") << "CD3DApplication::showDeviceCursor" << ": no device cursor, hr = " << hr;
+    m_pd3dDevice->ShowCursor(TRUE);
+}
+
 void CD3DApplication::clipCursor() {
     if (!m_bClipCursorWhenFullscreen) return;
     if (!m_bWindowed) {
@@ -350,7 +359,7 @@ HRESULT CD3DApplication::Initialize3DEnvironment() {
             back->GetDesc(&m_d3dsdBackBuffer);
             back->Release();
         }
-        if (m_bShowCursorWhenFullscreen && !m_bWindowed) m_pd3dDevice->ShowCursor(TRUE);
+        showDeviceCursor();
         clipCursor();
 
         hr = InitDeviceObjects();
@@ -415,7 +424,7 @@ HRESULT CD3DApplication::Reset3DEnvironment() {
     }
     m_width = static_cast<int>(m_d3dsdBackBuffer.Width);
     m_height = static_cast<int>(m_d3dsdBackBuffer.Height);
-    if (m_bShowCursorWhenFullscreen && !m_bWindowed) m_pd3dDevice->ShowCursor(TRUE);
+    showDeviceCursor();
     clipCursor();
     hr = RestoreDeviceObjects();
     if (FAILED(hr)) {

@@ -86,6 +86,8 @@ public:
     bool isWindowed() const { return m_bWindowed; }
     bool isActive() const { return m_bActive; }
     bool showsCursorWhenFullscreen() const { return m_bShowCursorWhenFullscreen; }
+    // Takes effect at the next device creation or reset.
+    void setShowCursorWhenFullscreen(bool show) { m_bShowCursorWhenFullscreen = show; }
     void setActive(bool active) { m_bActive = active; }
     const D3DSettings& settings() const { return m_d3dSettings; }
     const char* deviceStats() const { return m_strDeviceStats; }
@@ -134,6 +136,8 @@ protected:
 private:
     void placeWindowAtBounds();
     void clipCursor();
+    // Full screen with the device cursor asked for: the window's cursor becomes the device's.
+    void showDeviceCursor();
     // Fills one side of the settings from a chosen combination: its first depth-stencil format and
     // multisample type, quality 0.
     void takeSetting(D3DModeSettings& side, D3DAdapterInfo* adapter, D3DDeviceInfo* device, D3DDeviceCombo* combo,

@@ -21,6 +21,7 @@
 #include "levels/level_sound.h"
 #include "levels/minigame_loader.h"
 #include "particles/effect_mgr.h"
+#include "platform/memory.h"
 #include "screens/main_panel.h"
 
 namespace {
@@ -123,7 +124,8 @@ bool BaseLevel::initElements(const Attr::AttributePtr& description) {
             setRoot(root.get_ptr());
             m_ownsMovie = root.get_ptr() != nullptr;
         }
-        // Trimming the working set has no counterpart here.
+        // Reading the movie leaves much of the heap free; the system gets it back.
+        platform::trimHeap();
     }
     if (!getRoot()) {
         Tov::LogLine("ERROR") << m_swfFile << " not found in " << kInitElements;

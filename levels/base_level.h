@@ -104,6 +104,9 @@ public:
     // The heads-up panel's reads (base_level_tasks.cpp).
     void visitElements(ElementVisitor& visitor) const override;
     flash::character* elementClip(const std::string& name) override;
+    // The effect over a clip found by path in this level, its minilevels and parents
+    // (base_level_effects.cpp).
+    std::string startEffectOnClip(const std::string& effectName, const std::string& clipPath) override;
     virtual void onEndLevel();
     virtual bool isComplete();
     virtual void forceWin();

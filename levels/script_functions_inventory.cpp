@@ -93,6 +93,7 @@ void incElementsCount(const std::string& name) {
         if (!field) return;
         field->m_font_name = d_InventoryCounterFont->text.c_str();
         field->m_color = flash::rgba(0xff, 0xff, 0xff, 0xff);
+        field->m_text_scale = flash::edit_text_character::own_text_scale;
     }
     field->set_text(std::to_string(counterValue(field->m_text.c_str()) + 1).c_str());
 }

@@ -157,6 +157,7 @@ void DialogPanel::setText(const std::string& text) {
     auto* field = screens::findDeepAs<flash::edit_text_character>(getRoot(), kTextPanel);
     if (!field) return;
     field->m_font_name = d_DialogsFont->text.c_str();
+    field->m_text_scale = flash::edit_text_character::own_text_scale;
     field->m_color = flash::rgba(kWhite, kWhite, kWhite, kWhite);
     field->set_text(text.c_str());
 }

@@ -11,6 +11,7 @@
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
 #include "flash/movie/sprite_instance.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ uint32_t Loading::run() {
         return kUnreadable;
     }
     for (const std::string& movie : extra) readMovie(movie);
-    // Trimming the working set has no counterpart here.
+    // Reading the movies leaves much of the heap free; the system gets it back.
+    platform::trimHeap();
     return kLoaded;
 }

@@ -101,6 +101,7 @@ void Notice::createText(int x, int y, bool centred) {
         place->create_text_field(text.c_str(), place->get_next_highest_depth(), x, y, kFieldWidth, 0);
     if (!field) return;
     m_field = field;
+    field->m_text_scale = flash::edit_text_character::own_text_scale;
     const bool task = anyFlag(kTaskStyle);
     field->m_font_name = (task ? d_MainPanelTaskFontName : d_MainPanelFontName)->text.c_str();
     const float* colour = (task ? d_MainPanelTaskTextColor : d_MainPanelTextColor)->value.f;

@@ -78,6 +78,7 @@ void MsgBox::init() {
         return;
     }
     styleText(m_textField.get_ptr());
+    m_textField.get_ptr()->m_text_scale = flash::edit_text_character::own_text_scale;
 }
 
 void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) {

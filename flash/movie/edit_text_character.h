@@ -63,8 +63,12 @@ public:
     rgba m_background_color{255, 255, 255, 255};
     float m_outline_width = 0.0f;
     rgba m_outline_color{0, 0, 0, 255};
+    // The host's text scale: it multiplies the bounds the host lays the text out in, on both axes.
+    float m_text_scale = own_text_scale;
 
     static constexpr int default_vertical_alignment = 2;
+    // The text scale of a field laid out at its own size.
+    static constexpr float own_text_scale = 1.0f;
 
 private:
     // The bound variable's value as text; false when there is none to show.

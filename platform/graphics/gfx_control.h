@@ -57,6 +57,16 @@ struct DeviceStats {
     uint64_t transformCalls = 0;       // SetTransform calls of the caller
 };
 DeviceStats deviceStats(IDirect3DDevice9* device);
+
+// The cursor a device was given with SetCursorProperties (A8R8G8B8, top row first) and whether
+// ShowCursor shows it.
+struct DeviceCursor {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<uint32_t> pixels;
+    bool shown = false;
+};
+DeviceCursor deviceCursor(IDirect3DDevice9* device);
 void resetStats(IDirect3DDevice9* device);
 
 // A picture read back from a render target, top row first, 4 bytes a pixel in the byte order

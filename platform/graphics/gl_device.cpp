@@ -173,6 +173,8 @@ HRESULT DeviceImpl::init(const D3DPRESENT_PARAMETERS& params) {
 
 DeviceImpl::~DeviceImpl() {
     bool glUsable = m_context && onDrawingThread();
+    // SDL puts its default cursor back when the current one goes.
+    if (m_sdlCursor) SDL_FreeCursor(m_sdlCursor);
     unbindAll();
     if (m_target) m_target->Release();
     if (!glUsable && m_context)
@@ -621,6 +623,11 @@ IDirect3DDevice9* deviceInterface(DeviceImpl* d) { return d; }
 
 void setDeviceLost(IDirect3DDevice9* device, bool lost) {
     if (DeviceImpl* d = asDeviceImpl(device)) d->setLost(lost);
+}
+
+DeviceCursor deviceCursor(IDirect3DDevice9* device) {
+    DeviceImpl* d = asDeviceImpl(device);
+    return d ? d->deviceCursor() : DeviceCursor{};
 }
 
 DeviceStats deviceStats(IDirect3DDevice9* device) {

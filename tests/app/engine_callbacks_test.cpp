@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/engine_hooks.h"
+#include "app/game_layers.h"
 #include "app/game_object.h"
 #include "audio/media_center.h"
 #include "core/log_stream.h"
@@ -115,24 +116,60 @@ TEST_F(Callbacks, TheSoundCallbackPlaysByNameUnlessTheClipsElementIsUnavailable)
     owner = nullptr;
 }
 
-TEST_F(Callbacks, AnEmptyEffectNameOnlyStopsTheRunningEffect) {
+// A level that records the effects the callback starts and stops on it.
+class EffectLevel : public app::GameLevel {
+public:
+    void onEvent(flash::character*, int) override {}
+    bool onInputEvent(InputEvent*) override { return false; }
+    bool onKey(KeyEvent*) override { return false; }
+    bool hint() override { return false; }
+    bool skip() override { return false; }
+    void scale(float) override {}
+    bool isMovieReady() const override { return true; }
+    void stopEffect(const std::string& name) override { calls.push_back("stop " + name); }
+    std::string startEffectOnClip(const std::string& effect, const std::string& clip) override {
+        calls.push_back("start " + effect + " on " + clip);
+        return effect + "#1";
+    }
     std::vector<std::string> calls;
-    app::setEffectHooks({[&](const std::string& name) { calls.push_back("stop " + name); },
-                         [&](flash::character*, const std::string& name) {
-                             calls.push_back("start " + name);
-                             return name + "#1";
-                         }});
+};
+
+class EffectLevels : public app::LevelControl {
+public:
+    EffectLevels(app::GameLevel* outer, app::GameLevel* deep) : m_outer(outer), m_deep(deep) {
+        app::setLevelControl(this);
+    }
+    ~EffectLevels() override { app::setLevelControl(nullptr); }
+    app::GameLevel* getCurrentLevel(bool deep) override { return deep ? m_deep : m_outer; }
+
+private:
+    app::GameLevel *m_outer, *m_deep;
+};
+
+TEST_F(Callbacks, AnEmptyEffectNameOnlyStopsTheRunningEffect) {
+    EffectLevel outer, level;
     flash::smart_ptr<flash::player> owner(new flash::player);
     flash::smart_ptr<flash::character> a(new flash::character(owner.get_ptr()));
     flash::smart_ptr<flash::character> b(new flash::character(owner.get_ptr()));
-
+    a->set_name("lamp");
+    b->set_name("shelf");
+    {
+        // No level: nothing starts, and nothing is kept to stop later.
+        Application::effectCallback(a.get_ptr(), "sparkle");
+        EXPECT_EQ(app::runningEffectName(a.get_ptr()), "");
+    }
+    EffectLevels levels(&outer, &level);
     Application::effectCallback(a.get_ptr(), "sparkle");
     EXPECT_EQ(app::runningEffectName(a.get_ptr()), "sparkle#1");
     Application::effectCallback(b.get_ptr(), "");  // b runs nothing: nothing to stop
     Application::effectCallback(a.get_ptr(), "glow");
     Application::effectCallback(a.get_ptr(), "");
     Application::effectCallback(a.get_ptr(), "");
-    EXPECT_EQ(calls, (std::vector<std::string>{"start sparkle", "stop sparkle#1", "start glow", "stop glow#1"}));
+    // Started on the clip of the character's name, and stopped where it was started: in the
+    // open close-up, not the level around it.
+    EXPECT_EQ(level.calls, (std::vector<std::string>{"start sparkle on lamp", "stop sparkle#1", "start glow on lamp",
+                                                     "stop glow#1"}));
+    EXPECT_TRUE(outer.calls.empty());
     EXPECT_EQ(app::runningEffectName(a.get_ptr()), "");
 
     // A character that died leaves no name for one made at the same address.
@@ -140,7 +177,6 @@ TEST_F(Callbacks, AnEmptyEffectNameOnlyStopsTheRunningEffect) {
     flash::character* old = b.get_ptr();
     b = nullptr;
     EXPECT_EQ(app::runningEffectName(old), "");
-    app::setEffectHooks({});
     app::forgetRunningEffects();
     a = nullptr;
     owner = nullptr;

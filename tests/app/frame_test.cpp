@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/application.h"
+#include "app/game_layers.h"
 #include "core/cvar_catalogue.h"
 #include "platform/clock.h"
 #include "script/script_core.h"
@@ -190,6 +191,30 @@ TEST_F(Frame, AFadeInRisesToFullAndDisabledFadesDoNothing) {
     EXPECT_FALSE(app->anyFlag(Application::kFadeOut));
     for (int i = 0; i < 40; ++i) after(20);
     EXPECT_EQ(counter.fired, 0);
+}
+
+// A box that stands for the message box screen.
+class Box : public BaseRender {
+public:
+    bool isVisible() const override { return visible; }
+    void setVisible(bool v) override { visible = v; }
+    bool visible = true;
+};
+
+TEST_F(Frame, AFadeInHidesAnOpenMessageBoxSoTheNewSceneTakesThePresses) {
+    Box box;
+    app::setScreen(app::Screen::MsgBox, &box);
+    for (const bool disabled : {true, false}) {
+        box.visible = true;
+        app->setActivePanel(&box);
+        app->setFlag(Application::kFadesDisabled, disabled);
+        app->startFadeIn();
+        // Disabled fades do nothing at all.
+        EXPECT_EQ(box.visible, disabled) << disabled;
+        EXPECT_EQ(app->modalPanel(), disabled ? &box : nullptr) << disabled;
+    }
+    app->setActivePanel(nullptr);
+    app::setScreen(app::Screen::MsgBox, nullptr);
 }
 
 }  // namespace

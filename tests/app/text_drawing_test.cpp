@@ -2,7 +2,10 @@
 // alignment, vertical placement, the 20-line table and the font fallback.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/engine_hooks.h"
@@ -158,6 +161,36 @@ TEST_F(TextDrawing, VerticalCodesPlaceTheLines) {
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].y, c.y) << c.code;
         EXPECT_EQ(lines[1].y, c.y + 12.0f) << c.code;
+    }
+}
+
+TEST_F(TextDrawing, TheTextScaleSizesTheBoxTheLinesAreLaidOutIn) {
+    field->m_alignment = 2;
+    field->m_vertical_alignment = 2;
+    struct Case {
+        float scale;
+        std::vector<std::string> lines;
+        float secondX;  // the last line's centring
+        float top;      // the first line's vertical offset
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The box is 100 x 61 at 1.0; "aaaa " is 50 wide, lines 12 high.
+    const Case cases[] = {
+        {1.0f, {"aaaa bbbb ", "cccc "}, 25.0f, 19.0f},        // (61 - 24 + 1) / 2
+        {0.5f, {"aaaa ", "bbbb ", "cccc "}, 0.0f, -2.0f},     // 50 x 30.5: (30.5 - 36 + 1) / 2
+        {2.0f, {"aaaa bbbb cccc "}, 25.0f, 55.0f},            // 200 x 122: (122 - 12 + 1) / 2
+        {-2.0f, {"aaaa bbbb cccc "}, 25.0f, 55.0f},           // a mirrored scale is its size
+        {nan, {"aaaa ", "bbbb ", "cccc "}, -25.0f, -17.0f},  // no size: a word a line
+    };
+    for (const Case& c : cases) {
+        field->m_text_scale = c.scale;
+        const auto lines = draw("aaaa bbbb cccc");
+        std::vector<std::string> texts;
+        for (const Drawn& line : lines) texts.push_back(line.text);
+        EXPECT_EQ(texts, c.lines) << c.scale;
+        if (lines.empty()) continue;
+        EXPECT_EQ(lines.back().x, c.secondX) << c.scale;
+        EXPECT_EQ(lines.front().y, c.top) << c.scale;
     }
 }
 

@@ -60,6 +60,29 @@ TEST_F(Frame, FullScreenSettingStartsFullScreen) {
     EXPECT_EQ(app.getDevice()->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+TEST_F(Frame, FullScreenWithTheDeviceCursorTheWindowsArrowBecomesTheDevicesCursor) {
+    for (const bool fullScreen : {true, false}) {
+        CMyD3DApplication app(fullScreen);
+        app.setShowCursorWhenFullscreen(true);
+        ASSERT_EQ(app.Create(nullptr, nullptr), S_OK);
+        const platform::gfx::DeviceCursor cursor = platform::gfx::deviceCursor(app.getDevice());
+        if (!fullScreen) {
+            EXPECT_EQ(cursor.width, 0) << "a window shows the system's cursor";
+            EXPECT_FALSE(cursor.shown);
+            continue;
+        }
+        ASSERT_EQ(cursor.width, 32);
+        ASSERT_EQ(cursor.height, 32);
+        EXPECT_TRUE(cursor.shown);
+        EXPECT_EQ(cursor.hotX, 0);
+        EXPECT_EQ(cursor.hotY, 0);
+        // The arrow's black tip under the mark, its white inside, and the screen beside it.
+        EXPECT_EQ(cursor.pixels[0], 0xFF808080u);
+        EXPECT_EQ(cursor.pixels[8 * 32 + 3], 0xFFFFFFFFu);
+        EXPECT_EQ(cursor.pixels[8 * 32 + 20], 0u);
+    }
+}
+
 struct ChoiceCase {
     const char* name;
     std::vector<D3DDISPLAYMODE> modes;

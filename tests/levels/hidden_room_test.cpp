@@ -3,6 +3,8 @@
 // win once everything is found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -20,6 +22,7 @@
 #include "levels/level_manager.h"
 #include "particles/effect_mgr.h"
 #include "particles/particle_effect.h"
+#include "platform/image/image.h"
 #include "screens/main_panel.h"
 #include "screens/main_panel_notice.h"
 #include "script/script_core.h"
@@ -184,6 +187,63 @@ TEST_F(Room, EverythingFoundRunsTheWinAndTheManagerMovesOn) {
     EXPECT_LT(frames, 300);
     const std::string log = game->log();
     EXPECT_NE(log.find("\tMESSAGE\tStart level win effect: room\n"), std::string::npos);
+}
+
+// The composed frame of the next draw, as the screenshot key saves it (A8R8G8B8, top row first).
+platform::image::Image screenshot(testsupport::GameFixture& game) {
+    game.app().saveScreenshot();
+    game.runFrames(1);
+    // The game names it the Windows way, in its working folder.
+    std::string name = game.app().lastScreenshot();
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string bytes = testsupport::readFile(name);
+    platform::image::Image picture;
+    EXPECT_EQ(platform::image::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture),
+              platform::image::Result::Ok);
+    return picture;
+}
+
+// Pixels of the box (x, y, width, height) that differ between two pictures by more than a step.
+int changedPixels(const platform::image::Image& a, const platform::image::Image& b, int x0, int y0, int w, int h) {
+    if (a.surfaces.empty() || b.surfaces.empty()) return -1;
+    const platform::image::Level &pa = a.surfaces[0], &pb = b.surfaces[0];
+    int changed = 0;
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            const size_t at = (static_cast<size_t>(y) * pa.width + static_cast<size_t>(x)) * 4;
+            for (size_t c = 0; c < 3; ++c) {
+                if (std::abs(pa.bytes[at + c] - pb.bytes[at + c]) > 8) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+    }
+    return changed;
+}
+
+TEST_F(Room, AnEffectAttachedToAClipsPressIsDrawnOverTheClipWhileItIsPressed) {
+    // The curtain (800, 40, 150 x 250) looks the same on every frame and has no effect of its
+    // own; a script lets it take presses and gives its press an effect.
+    constexpr int kX = 800, kY = 40, kW = 150, kH = 250;
+    ASSERT_EQ(runScriptBuffer("activate_element('curtain', true) set_fx_on_event('test', 'curtain', 1)", 0, "test"),
+              kScriptOk);
+    // The cursor stands over the curtain in every picture: only particles change its pixels.
+    ASSERT_TRUE(game->runInput("+2 move 875 165\n+2 move 875 165\n"));
+    const platform::image::Image before = screenshot(*game);
+    const uint32_t effectsBefore = room->effectCount();
+    game->runFrames(10);
+    EXPECT_EQ(changedPixels(before, screenshot(*game), kX, kY, kW, kH), 0) << "nothing moves there unpressed";
+
+    ASSERT_TRUE(game->runInput("+1 press 875 165\n"));
+    game->runFrames(2);
+    EXPECT_EQ(room->effectCount(), effectsBefore + 1);
+    const int sparks = changedPixels(before, screenshot(*game), kX, kY, kW, kH);
+    EXPECT_GT(sparks, 100) << sparks << " pixels changed";
+    // The release has no effect of its own: it stops the press's at once, sparks and all.
+    ASSERT_TRUE(game->runInput("+1 release 875 165\n"));
+    EXPECT_EQ(room->effectCount(), effectsBefore);
+    EXPECT_EQ(changedPixels(before, screenshot(*game), kX, kY, kW, kH), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "flash/movie/player.h"
 #include "particles/effect_mgr.h"
 #include "particles/particle_effect.h"
+#include "platform/memory.h"
 #include "screens/main_panel.h"
 #include "tests/levels/level_fixture.h"
 
@@ -121,21 +122,24 @@ struct DescriptionCase {
     bool withParent;
     bool made;
     const char* errorLine;  // null: none
+    uint64_t heapTrims;     // a movie read (or tried) gives the freed heap back after it
 };
 
 TEST_F(Construction, DescriptionsThatCannotMakeALevelLogTheirErrorAndNothingElse) {
     const DescriptionCase cases[] = {
-        {"no FileName, no parent", "", false, false, "\tERROR\tSWF file not found in config file"},
-        {"no FileName, a parent", "", true, true, nullptr},
+        {"no FileName, no parent", "", false, false, "\tERROR\tSWF file not found in config file", 0},
+        {"no FileName, a parent", "", true, true, nullptr, 0},
         {"a movie that is missing", stringKey("FileName", "nosuch.swf"), false, false,
-         "\tERROR\tnosuch.swf not found in BaseLevel::initElements"},
-        {"a movie", stringKey("FileName", "closeup.swf"), false, true, nullptr},
+         "\tERROR\tnosuch.swf not found in BaseLevel::initElements", 1},
+        {"a movie", stringKey("FileName", "closeup.swf"), false, true, nullptr, 1},
     };
     TestLevel* parent = topLevel("parent", description("parent", stringKey("FileName", "room.swf")));
     for (const DescriptionCase& c : cases) {
         const size_t before = logSince().size();
         TestLevel level(c.withParent ? parent : nullptr);
+        const uint64_t trims = platform::heapTrimCount();
         EXPECT_EQ(level.initElements(description("probe", c.inner)), c.made) << c.what;
+        EXPECT_EQ(platform::heapTrimCount() - trims, c.heapTrims) << c.what;
         const std::string log = logSince().substr(before);
         if (c.errorLine) {
             EXPECT_EQ(count(log, c.errorLine), 1u) << c.what << "\n" << log;

@@ -193,6 +193,21 @@ TEST_F(Dialogs, ThreeBubblesWaitAfterEachZoomTheLevelInAndOutAndEndWithTheScript
     }
 }
 
+TEST_F(Dialogs, ABubblesTextIsLaidOutAtTheFieldsOwnSizeInTheDialogFont) {
+    ASSERT_NE(startRoom(false), nullptr);
+    ASSERT_TRUE(panel()->startDialog(kThreeBubbles, true, ""));
+    ASSERT_TRUE(untilWaiting());
+    auto* field = flash::cast_to<flash::edit_text_character>(screentest::find(panel(), "TextPanel"));
+    ASSERT_NE(field, nullptr);
+    field->m_text_scale = 0.25f;
+    field->m_font_name = "other";
+    panel()->setText("ids_dialog_line");
+    EXPECT_EQ(field->m_text_scale, 1.0f);
+    EXPECT_STREQ(field->m_font_name.c_str(), d_DialogsFont->text.c_str());
+    EXPECT_EQ(panelText(), "ids_dialog_line");
+    manager()->clear();
+}
+
 TEST_F(Dialogs, SkipAndEscapeEndTheDialogWhereItStandsWithTheScriptOnceAndTheZoomBack) {
     struct Case {
         const char* what;

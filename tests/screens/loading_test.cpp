@@ -9,6 +9,7 @@
 #include "core/cvar_catalogue.h"
 #include "core/string_table.h"
 #include "flash/movie/player.h"
+#include "platform/memory.h"
 #include "screens/loading.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -65,16 +66,19 @@ TEST_F(LoadingScreen, ExitCodesOfTheLoader) {
         const char* level;
         uint32_t code;
         const char* error;  // a line the log must have, or none
+        uint64_t heapTrims;
     };
     const Case cases[] = {
-        {"intro", Loading::kLoaded, nullptr},
-        {"nofile", Loading::kLoaded, nullptr},
-        {"nosuchlevel", Loading::kUnreadable, nullptr},
-        {"nomovie", Loading::kUnreadable, "absent.swf not found in Loading::run"},
-        {"", Loading::kNoLevel, nullptr},
+        {"intro", Loading::kLoaded, nullptr, 1},  // the movies read: the freed heap goes back
+        {"nofile", Loading::kLoaded, nullptr, 0},
+        {"nosuchlevel", Loading::kUnreadable, nullptr, 0},
+        {"nomovie", Loading::kUnreadable, "absent.swf not found in Loading::run", 0},
+        {"", Loading::kNoLevel, nullptr, 0},
     };
     for (const Case& c : cases) {
+        const uint64_t trims = platform::heapTrimCount();
         EXPECT_EQ(load(c.level, false), c.code) << c.level;
+        EXPECT_EQ(platform::heapTrimCount() - trims, c.heapTrims) << c.level;
         if (c.error) {
             EXPECT_NE(game->log().find(c.error), std::string::npos) << c.level;
         }

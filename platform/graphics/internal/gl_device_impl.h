@@ -81,14 +81,10 @@ public:
                                                    m_params.FullScreen_RefreshRateInHz, m_params.BackBufferFormat};
         return D3D_OK;
     }
-    HRESULT SetCursorProperties(UINT, UINT, IDirect3DSurface9* image) override {
-        return image ? D3D_OK : D3DERR_INVALIDCALL;
-    }
-    BOOL ShowCursor(BOOL show) override {
-        BOOL old = m_cursorShown;
-        m_cursorShown = show;
-        return old;
-    }
+    // The device cursor (gl_device_cursor.cpp): an SDL colour cursor made from the picture.
+    HRESULT SetCursorProperties(UINT hotX, UINT hotY, IDirect3DSurface9* image) override;
+    BOOL ShowCursor(BOOL show) override;
+    const DeviceCursor& deviceCursor() const { return m_deviceCursor; }
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override;
     HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** out) override {
@@ -249,6 +245,8 @@ private:
     bool m_lost = false;
     bool m_inScene = false;
     BOOL m_cursorShown = FALSE;
+    DeviceCursor m_deviceCursor;
+    SDL_Cursor* m_sdlCursor = nullptr;
     D3DGAMMARAMP m_gamma{};
     DeviceStats m_stats;
 

@@ -6,6 +6,11 @@
 
 #include "d3d_handler_fixture.h"
 #include "flash/base/smart_ptr.h"
+#include "platform/image/image.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -148,6 +153,36 @@ TEST_F(D3dHandler, TexturesAreSavedWhenAsked) {
     EXPECT_TRUE(std::filesystem::exists(folder + "image_noa_0.dds"));
     EXPECT_TRUE(std::filesystem::exists(folder + "image_a_1.dds"));
     EXPECT_TRUE(std::filesystem::exists(folder + "image_noa_2.bmp"));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(D3dHandler, SavedTexturesReadBackAsTheirPictures) {
+    const std::string folder = ::testing::TempDir() + "tex_read_" + std::to_string(testsupport::processId()) + "/";
+    std::filesystem::create_directories(folder);
+    scoped_setting save(d_NeedSaveTextures, "true");
+    scoped_setting path(d_pathSaveTextures, folder.c_str());
+    smart_ptr<flash::bitmap_info> opaque = make(*handler, 4, 4, 0x123456, "r.swf");
+    std::unique_ptr<flash::image::rgba> img(flash::image::create_rgba(2, 2));
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* p = img->m_data + i * 4;
+        p[0] = 0x40, p[1] = 0x80, p[2] = 0xC0, p[3] = 0x7F;
+    }
+    smart_ptr<flash::bitmap_info> alpha(handler->create_bitmap_info_rgba(img.get(), "r.swf"));
+    struct Case {
+        const char* file;
+        uint32_t argb;  // the top-left pixel
+    };
+    for (const Case& c : {Case{"image_noa_0.dds", 0xFF123456u}, Case{"image_a_1.dds", 0x7F4080C0u}}) {
+        std::ifstream in(folder + c.file, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        platform::image::Image picture;
+        ASSERT_EQ(platform::image::decode(bytes.data(), bytes.size(), picture), platform::image::Result::Ok) << c.file;
+        ASSERT_FALSE(picture.surfaces.empty());
+        std::vector<uint8_t> argb(4);
+        ASSERT_TRUE(platform::image::toArgb(picture.pixelFormat, picture.surfaces[0].bytes.data(), 1, argb.data()));
+        const uint32_t pixel = uint32_t(argb[3]) << 24 | uint32_t(argb[2]) << 16 | uint32_t(argb[1]) << 8 | argb[0];
+        EXPECT_EQ(pixel, c.argb) << c.file << std::hex << " " << pixel;
+    }
     std::filesystem::remove_all(folder);
 }
 
