@@ -32,18 +32,47 @@ as_array* this_array(const fn_call& fn) {
 
 }  // namespace
 
+namespace {
+
+// The method routine of name, as one function the player's arrays share: kept (dont-enum) on
+// the prototype of the "Array" constructor, made there the first time. A value put there under
+// that name by a script is not taken: the array gets a function of its own then.
+as_value shared_method(as_object* shelf, const char* name, as_c_function_ptr routine) {
+    as_value kept;
+    if (shelf && shelf->get_members().get(name, &kept)) {
+        const as_c_function* function = cast_to<as_c_function>(kept.to_object());
+        if (function && function->get_function() == routine) return kept;
+    }
+    const as_value made(routine);
+    if (shelf && shelf->get_members().find_index(name) < 0) shelf->builtin_member(name, made);
+    return made;
+}
+
+}  // namespace
+
 as_array::as_array(engine_instance* owner) : as_object(owner) {
-    builtin_member("join", as_value(as_array_join));
-    builtin_member("toString", as_value(as_array_tostring));
-    builtin_member("push", as_value(as_array_push));
-    builtin_member("pop", as_value(as_array_pop));
-    builtin_member("length", as_value(as_value(as_array_length), as_value()));
-    builtin_member("loadFromString", as_value(as_array_load_from_string));
     as_value array_function;
     as_object* global = owner ? owner->get_global() : nullptr;
     if (!global || !global->get_members().get("Array", &array_function)) {
         array_function = as_value(new as_c_function(owner, as_global_array_ctor));
     }
+    // One set of methods per player rather than per array: six functions, each with a
+    // prototype object and their member tables, took about ten times the memory the movie's
+    // account counts for an array. Flash keeps them on the prototype too.
+    as_value prototype;
+    as_object* shelf = nullptr;
+    if (global && array_function.to_object() &&
+        array_function.to_object()->get_members().get("prototype", &prototype)) {
+        shelf = prototype.to_object();
+    }
+    builtin_member("join", shared_method(shelf, "join", as_array_join));
+    builtin_member("toString", shared_method(shelf, "toString", as_array_tostring));
+    builtin_member("push", shared_method(shelf, "push", as_array_push));
+    builtin_member("pop", shared_method(shelf, "pop", as_array_pop));
+    // The length getter stays the array's own: a "length" function on the prototype would be
+    // copied into the instances of script classes whose prototype it is.
+    builtin_member("length", as_value(as_value(as_array_length), as_value()));
+    builtin_member("loadFromString", shared_method(shelf, "loadFromString", as_array_load_from_string));
     add_fixed_builtin(get_constructor_name(), array_function);
 }
 

@@ -138,6 +138,14 @@ assembler pushing_array() {
                                                  .push({str("push")}).op(CALL_METHOD).op(POP));
 }
 
+// for (;;) a = [i, "e" + i];: a new small array each turn, the last one dropped.
+assembler array_literals() {
+    return counted_loop(assembler(), assembler()
+                                         .push({str("a"), str("e"), str("i")}).op(GET_VARIABLE).op(ADD2)
+                                         .push({str("i")}).op(GET_VARIABLE).push({i32(2)}).op(INIT_ARRAY)
+                                         .op(SET_VARIABLE));
+}
+
 // Frame 1: trace "start", then the script; frame 2 traces "frame 2" and stops.
 movietest::bytes movie_of(const assembler& script) {
     swf::MovieWriter m(8);
@@ -306,8 +314,10 @@ TEST(ScriptLimits, ShippedStackPrototypeAndMemoryLimitsHoldThePeakUnder256MB) {
     // Locals stop at their count (16,384) before their bytes; an array's text is cut at 1 MiB.
     // Pushes stop at the account too, after about 250,000 of them: each takes the same time
     // however long the array has grown.
+    // Small arrays dropped as soon as made stay in the script heap until the frame's garbage
+    // pass: the account stops them too, and what it counts of them is what they take.
     for (const assembler& script : {growing_stack(), prototype_walk(), growing_array(), pushing_array(),
-                                    doubling_text(), growing_locals(), growing_watches()}) {
+                                    array_literals(), doubling_text(), growing_locals(), growing_watches()}) {
         const played p = play(script);
         EXPECT_EQ(count_of(p.errors, "error:"), 1) << p.errors;
         EXPECT_EQ(p.messages, "start\nframe 2\n");

@@ -208,6 +208,28 @@ TEST_F(BuiltinsTest, ArrayConstructorForms) {
     EXPECT_TRUE(ctor.is_function());
 }
 
+TEST_F(BuiltinsTest, ArraysOfAPlayerShareTheirMethods) {
+    const as_value first = make_array(p, {});
+    const as_value second = make_array(p, {});
+    for (const char* name : {"join", "toString", "push", "pop", "loadFromString"}) {
+        as_value a, b;
+        ASSERT_TRUE(first.to_object()->get_members().get(name, &a)) << name;
+        ASSERT_TRUE(second.to_object()->get_members().get(name, &b)) << name;
+        EXPECT_TRUE(a.is_function()) << name;
+        EXPECT_EQ(a.to_object(), b.to_object()) << name;
+    }
+    // A script's own value in the shared place is not taken: the array still gets its method.
+    as_value array_function, prototype;
+    ASSERT_TRUE(p->get_global()->get_member("Array", &array_function));
+    ASSERT_TRUE(array_function.to_object()->get_member("prototype", &prototype));
+    prototype.to_object()->set_member("push", as_value(5));
+    const as_value third = make_array(p, {});
+    EXPECT_EQ(call(flash::as_array_push, third, {as_value("x")}).to_number(), 1.0);
+    as_value push;
+    ASSERT_TRUE(third.to_object()->get_member("push", &push));
+    EXPECT_TRUE(push.is_function());
+}
+
 TEST_F(BuiltinsTest, ArrayLiteralTakesElementsOffTheStack) {
     flash::as_environment env(p);
     env.push(as_value("under"));  // stays
