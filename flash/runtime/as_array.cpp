@@ -134,7 +134,7 @@ void as_array::erase(const bx_stringi& name) {
     const bool counted = size_known();
     const bool enumerable = !(m_members.entry_at(index).value().get_flags() & AS_DONT_ENUM);
     const uint32_t layout = m_members.layout_version();
-    m_members.erase(name);
+    if (!m_members.erase(name)) return;
     // One removal, one step: the count follows.
     if (!counted || m_members.layout_version() != layout + 1) return;
     if (enumerable) --m_size;
