@@ -148,11 +148,13 @@ public:
         insert_hashed(key_hash(key), key, value);
     }
 
-    // Replaces the value of an existing key, else adds it.
+    // Replaces the value of an existing key, else adds it. A replacement counts as a change of
+    // the layout: what was remembered of the old value (its flags) no longer holds.
     void set(const K& key, const V& value) {
         const int index = find_index(key);
         if (index >= 0) {
             entry_at(index).value() = value;
+            ++m_layout_version;
         } else {
             add(key, value);
         }
@@ -184,9 +186,12 @@ public:
         }
     }
 
-    // Changes with every insertion, removal and rebuild: while it stays, every key keeps its
-    // index, so a lookup remembered as an index needs no probe.
+    // Changes with every insertion, removal, rebuild and replacement through set, and when a
+    // caller that changed an entry in place says so: while it stays, every key keeps its index,
+    // so a lookup remembered as an index needs no probe, and what was counted over the entries
+    // still holds.
     uint32_t layout_version() const { return m_layout_version; }
+    void note_entry_changed() { ++m_layout_version; }
     // Whether the live entry at index holds key (stored under hash h): a lookup remembered as an
     // index is checked with this instead of probing again.
     bool holds_key_at(int index, const K& key, uint32_t h) const {

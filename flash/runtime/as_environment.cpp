@@ -114,7 +114,7 @@ void as_environment::set_owner(as_object* owner) {
 }
 
 as_value& as_environment::global_register(int n) {
-    if (n < 0 || n > 3) return scratch();
+    if (n < 0 || n >= global_register_count) return scratch();
     return m_global_register[n];
 }
 

@@ -200,6 +200,7 @@ public:
 
     // Registers: global registers 0 to 3, and the local registers of the running functions
     // (register n of the current one is the entry n places below the end).
+    static constexpr int global_register_count = 4;
     as_value& global_register(int n);
     as_value& get_register(int n);
     void set_register(int n, const as_value& value);
@@ -363,6 +364,14 @@ public:
     void clear_refs(hash<as_object*, bool>* visited, as_object* this_ptr);
     // Marks the objects its stack, registers and local variables hold.
     void mark_values();
+    // The same values one by one, for an owner that reports them as held references (a clip's
+    // timeline): how many, and the slot at i (null past the end). A clip whose local holds the
+    // clip itself is a cycle only through these.
+    int get_value_count() const;
+    const as_value* get_value_slot(int i) const;
+    as_value* get_value_slot(int i) {
+        return const_cast<as_value*>(static_cast<const as_environment*>(this)->get_value_slot(i));
+    }
 
 private:
     friend class start_target_hold;
@@ -391,7 +400,7 @@ private:
 
     array<as_value> m_stack;
     int m_stack_top = 0;
-    as_value m_global_register[4];
+    as_value m_global_register[global_register_count];
     // The local registers and frames grow and shrink with every script call: like the value
     // stack, they keep their slots (cleared) above the count in use instead of reallocating.
     array<as_value> m_local_register;

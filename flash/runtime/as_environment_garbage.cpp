@@ -34,4 +34,20 @@ void as_environment::mark_values() {
     for (int i = 0; i < m_local_frame_count; ++i) mark(m_local_frames[i].value);
 }
 
+int as_environment::get_value_count() const {
+    return m_stack.size() + global_register_count + m_local_register_count + m_local_frame_count;
+}
+
+const as_value* as_environment::get_value_slot(int i) const {
+    if (i < 0) return nullptr;
+    if (i < m_stack.size()) return &m_stack[i];
+    i -= m_stack.size();
+    if (i < global_register_count) return &m_global_register[i];
+    i -= global_register_count;
+    if (i < m_local_register_count) return &m_local_register[i];
+    i -= m_local_register_count;
+    if (i < m_local_frame_count) return &m_local_frames[i].value;
+    return nullptr;
+}
+
 }  // namespace flash

@@ -442,6 +442,7 @@ bool as_object::set_member_flags(const bx_stringi& name, int flags) {
     const int index = m_members.find_index(name);
     if (index < 0) return false;
     m_members.entry_at(index).value().set_flags(flags);
+    m_members.note_entry_changed();
     return true;
 }
 

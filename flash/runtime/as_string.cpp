@@ -57,7 +57,14 @@ void set_match_index(const fn_call& fn, const bx_string& text, const char* found
 
 void string_to_string(const fn_call& fn) { fn.result->set_bx_string(this_text(fn)); }
 
-void string_length(const fn_call& fn) { fn.result->set_int(this_text(fn).size()); }
+void string_length(const fn_call& fn) {
+    // Read in place rather than copied: a loop over a long text asks for it every turn.
+    if (fn.this_value) {
+        fn.result->set_int(fn.this_value->to_bx_string().size());
+        return;
+    }
+    fn.result->set_int(this_text(fn).size());
+}
 
 void string_char_at(const fn_call& fn) {
     const bx_string text = this_text(fn);

@@ -4,6 +4,7 @@
 #include "flash/runtime/as_function.h"
 #include "flash/runtime/as_object.h"
 #include "flash/runtime/engine_instance.h"
+#include "flash/runtime/script_limits.h"
 
 namespace flash {
 
@@ -49,20 +50,25 @@ void as_global_assetpropflags(const fn_call& fn) {
     } else if (!fn.arg(1).is_object() || !fn.arg(1).to_object()) {
         all = true;
     }
+    // The walk over the members or the names pays for them, as every native walk does.
     if (all) {
+        if (!charge_native_walk(fn.env, members.size())) return;
         for (auto it = members.begin(); it != members.end(); ++it) {
             change_flags(it.get_value(), set, clear);
         }
+        members.note_entry_changed();
         return;
     }
     as_object* names = fn.arg(1).to_object();
     as_keep_alive keep(names);
+    if (!charge_native_walk(fn.env, names->get_members().size())) return;
     for (auto it = names->get_members().begin(); it != names->get_members().end(); ++it) {
         const as_value& name = it.get_value();
         if (!name.is_string()) continue;
         const int index = members.find_index(name.to_bx_stringi());
         if (index >= 0) change_flags(members.entry_at(index).value(), set, clear);
     }
+    members.note_entry_changed();
 }
 
 void as_global_get_version(const fn_call& fn) {

@@ -110,6 +110,11 @@ bool actions_used_up(as_environment* env) {
 }
 }  // namespace detail
 
+bool charge_native_walk(as_environment* env, int64_t count) {
+    if (t_host_calls == 0 && !detail::t_run_env) return true;
+    return charge_actions(env, count);
+}
+
 bool script_account::charge(int64_t bytes) {
     if (m_used + bytes > g_bytes_limit) {
         refuse();

@@ -126,6 +126,12 @@ inline void leave_outermost_run() { detail::t_run_env = nullptr; }
     return detail::actions_used_up(env);
 }
 
+// A native method's walk over count elements or bytes pays one action each, so that a loop of
+// calls over a large array or text ends within the host call's count as the loop's own actions
+// do, instead of costing the array's or text's size per action; false when the run must end.
+// Outside any run nothing is counted.
+bool charge_native_walk(as_environment* env, int64_t count);
+
 // The account objects made now are charged to; null when none.
 inline script_account* current_script_account() { return detail::t_account; }
 

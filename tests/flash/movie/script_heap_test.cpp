@@ -11,6 +11,7 @@
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
 #include "flash/runtime/as_array.h"
+#include "flash/runtime/as_environment.h"
 #include "flash/runtime/as_object.h"
 #include "tests/flash/movie/movie_fixture.h"
 #include "tests/flash/runtime/action_assembler.h"
@@ -184,6 +185,121 @@ TEST(ScriptHeap, DeepMemberChainsAreMarkedAndFreedWithoutRecursion) {
     }
     // The player's end releases the whole chain in a loop.
     EXPECT_EQ(tail_watch.get_ptr(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A movie whose timelines hold themselves: the main timeline's script and, when not empty, that
+// of a clip placed on it at depth 1 under the name "c".
+struct self_holding_case {
+    const char* name;
+    assembler main_script;
+    assembler clip_script;
+    // A variable of the holding timeline that holds a timeline.
+    const char* holding_variable;
+};
+
+assembler this_value() { return assembler().push({str("this")}).op(GET_VARIABLE); }
+
+std::vector<self_holding_case> self_holding_cases() {
+    std::vector<self_holding_case> rows;
+    // var r = this;
+    rows.push_back({"local", assembler().push({str("r")}).raw(this_value().take()).op(DEFINE_LOCAL), {}, "r"});
+    // this.r = this;
+    rows.push_back({"member", this_value().push({str("r")}).raw(this_value().take()).op(SET_MEMBER), {}, "r"});
+    // var q = _root;
+    rows.push_back({"_root", assembler().push({str("q"), str("_root")}).op(GET_VARIABLE).op(DEFINE_LOCAL),
+                    {}, "q"});
+    // var f = function () { return this; }; var self = this;
+    rows.push_back({"function closing over this",
+                    assembler().push({str("f")}).define_function("", {}, this_value().op(RETURN))
+                        .op(DEFINE_LOCAL).push({str("self")}).raw(this_value().take()).op(DEFINE_LOCAL),
+                    {}, "self"});
+    // In the clip: var r = this; var up = _parent;
+    rows.push_back({"nested clip", {},
+                    assembler().push({str("r")}).raw(this_value().take()).op(DEFINE_LOCAL)
+                        .push({str("up"), str("_parent")}).op(GET_VARIABLE).op(DEFINE_LOCAL),
+                    "up"});
+    return rows;
+}
+
+movietest::bytes self_holding_movie(const self_holding_case& c) {
+    swf::MovieWriter m(8);
+    m.frame_rect({0, 550 * 20, 0, 400 * 20});
+    if (c.clip_script.size() > 0) {
+        swf::SpriteWriter clip = m.sprite();
+        clip.do_action(assembler(c.clip_script).op(STOP).end().take());
+        clip.show_frame();
+        const uint16_t id = m.define_sprite(clip);
+        swf::PlaceObject place = swf::PlaceObject::place(1, id);
+        place.name = "c";
+        m.place_object2(place);
+    }
+    m.do_action(assembler(c.main_script).op(STOP).end().take());
+    m.show_frame();
+    m.end();
+    return m.finish_fws();
+}
+
+// The main timeline and its clip, held weakly, after the movie's first frame.
+struct played_timelines {
+    flash::weak_ptr<flash::as_object> main;
+    flash::weak_ptr<flash::as_object> clip;
+};
+
+played_timelines play_self_holding(movietest::movie_fixture& f, flash::smart_ptr<flash::root>& r,
+                                   const self_holding_case& c) {
+    f.files.add("self.swf", self_holding_movie(c));
+    r = f.owner->load_file("self.swf");
+    EXPECT_TRUE(r) << c.name;
+    if (!r) return {};
+    r->advance(0.0f);
+    played_timelines played;
+    played.main = r->get_root_movie();
+    flash::as_value clip;
+    if (r->get_root_movie()->get_member("c", &clip)) played.clip = clip.to_object();
+    return played;
+}
+
+TEST(ScriptHeap, TimelinesThatHoldThemselvesAreFreedWhenThePlayerEnds) {
+    for (const self_holding_case& c : self_holding_cases()) {
+        played_timelines played;
+        bool leak_reported = false;
+        {
+            movietest::movie_fixture f;
+            flash::smart_ptr<flash::root> r;
+            played = play_self_holding(f, r, c);
+            ASSERT_NE(played.main.get_ptr(), nullptr) << c.name;
+            r = nullptr;
+            f.owner = nullptr;
+            leak_reported = f.log.has_message("memory leaks is found out");
+        }
+        EXPECT_FALSE(leak_reported) << c.name;
+        EXPECT_EQ(played.main.get_ptr(), nullptr) << c.name;
+        EXPECT_EQ(played.clip.get_ptr(), nullptr) << c.name;
+    }
+}
+
+TEST(ScriptHeap, TimelinesThatHoldThemselvesAreKeptWhilePlayingAndFreedByAPassOnceReleased) {
+    for (const self_holding_case& c : self_holding_cases()) {
+        movietest::movie_fixture f;
+        flash::smart_ptr<flash::root> r;
+        const played_timelines played = play_self_holding(f, r, c);
+        ASSERT_NE(played.main.get_ptr(), nullptr) << c.name;
+        f.owner->set_as_garbage();
+        f.owner->clear_garbage();
+        // Still playing: the timeline keeps what holds it.
+        flash::as_object* holder = c.clip_script.size() > 0 ? played.clip.get_ptr() : played.main.get_ptr();
+        ASSERT_NE(holder, nullptr) << c.name;
+        EXPECT_NE(holder->get_environment()->get_variable(c.holding_variable).to_object(), nullptr) << c.name;
+        r = nullptr;
+        f.owner->set_as_garbage();
+        f.owner->clear_garbage();
+        EXPECT_EQ(played.main.get_ptr(), nullptr) << c.name;
+        EXPECT_EQ(played.clip.get_ptr(), nullptr) << c.name;
+    }
 }
 
 }  // namespace

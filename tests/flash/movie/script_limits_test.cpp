@@ -128,6 +128,24 @@ assembler call_tree() {
         .op(CALL_FUNCTION).op(POP);
 }
 
+// a = new Array(); for (;;) a.push(i);
+assembler pushing_array() {
+    assembler prologue;
+    prologue.push({str("a"), i32(0), str("Array")}).op(NEW_OBJECT).op(SET_VARIABLE);
+    return counted_loop(std::move(prologue), assembler()
+                                                 .push({str("i")}).op(GET_VARIABLE)
+                                                 .push({i32(1), str("a")}).op(GET_VARIABLE)
+                                                 .push({str("push")}).op(CALL_METHOD).op(POP));
+}
+
+// for (;;) a = [i, "e" + i];: a new small array each turn, the last one dropped.
+assembler array_literals() {
+    return counted_loop(assembler(), assembler()
+                                         .push({str("a"), str("e"), str("i")}).op(GET_VARIABLE).op(ADD2)
+                                         .push({str("i")}).op(GET_VARIABLE).push({i32(2)}).op(INIT_ARRAY)
+                                         .op(SET_VARIABLE));
+}
+
 // Frame 1: trace "start", then the script; frame 2 traces "frame 2" and stops.
 movietest::bytes movie_of(const assembler& script) {
     swf::MovieWriter m(8);
@@ -190,6 +208,7 @@ TEST(ScriptLimits, RunawayScriptsEndWithOneErrorAndTheMovieGoesOn) {
              {"prototype walk", prototype_walk(), "walked a prototype chain past 256 levels", 255, 258},
              // A member is counted with its name's bytes: "0" to "9999".
              {"growing array", growing_array(), "they may grow no further)", bytes / 133.0, bytes / 129.0},
+             {"pushing array", pushing_array(), "they may grow no further)", bytes / 133.0, bytes / 129.0},
              // The text held twice (the member's and the one held since the host call began)
              // and its doubled copy pass 1 MiB when it is 16 << 14 bytes long.
              {"doubling text", doubling_text(), "they may grow no further)", 13, 15},
@@ -293,12 +312,56 @@ TEST(ScriptLimits, ShippedStackPrototypeAndMemoryLimitsHoldThePeakUnder256MB) {
     // The shipped limits but for the action count, which a sanitizer build takes minutes to use up.
     const lowered_limits limits(40000000, flash::max_stack_values, flash::max_script_bytes_per_movie);
     // Locals stop at their count (16,384) before their bytes; an array's text is cut at 1 MiB.
-    for (const assembler& script : {growing_stack(), prototype_walk(), growing_array(), doubling_text(),
-                                    growing_locals(), growing_watches()}) {
+    // Pushes stop at the account too, after about 250,000 of them: each takes the same time
+    // however long the array has grown.
+    // Small arrays dropped as soon as made stay in the script heap until the frame's garbage
+    // pass: the account stops them too, and what it counts of them is what they take.
+    for (const assembler& script : {growing_stack(), prototype_walk(), growing_array(), pushing_array(),
+                                    array_literals(), doubling_text(), growing_locals(), growing_watches()}) {
         const played p = play(script);
         EXPECT_EQ(count_of(p.errors, "error:"), 1) << p.errors;
         EXPECT_EQ(p.messages, "start\nframe 2\n");
         if (testsupport::PeakLiveBytes::available()) EXPECT_LT(p.peak, 256ll << 20);
+    }
+}
+
+// o.method(args) with its result dropped.
+assembler call_method(const char* object, const char* method, std::initializer_list<testasm::item> args) {
+    assembler a;
+    std::vector<testasm::item> reversed(args);
+    for (auto it = reversed.rbegin(); it != reversed.rend(); ++it) a.push({*it});
+    return a.push({i32(static_cast<int>(args.size())), str(object)}).op(GET_VARIABLE).push({str(method)})
+        .op(CALL_METHOD).op(POP);
+}
+
+TEST(ScriptLimits, NativeWalksOverLargeArraysPayForWhatTheyWalk) {
+    // Every turn calls one native method over an array of 1,000 empty texts: it pays for each
+    // element, so the action count ends the loop within 2,000 turns rather than after one turn
+    // in some 30 actions. (String methods pay already: each copies its text, one action a byte.)
+    constexpr int64_t actions = 2000000;
+    constexpr int elements = 1000;
+    const std::string commas(elements - 1, ',');
+    const lowered_limits limits(actions, 50000, 64 << 20);
+    const assembler prologue = assembler().push({str("a"), i32(0), str("Array")}).op(NEW_OBJECT).op(SET_VARIABLE)
+                                   .raw(call_method("a", "loadFromString", {str(commas)}).take());
+    struct row {
+        const char* name;
+        assembler body;
+    };
+    for (const row& r : std::vector<row>{
+             {"join", call_method("a", "join", {str("")})},
+             {"toString", call_method("a", "toString", {})},
+             {"loadFromString", call_method("a", "loadFromString", {str(commas)})},
+             {"ASSetPropFlags", assembler().push({i32(0), i32(1), null(), str("a")}).op(GET_VARIABLE)
+                                    .push({i32(4), str("ASSetPropFlags")}).op(CALL_FUNCTION).op(POP)},
+         }) {
+        const played p = play(counted_loop(prologue, r.body));
+        EXPECT_EQ(count_of(p.errors, "error:"), 1) << r.name << "\n" << p.errors;
+        EXPECT_NE(p.errors.find("ran past 2000000 actions in one host call"), std::string::npos)
+            << r.name << "\n" << p.errors;
+        EXPECT_EQ(p.messages, "start\nframe 2\n") << r.name;
+        EXPECT_GE(p.turns, 1) << r.name;
+        EXPECT_LE(p.turns, actions / static_cast<double>(elements)) << r.name;
     }
 }
 

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include "flash/runtime/as_array.h"
 #include "tests/support/engine_log.h"
 #include "flash/runtime/as_global.h"
+#include "flash/runtime/global_functions.h"
 #include "flash/runtime/as_string.h"
 #include "tests/support/runtime_test_support.h"
 #include "tests/support/stub_engine.h"
@@ -206,6 +208,28 @@ TEST_F(BuiltinsTest, ArrayConstructorForms) {
     EXPECT_TRUE(ctor.is_function());
 }
 
+TEST_F(BuiltinsTest, ArraysOfAPlayerShareTheirMethods) {
+    const as_value first = make_array(p, {});
+    const as_value second = make_array(p, {});
+    for (const char* name : {"join", "toString", "push", "pop", "loadFromString"}) {
+        as_value a, b;
+        ASSERT_TRUE(first.to_object()->get_members().get(name, &a)) << name;
+        ASSERT_TRUE(second.to_object()->get_members().get(name, &b)) << name;
+        EXPECT_TRUE(a.is_function()) << name;
+        EXPECT_EQ(a.to_object(), b.to_object()) << name;
+    }
+    // A script's own value in the shared place is not taken: the array still gets its method.
+    as_value array_function, prototype;
+    ASSERT_TRUE(p->get_global()->get_member("Array", &array_function));
+    ASSERT_TRUE(array_function.to_object()->get_member("prototype", &prototype));
+    prototype.to_object()->set_member("push", as_value(5));
+    const as_value third = make_array(p, {});
+    EXPECT_EQ(call(flash::as_array_push, third, {as_value("x")}).to_number(), 1.0);
+    as_value push;
+    ASSERT_TRUE(third.to_object()->get_member("push", &push));
+    EXPECT_TRUE(push.is_function());
+}
+
 TEST_F(BuiltinsTest, ArrayLiteralTakesElementsOffTheStack) {
     flash::as_environment env(p);
     env.push(as_value("under"));  // stays
@@ -286,6 +310,67 @@ TEST_F(BuiltinsTest, ArrayLoadFromString) {
     EXPECT_EQ(e2.to_number(), 2.5);
     call(flash::as_array_load_from_string, v, {as_value("")});
     EXPECT_EQ(a->size(), 0);
+}
+
+// A watch that adds a member of its own straight into the table (as addProperty does) while
+// the watched one is written.
+void watch_adding_a_member(const flash::fn_call& fn) {
+    if (fn.this_object) fn.this_object->get_members().set("added_by_watch", as_value(1));
+    *fn.result = fn.arg(2);
+}
+
+TEST_F(BuiltinsTest, ArrayLengthFollowsEveryChangeOfItsMembers) {
+    const as_value array_value = make_array(p, {});
+    as_array* a = static_cast<as_array*>(array_value.to_object());
+    // (A single argument would be the element count.)
+    const as_value names = make_array(p, {as_value("10"), as_value("no such member")});
+    const smart_ptr<flash::as_c_function> watcher(new flash::as_c_function(p, watch_adding_a_member));
+    const as_value no_setter;
+    struct row {
+        const char* change;
+        std::function<void()> apply;
+        int length;  // "length" and size() after the change
+    };
+    const row rows[] = {
+        {"sparse index write", [&] { a->set_member("10", as_value("x")); }, 1},
+        {"index named by a numeric string", [&] { a->set_member("3", as_value(1)); }, 2},
+        {"negative index", [&] { a->set_member("-1", as_value(1)); }, 3},
+        {"non-integer index", [&] { a->set_member("1.5", as_value(1)); }, 4},
+        {"leading zero names another member", [&] { a->set_member("03", as_value(1)); }, 5},
+        {"overwrite", [&] { a->set_member("3", as_value(2)); }, 5},
+        {"length set smaller", [&] { a->set_member("length", as_value(2)); }, 5},
+        {"length set greater", [&] { a->set_member("length", as_value(100)); }, 5},
+        {"push names the member by the length", [&] { call(flash::as_array_push, array_value, {as_value(7)}); }, 6},
+        {"pop takes it again", [&] { call(flash::as_array_pop, array_value); }, 5},
+        {"pop at a hole changes nothing", [&] { call(flash::as_array_pop, array_value); }, 5},
+        {"hidden by ASSetPropFlags", [&] {
+             call(flash::as_global_assetpropflags, as_value(), {array_value, names, as_value(1), as_value(0)});
+         }, 4},
+        {"a write keeps a hidden member hidden", [&] { a->set_member("10", as_value("y")); }, 4},
+        {"shown again", [&] {
+             call(flash::as_global_assetpropflags, as_value(), {array_value, names, as_value(0), as_value(1)});
+         }, 5},
+        {"addProperty replaces an element", [&] {
+             call(flash::as_object_addproperty, array_value,
+                  {as_value("03"), as_value(watcher.get_ptr()), no_setter});
+         }, 4},
+        {"erase", [&] { a->erase("-1"); }, 3},
+        {"erase of a missing member", [&] { a->erase("-1"); }, 3},
+        {"a watch adds a member during the write", [&] {
+             a->watch("w", watcher.get_ptr(), as_value());
+             a->set_member("w", as_value(1));
+         }, 5},
+        {"delete leaves an undefined member", [&] { a->set_member("w", as_value()); }, 5},
+        {"loadFromString clears the elements 0 to length - 1", [&] {
+             call(flash::as_array_load_from_string, array_value, {as_value("a,b")});
+         }, 6},
+    };
+    for (const row& r : rows) {
+        r.apply();
+        EXPECT_EQ(a->size(), r.length) << r.change;
+        EXPECT_EQ(call(flash::as_array_length, array_value).to_number(), r.length) << r.change;
+    }
+    EXPECT_EQ(joined(array_value), "1,y,a,b,1,undefined");
 }
 
 }  // namespace
