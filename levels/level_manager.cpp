@@ -338,10 +338,12 @@ bool LevelManager::startLevel(const std::string& requested) {
     }
     if (MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance())
         media->setMusicVolume(s_musicVol->value.f[0]);
-    if (!anyFlag(kLevelEnded))
-        onEndCurrentLevel(name);
-    else
-        setFlag(kLevelEnded, false);
+    // The flag says only that the hand-over ended the level before this start: cleared here in
+    // both cases, so the next start ends the level it leaves.
+    if (!anyFlag(kLevelEnded)) onEndCurrentLevel(name);
+    setFlag(kLevelEnded, false);
+    // Nothing a level's script left running outlives the level: cleared before the new one's _init.
+    clearScriptTimers();
     const std::string parentName = levelString(name, kParentKey);
     BaseLevel* level = findLevel(name, false);
     BaseLevel* parent = findLevel(parentName, true);
@@ -490,6 +492,10 @@ void LevelManager::nextLevel() {
 }
 
 void LevelManager::failToMenu(const std::string& wanted) {
+    // The level still running (the game's last, or one whose follower cannot start) is left
+    // here, so it is ended like every other level.
+    if (m_currentLevel) onEndCurrentLevel(wanted);
+    clearScriptTimers();
     stopWorkers();
     clear();
     if (wanted.empty()) restartProfile();
@@ -582,8 +588,12 @@ void LevelManager::restartCurrentLevel() {
     initElements();
 }
 
-void LevelManager::waitLoader() {
+void LevelManager::clearScriptTimers() {
     if (ScriptTimerManager* timers = ScriptTimerManager::instance()) timers->clear();
+}
+
+void LevelManager::waitLoader() {
+    clearScriptTimers();
     m_stopPreload.store(true);
     for (const auto& worker : m_workers)
         if (!worker->wait(kWaitLoaderMs))
