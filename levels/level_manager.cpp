@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/application.h"
+#include "app/game_timers.h"
 #include "app/mouse_cursor.h"
 #include "app/profiles.h"
 #include "audio/media_center.h"
@@ -585,6 +586,16 @@ void LevelManager::restartCurrentLevel() {
     Tov::LogLine("MESSAGE") << "LevelManager::restartCurrentLevel" << ' ' << m_currentLevel->getName();
     // What the cursor carries belongs to the level as it was.
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
+    // So does what the scripts keep of the run: the inventory row as at the level's end, the
+    // objects flown into the heads-up panel as before a level's start. The level's restart then
+    // puts their clips back in the scene.
+    runScriptBuffer(BaseLevel::kResetInventoryScript, 0, "inventory.reset");
+    runScriptBuffer(kClearLevelScript, 0, "clear_level");
+    // The level's script starts again too ("_init" sets its element scripts again), as after
+    // the level's end.
+    m_currentLevel->setFlag(kLevelInited | kLevelScriptResult, false);
+    // The game timers serve the running level alone (its win sequence's leave and end script).
+    if (GameTimerManager* timers = GameTimerManager::instance()) timers->clear();
     initElements();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/game_layers.h"
@@ -66,6 +67,83 @@ protected:
         return -1;
     }
 };
+
+// The play-through's presses in the room, in its order (demo/playthrough.input) with shorter
+// pauses; the last wins it.
+const char* const kRoomSteps[] = {
+    "+2 click @cup_1\n+2 click @cup_2\n",
+    "+2 click @book\n+2 click @clock\n",
+    "+2 click 480 350\n+2 click 480 350\n+2 click 480 350\n+5 click @msg_button_ok\n",
+    "+3 click @mp_hint_btn\n",
+    "+3 key Escape\n+3 click @continue_btn\n+3 click @candle\n",
+    "+3 click @key\n",
+    "+10 click @key\n",
+    "+3 move 762 422\n+3 click 762 422\n",
+    "+3 click @vase_1\n",
+    "+3 click @door\nwait \"closeup_ON_ENTER\" max 30\n",
+    "+20 click 462 254\nwait \"Start level win effect: closeup\" max 30\n",
+    "+40 click @bird\n",
+};
+
+// The pause menu's restart after any step leaves the room as it started, wherever the step left
+// its clips (flown into the heads-up panel, in the inventory row, on the cursor, used), and the
+// room can still be won.
+TEST_F(Room, ARestartAfterAnyStepLeavesTheRoomAsAtItsStartAndWinnable) {
+    flash::character* movie = room->getRoot()->get_root_sprite();
+    const auto expectFresh = [&] {
+        EXPECT_EQ(room->foundCount(), 0);
+        EXPECT_EQ(room->useTargetCount(), 1);
+        EXPECT_EQ(MouseCursor::instance()->connectedElement(), nullptr);
+        ASSERT_NE(row("cup"), nullptr);
+        EXPECT_EQ(row("cup")->count(), 2);
+        for (const char* name : {"cup_1", "cup_2", "book", "clock", "candle", "bird", "key", "vase_1"}) {
+            BaseElement* element = room->getElementByName(name);
+            flash::character* clip = element ? element->getCharacter() : nullptr;
+            ASSERT_NE(clip, nullptr) << name;
+            EXPECT_EQ(clip->get_root_movie(), movie) << name << " is not back in the room";
+            EXPECT_TRUE(clip->get_visible()) << name;
+            EXPECT_FLOAT_EQ(clip->get_world_cxform().m_[3][0], 1.0f) << name;
+            EXPECT_EQ(clip->get_event_callback(), &BaseLevel::levelEventCallback) << name;
+        }
+        EXPECT_EQ(runScriptBuffer("assert(#inventory.items == 0)", 0, "test"), kScriptOk);
+    };
+    // Each restart point: the step and the steps it needs before it (a restart leaves the room as
+    // at its start, so each row plays from there).
+    struct RestartPoint {
+        const char* after;
+        std::vector<size_t> steps;
+    };
+    const RestartPoint points[] = {
+        {"the cups found, still flying", {0}},
+        {"the book and the clock found", {1}},
+        {"the wrong-click message answered", {2}},
+        {"a hint", {3}},
+        {"the pause menu, then the candle", {4}},
+        {"the key picked up into the row", {5}},
+        {"the key on the cursor", {5, 6}},
+        {"the key used on the lock", {5, 6, 7}},
+        {"the vase picked up", {8}},
+        {"the close-up open with the vase on the cursor", {8, 9}},
+        {"the vase placed and the close-up won", {8, 9, 10}},
+    };
+    for (const RestartPoint& point : points) {
+        SCOPED_TRACE(std::string("a restart after ") + point.after);
+        // The wrong-click message shows once a profile: each run sees it.
+        Profiles::instance()->setFlag(Profiles::kWrongMsgShown, false);
+        for (size_t step : point.steps) ASSERT_TRUE(game->runInput(kRoomSteps[step])) << step << game->log();
+        // Its start dialog would wait for presses, as in the fixture's start.
+        LevelManager::instance()->setFlag(LevelManager::kSkipStartDialog, true);
+        ASSERT_TRUE(game->runInput("+2 key Escape\n+3 click @restart_btn\n+3 move 0 0\n"));
+        ASSERT_EQ(LevelManager::instance()->currentLevel(), room);
+        expectFresh();
+        if (HasFailure()) return;
+    }
+    Profiles::instance()->setFlag(Profiles::kWrongMsgShown, false);
+    for (const char* step : kRoomSteps) ASSERT_TRUE(game->runInput(step)) << step << game->log();
+    int frames = 0;
+    for (; frames < 300 && LevelManager::instance()->currentLevel() == room; ++frames) game->runFrames(1);
+    EXPECT_LT(frames, 300) << "the room was not won after its restarts";
+}
 
 TEST_F(Room, ObjectsPressedThroughTheInputCountTheirRowsDownAndFade) {
     ASSERT_NE(row("cup"), nullptr);
