@@ -349,7 +349,9 @@ void HiddenLevel::wrongClick() {
 bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
     if (BaseLevel::handleEvent(ch, eventCode)) return true;
     if (eventCode == kPressEvent && ch && ch->get_name() == kClickArea) {
-        wrongClick();
+        // A use target waits hidden unless its item is near, so the press falls through it to
+        // the background: it is the target's, and no wrong click.
+        if (!useTargetUnderCursor()) wrongClick();
         return true;
     }
     BaseElement* element = ownElement(ch);
@@ -444,6 +446,27 @@ bool HiddenLevel::useTarget(BaseElement* element, flash::character* ch) {
     --m_useTargetCount;
     levels::addTurnFly(ch, true, false);
     return true;
+}
+
+bool HiddenLevel::useTargetUnderCursor() const {
+    MouseCursor* cursor = MouseCursor::instance();
+    if (!cursor || m_useTargetCount == 0) return false;
+    const float x = static_cast<float>(cursor->x()) * flash::twips_per_pixel;
+    const float y = static_cast<float>(cursor->y()) * flash::twips_per_pixel;
+    for (BaseElement* element : m_elements) {
+        if (element->getKind() != kKindUseTarget) continue;
+        flash::character* target = element->getCharacter();
+        // A served target has let its callback go.
+        if (!target || !target->get_event_callback()) continue;
+        // The bound is in the parent's frame.
+        flash::character* parent = target->get_parent();
+        if (!parent) continue;
+        flash::rect bound;
+        target->get_bound(&bound);
+        parent->get_world_matrix().transform(&bound);
+        if (bound.point_test(x, y)) return true;
+    }
+    return false;
 }
 
 void HiddenLevel::openDoor(BaseElement* element) {

@@ -125,6 +125,8 @@ private:
     bool onRoll(BaseElement* element, flash::character* ch, int eventCode);
     bool takeObject(BaseElement* element, flash::character* ch);
     bool useTarget(BaseElement* element, flash::character* ch);
+    // A use target still waiting for its item lies under the cursor.
+    bool useTargetUnderCursor() const;
     void openDoor(BaseElement* element);
     void wrongClick();
     bool completeByCount() const;

@@ -221,6 +221,36 @@ TEST_F(Room, TheKeyIsTakenIntoTheRowCarriedFromThereAndUsedOnTheLock) {
     EXPECT_EQ(runScriptBuffer("assert(inventory.counts.key == nil and #inventory.items == 0)", 0, "test"), kScriptOk);
 }
 
+// The lock waits hidden for its key: a press on it with nothing held (or another item) is taken
+// there, silently, while a press on the open background is a wrong click.
+TEST_F(Room, APressOnAWaitingUseTargetIsNoWrongClick) {
+    flash::character* lock = room->findCharacter("lock", true);
+    ASSERT_NE(lock, nullptr);
+    flash::rect bound;
+    // The bound is in the parent's frame.
+    lock->get_bound(&bound);
+    lock->get_parent()->get_world_matrix().transform(&bound);
+    const int lockX = static_cast<int>((bound.m_x_min + bound.m_x_max) * 0.5f * flash::pixels_per_twip);
+    const int lockY = static_cast<int>((bound.m_y_min + bound.m_y_max) * 0.5f * flash::pixels_per_twip);
+    struct Case {
+        const char* what;
+        std::string presses;
+        int wrongClicks;
+    };
+    const Case cases[] = {
+        {"the hidden lock, nothing held", "+2 click " + std::to_string(lockX) + " " + std::to_string(lockY) + "\n", 0},
+        {"the open background", "+2 click 480 350\n", 1},
+    };
+    for (const Case& c : cases) {
+        game->app().resetTimer();
+        ASSERT_TRUE(game->runInput("+2 move " + std::to_string(lockX) + " " + std::to_string(lockY) + "\n"));
+        ASSERT_FALSE(lock->get_visible()) << c.what;
+        ASSERT_TRUE(game->runInput(c.presses)) << c.what;
+        EXPECT_EQ(game->app().wrongClicks(), c.wrongClicks) << c.what;
+    }
+    EXPECT_EQ(room->useTargetCount(), 1) << "the lock still waits for its key";
+}
+
 TEST_F(Room, TheDoorOpensTheCloseUpWhereTheVaseFromTheRowIsPlaced) {
     BaseLevel* closeup = room->getMinilevel(0);
     ASSERT_NE(closeup, nullptr);
