@@ -343,8 +343,10 @@ bool LevelManager::startLevel(const std::string& requested) {
     // both cases, so the next start ends the level it leaves.
     if (!anyFlag(kLevelEnded)) onEndCurrentLevel(name);
     setFlag(kLevelEnded, false);
-    // Nothing a level's script left running outlives the level: cleared before the new one's _init.
+    // Nothing a level left running outlives it (its script's timers, its win sequence's leave and
+    // end script): cleared before the new level's _init.
     clearScriptTimers();
+    clearGameTimers();
     const std::string parentName = levelString(name, kParentKey);
     BaseLevel* level = findLevel(name, false);
     BaseLevel* parent = findLevel(parentName, true);
@@ -497,6 +499,7 @@ void LevelManager::failToMenu(const std::string& wanted) {
     // here, so it is ended like every other level.
     if (m_currentLevel) onEndCurrentLevel(wanted);
     clearScriptTimers();
+    clearGameTimers();
     stopWorkers();
     clear();
     if (wanted.empty()) restartProfile();
@@ -595,12 +598,16 @@ void LevelManager::restartCurrentLevel() {
     // the level's end.
     m_currentLevel->setFlag(kLevelInited | kLevelScriptResult, false);
     // The game timers serve the running level alone (its win sequence's leave and end script).
-    if (GameTimerManager* timers = GameTimerManager::instance()) timers->clear();
+    clearGameTimers();
     initElements();
 }
 
 void LevelManager::clearScriptTimers() {
     if (ScriptTimerManager* timers = ScriptTimerManager::instance()) timers->clear();
+}
+
+void LevelManager::clearGameTimers() {
+    if (GameTimerManager* timers = GameTimerManager::instance()) timers->clear();
 }
 
 void LevelManager::waitLoader() {

@@ -130,6 +130,7 @@ private:
     // The level still running is ended first.
     void failToMenu(const std::string& wanted);
     void clearScriptTimers();
+    void clearGameTimers();
     void showMainMenu();
     void restartProfile();
     void pruneWorkers();

@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/game_layers.h"
+#include "app/game_timers.h"
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
 #include "flash/movie/player.h"
@@ -184,8 +185,14 @@ TEST_F(Levels, TheRoutesToALevel) {
     EXPECT_FALSE(app::screen(app::Screen::Loading)->isVisible());
 }
 
-// Each route leaves the running level: it is ended once (one _ON_LEAVE), and no script timer of
-// it is left running into the next level or the menu.
+// A game timer as a level's win sequence starts them.
+struct TimerOwner {
+    void fire(void*) {}
+};
+
+// Each route leaves the running level: it is ended once (one _ON_LEAVE), and no timer of it
+// (a script's, or a game timer of its win sequence) is left running into the next level or the
+// menu.
 TEST_F(Levels, EveryRouteEndsTheLevelItLeavesOnceAndDropsItsTimers) {
     std::string hooks = "ends = {} ticks = 0\n";
     for (const char* name : {"a", "b", "c", "d", "s"})
@@ -217,6 +224,8 @@ TEST_F(Levels, EveryRouteEndsTheLevelItLeavesOnceAndDropsItsTimers) {
         SCOPED_TRACE(step.route);
         const std::string left = current();
         ASSERT_EQ(lua("add_timer('ticks = ticks + 1', 0, 0)"), kScriptOk);
+        TimerOwner owner;
+        GameTimerManager::instance()->start(&owner, &TimerOwner::fire, nullptr, 1000.0f);
         step.go();
         ASSERT_EQ(current(), step.arrives);
         ++ends[left];
@@ -228,6 +237,7 @@ TEST_F(Levels, EveryRouteEndsTheLevelItLeavesOnceAndDropsItsTimers) {
         game->runFrames(2);
         EXPECT_EQ(before, kScriptOk);
         EXPECT_EQ(lua("assert(ticks == ticks_before)"), kScriptOk) << "a timer of the level left still runs";
+        EXPECT_EQ(GameTimerManager::instance()->size(), 0u) << "a game timer of the level left is still due";
     }
 }
 
