@@ -597,7 +597,8 @@ void LevelManager::restartCurrentLevel() {
     // The level's script starts again too ("_init" sets its element scripts again), as after
     // the level's end.
     m_currentLevel->setFlag(kLevelInited | kLevelScriptResult, false);
-    // The game timers serve the running level alone (its win sequence's leave and end script).
+    // Its timers go too, as at a level change: _init makes its own again.
+    clearScriptTimers();
     clearGameTimers();
     initElements();
 }

@@ -24,6 +24,7 @@
 #include "screens/main_panel.h"
 #include "screens/main_panel_notice.h"
 #include "script/script_core.h"
+#include "script/script_timers.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -133,8 +134,10 @@ TEST_F(Room, ARestartAfterAnyStepLeavesTheRoomAsAtItsStartAndWinnable) {
         for (size_t step : point.steps) ASSERT_TRUE(game->runInput(kRoomSteps[step])) << step << game->log();
         // Its start dialog would wait for presses, as in the fixture's start.
         LevelManager::instance()->setFlag(LevelManager::kSkipStartDialog, true);
+        ASSERT_EQ(runScriptBuffer("add_timer('run_ticks = 1', 1000, 0)", 0, "test"), kScriptOk);
         ASSERT_TRUE(game->runInput("+2 key Escape\n+3 click @restart_btn\n+3 move 0 0\n"));
         ASSERT_EQ(LevelManager::instance()->currentLevel(), room);
+        EXPECT_EQ(ScriptTimerManager::instance()->find("run_ticks = 1"), nullptr) << "a timer of the run outlived it";
         expectFresh();
         if (HasFailure()) return;
     }
