@@ -55,6 +55,8 @@ public:
     static constexpr int kKindMovie = 12;
 
     static constexpr int kMaxMinilevels = 10;
+    // The inventory module's reset, run when the level's run is over (its end or its restart).
+    static constexpr const char* kResetInventoryScript = "inventory.reset()";
     static constexpr int kFadeScriptCount = 2;
 
     // Win sequence times (seconds after the level became complete) and close-up rates.
@@ -172,6 +174,8 @@ public:
     int getAmbientSound() const { return m_ambientSound; }
     const std::vector<TimedSound>& getSounds() const { return m_sounds; }
     bool isWinStarted() const { return m_winStarted; }
+    // A restarted run wins again: its win sequence starts anew once it is complete.
+    void forgetWin() { m_winStarted = false; }
     bool isForcedWin() const { return m_forcedWin; }
     float getScaleDuration() const { return m_scaleDuration; }
 

@@ -310,7 +310,7 @@ void BaseLevel::levelEventCallback(flash::character* ch, int eventCode) { Applic
 void BaseLevel::onEndLevel() {
     Tov::LogLine("MESSAGE") << "BaseLevel::onEndLevel";
     callHook("_ON_LEAVE");
-    runText("inventory.reset()", "inventory.reset");
+    runText(kResetInventoryScript, "inventory.reset");
     if (flash::character* workArea = findCharacter("WorkArea", true)) workArea->set_event_callback(nullptr);
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();

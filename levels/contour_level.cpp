@@ -19,7 +19,6 @@ constexpr int kFramePlaced = 1;
 constexpr int kKindAnimated = 6;
 constexpr const char* kSizedSuffix = "_sz";
 constexpr const char* kHintEffect = "firework";
-constexpr const char* kResetInventory = "inventory.reset()";
 
 const levels::LevelKindRegistration s_kind(ContourLevel::kType, [](BaseLevel* parent) -> BaseLevel* {
     return new ContourLevel(parent);
@@ -182,7 +181,7 @@ void ContourLevel::forceWin() {
         }
     }
     m_placedCount = m_partCount;
-    if (currentScriptState()) runScriptBuffer(kResetInventory, 0, "inventory.reset");
+    if (currentScriptState()) runScriptBuffer(kResetInventoryScript, 0, "inventory.reset");
 }
 
 bool ContourLevel::hint() {

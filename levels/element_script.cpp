@@ -199,14 +199,15 @@ BaseElement* currentElement(lua_State* L, int index) {
     return level && name ? level->getElementByName(name) : nullptr;
 }
 
-// A record that starts from the clip as it is now; null for an element without a clip.
+// A record that starts from the clip as it is now; null for an element without a clip. A time
+// that is not a finite number is 0, as every script number: it would never end otherwise.
 ElementAnimation* startFromClip(BaseElement* element, float duration, const std::string& endScript) {
     flash::character* ch = element ? element->getCharacter() : nullptr;
     if (!ch) return nullptr;
     auto* animation = new ElementAnimation();
     animation->startMatrix = ch->get_matrix();
     animation->startColour = ch->get_cxform();
-    animation->duration = duration;
+    animation->duration = flash::finite_or_zero(duration);
     animation->endScript = endScript;
     return animation;
 }

@@ -167,6 +167,7 @@ bool HiddenLevel::initInternal(const Attr::AttributePtr& description) {
         {"invisible", kKindUseTarget, "create script element: ", nullptr, true},
     };
     for (const Group& group : kGroups) createGroup(description, group);
+    m_useTargetTotal = m_useTargetCount;
 
     // The background only where the scene's own top clips are.
     flash::root* root = getRoot();
@@ -199,10 +200,17 @@ void HiddenLevel::createGroup(const Attr::AttributePtr& description, const Group
 }
 
 void HiddenLevel::restart() {
-    for (BaseLevel* minilevel : m_minilevels)
-        if (minilevel) minilevel->restart();
+    for (BaseLevel* minilevel : m_minilevels) {
+        if (!minilevel) continue;
+        minilevel->restart();
+        minilevel->forgetWin();
+        // An open close-up is left as its zoom-out button leaves it: the scene is at its start.
+        if (minilevel->anyFlag(kFlagOpen | kFlagZoomingIn)) minilevel->onLeave();
+    }
     m_forcedWin = false;
+    forgetWin();
     m_foundCount = 0;
+    m_useTargetCount = m_useTargetTotal;
     flash::root* root = getRoot();
     flash::sprite_instance* movie = root ? root->get_root_sprite() : nullptr;
     if (!movie) {
@@ -211,14 +219,15 @@ void HiddenLevel::restart() {
     }
     for (BaseElement* element : m_elements) {
         const std::string& name = element->getName();
-        flash::character* ch = movie->get_character_by_name(flash::bx_string(name.c_str()), true);
-        if (!ch) ch = findCharacter(name, true);
+        flash::character* ch = clipAtStart(element, movie);
         if (!ch) {
             Tov::LogLine("WARNING") << "in flash file not found element " << name;
             // Never the clip of an earlier start.
             element->setCharacter(nullptr);
             continue;
         }
+        // A flight or fade of the run being dropped would go on moving the clip.
+        element->clearAnimations();
         element->setCharacter(ch);
         ch->set_visible(true);
         ch->m_play_name = flash::bx_string((name + kStartSoundSuffix).c_str());
@@ -261,6 +270,58 @@ void HiddenLevel::restart() {
     }
 }
 
+flash::character* HiddenLevel::clipAtStart(BaseElement* element, flash::sprite_instance* movie) {
+    auto known = m_startPlaces.find(element);
+    if (known != m_startPlaces.end() && known->second.parent.get_ptr()) {
+        const StartPlace& place = known->second;
+        putBack(place);
+        element->setOwnsCharacter(place.ownsClip);
+        for (int id = 0; id < BaseElement::kScriptCount; ++id)
+            element->setScriptCallback(id, place.scripts[static_cast<size_t>(id)]);
+        return place.clip.get_ptr();
+    }
+    const std::string& name = element->getName();
+    flash::character* ch = movie->get_character_by_name(flash::bx_string(name.c_str()), true);
+    if (!ch) ch = findCharacter(name, true);
+    // A clip outside every list has no place to remember.
+    flash::character* parent = ch ? ch->get_parent() : nullptr;
+    if (!parent || !parent->get_display_list()) return ch;
+    StartPlace& place = m_startPlaces[element];
+    place.clip = ch;
+    place.parent = parent;
+    place.depth = ch->get_depth();
+    place.matrix = ch->get_matrix();
+    place.colour = ch->get_cxform();
+    place.ratio = ch->get_ratio();
+    place.clipDepth = ch->get_clip_depth();
+    place.ownsClip = element->ownsCharacter();
+    for (int id = 0; id < BaseElement::kScriptCount; ++id)
+        place.scripts[static_cast<size_t>(id)] = element->getScript(id);
+    return ch;
+}
+
+void HiddenLevel::putBack(const StartPlace& place) {
+    flash::character* ch = place.clip.get_ptr();
+    flash::character* parent = place.parent.get_ptr();
+    flash::display_list* list = parent->get_display_list();
+    bool inPlace = ch->get_parent() == parent;
+    if (inPlace) {
+        const int index = list->find_display_index(place.depth);
+        inPlace = index < list->size() && list->get_character(index) == ch;
+    }
+    if (inPlace) {
+        ch->set_matrix(place.matrix);
+        ch->set_cxform(place.colour);
+        ch->set_ratio(place.ratio);
+        return;
+    }
+    // Out of the list it stands in now (one list at a time), into its own at its own depth.
+    if (flash::character* now = ch->get_parent())
+        if (flash::display_list* other = now->get_display_list()) other->remove_character(ch);
+    ch->set_parent(parent);
+    list->add_display_object(ch, place.depth, false, place.colour, place.matrix, place.ratio, place.clipDepth);
+}
+
 void HiddenLevel::addElement(BaseElement* element) {
     if (!element) return;
     BaseLevel::addElement(element);
@@ -288,7 +349,9 @@ void HiddenLevel::wrongClick() {
 bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
     if (BaseLevel::handleEvent(ch, eventCode)) return true;
     if (eventCode == kPressEvent && ch && ch->get_name() == kClickArea) {
-        wrongClick();
+        // A use target waits hidden unless its item is near, so the press falls through it to
+        // the background: it is the target's, and no wrong click.
+        if (!useTargetUnderCursor()) wrongClick();
         return true;
     }
     BaseElement* element = ownElement(ch);
@@ -383,6 +446,27 @@ bool HiddenLevel::useTarget(BaseElement* element, flash::character* ch) {
     --m_useTargetCount;
     levels::addTurnFly(ch, true, false);
     return true;
+}
+
+bool HiddenLevel::useTargetUnderCursor() const {
+    MouseCursor* cursor = MouseCursor::instance();
+    if (!cursor || m_useTargetCount == 0) return false;
+    const float x = static_cast<float>(cursor->x()) * flash::twips_per_pixel;
+    const float y = static_cast<float>(cursor->y()) * flash::twips_per_pixel;
+    for (BaseElement* element : m_elements) {
+        if (element->getKind() != kKindUseTarget) continue;
+        flash::character* target = element->getCharacter();
+        // A served target has let its callback go.
+        if (!target || !target->get_event_callback()) continue;
+        // The bound is in the parent's frame.
+        flash::character* parent = target->get_parent();
+        if (!parent) continue;
+        flash::rect bound;
+        target->get_bound(&bound);
+        parent->get_world_matrix().transform(&bound);
+        if (bound.point_test(x, y)) return true;
+    }
+    return false;
 }
 
 void HiddenLevel::openDoor(BaseElement* element) {

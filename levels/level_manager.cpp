@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/application.h"
+#include "app/game_timers.h"
 #include "app/mouse_cursor.h"
 #include "app/profiles.h"
 #include "audio/media_center.h"
@@ -338,10 +339,14 @@ bool LevelManager::startLevel(const std::string& requested) {
     }
     if (MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance())
         media->setMusicVolume(s_musicVol->value.f[0]);
-    if (!anyFlag(kLevelEnded))
-        onEndCurrentLevel(name);
-    else
-        setFlag(kLevelEnded, false);
+    // The flag says only that the hand-over ended the level before this start: cleared here in
+    // both cases, so the next start ends the level it leaves.
+    if (!anyFlag(kLevelEnded)) onEndCurrentLevel(name);
+    setFlag(kLevelEnded, false);
+    // Nothing a level left running outlives it (its script's timers, its win sequence's leave and
+    // end script): cleared before the new level's _init.
+    clearScriptTimers();
+    clearGameTimers();
     const std::string parentName = levelString(name, kParentKey);
     BaseLevel* level = findLevel(name, false);
     BaseLevel* parent = findLevel(parentName, true);
@@ -490,6 +495,11 @@ void LevelManager::nextLevel() {
 }
 
 void LevelManager::failToMenu(const std::string& wanted) {
+    // The level still running (the game's last, or one whose follower cannot start) is left
+    // here, so it is ended like every other level.
+    if (m_currentLevel) onEndCurrentLevel(wanted);
+    clearScriptTimers();
+    clearGameTimers();
     stopWorkers();
     clear();
     if (wanted.empty()) restartProfile();
@@ -578,11 +588,30 @@ void LevelManager::restartCurrentLevel() {
     Tov::LogLine("MESSAGE") << "LevelManager::restartCurrentLevel" << ' ' << m_currentLevel->getName();
     // What the cursor carries belongs to the level as it was.
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
+    // So does what the scripts keep of the run: the inventory row as at the level's end, the
+    // objects flown into the heads-up panel as before a level's start. The level's restart then
+    // puts their clips back in the scene.
+    runScriptBuffer(BaseLevel::kResetInventoryScript, 0, "inventory.reset");
+    runScriptBuffer(kClearLevelScript, 0, "clear_level");
+    // The level's script starts again too ("_init" sets its element scripts again), as after
+    // the level's end.
+    m_currentLevel->setFlag(kLevelInited | kLevelScriptResult, false);
+    // Its timers go too, as at a level change: _init makes its own again.
+    clearScriptTimers();
+    clearGameTimers();
     initElements();
 }
 
-void LevelManager::waitLoader() {
+void LevelManager::clearScriptTimers() {
     if (ScriptTimerManager* timers = ScriptTimerManager::instance()) timers->clear();
+}
+
+void LevelManager::clearGameTimers() {
+    if (GameTimerManager* timers = GameTimerManager::instance()) timers->clear();
+}
+
+void LevelManager::waitLoader() {
+    clearScriptTimers();
     m_stopPreload.store(true);
     for (const auto& worker : m_workers)
         if (!worker->wait(kWaitLoaderMs))

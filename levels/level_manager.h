@@ -125,9 +125,12 @@ private:
         bool looped = false;
     };
     BaseLevel* findLevelIn(const std::string& name, bool load, ParentWalk& walk);
-    // The failed start: levels cleared, the loading screen hidden, the main menu back; with no
+    // The failed start (or the game's end): levels cleared, the loading screen hidden, the main menu back; with no
     // level to go to the game is finished and the profile begins again.
+    // The level still running is ended first.
     void failToMenu(const std::string& wanted);
+    void clearScriptTimers();
+    void clearGameTimers();
     void showMainMenu();
     void restartProfile();
     void pruneWorkers();

@@ -115,17 +115,17 @@ TEST(Playthrough, TheDemoChapterPlaysFromAFirstStartToItsEndTheSameEachTime) {
     expectFinalFiles(fileOf(run, kProfile), fileOf(run, kSettings));
     EXPECT_EQ(leakedInTheGame(run.err), std::vector<std::string>{});
 
-    // Every level's hooks, in order. The room and the letters leave twice: their win sequence
-    // runs _ON_LEAVE and so does their end when the next level starts; the close-up is made and
-    // entered with its room. The rotator's win effect leaves on its timer, by then the closing
-    // movie has begun; the puzzle ends without a win effect, and the closing movie with the game,
-    // whose end clears the levels.
+    // Every level's hooks, in order: each level is ended once when it is left, the closing movie
+    // by the game's end. The room and the letters leave twice: their win sequence runs _ON_LEAVE
+    // and so does their end when the next level starts; the close-up is made and entered with its
+    // room. The puzzle ends without a win effect; the rotator's win effect would leave on its
+    // timer, but its end comes first and takes the timer with it.
     const std::vector<std::string> hooks = {
-        "intro_init",      "intro_ON_ENTER",   "intro_ON_LEAVE",   "intro_ON_LEAVE",   "room_init",
-        "closeup_init",    "room_ON_ENTER",    "closeup_ON_ENTER", "closeup_ON_LEAVE", "room_ON_LEAVE",
-        "room_ON_LEAVE",   "letters_init",     "letters_ON_ENTER", "letters_ON_LEAVE", "letters_ON_LEAVE",
-        "puzzle_init",     "puzzle_ON_ENTER",  "puzzle_ON_LEAVE",  "rotator_init",     "rotator_ON_ENTER",
-        "outro_init",      "outro_ON_ENTER",   "rotator_ON_LEAVE"};
+        "intro_init",       "intro_ON_ENTER",   "intro_ON_LEAVE",   "intro_ON_LEAVE",   "room_init",
+        "closeup_init",     "room_ON_ENTER",    "closeup_ON_ENTER", "closeup_ON_LEAVE", "room_ON_LEAVE",
+        "room_ON_LEAVE",    "letters_init",     "letters_ON_ENTER", "letters_ON_LEAVE", "letters_ON_LEAVE",
+        "puzzle_init",      "puzzle_ON_ENTER",  "puzzle_ON_LEAVE",  "rotator_init",     "rotator_ON_ENTER",
+        "rotator_ON_LEAVE", "outro_init",       "outro_ON_ENTER",   "outro_ON_LEAVE"};
     EXPECT_EQ(hookLines(run), hooks);
     // What the player did along the way (the wrong clicks' message shows in the profile's
     // "IsWrongMsg"): the key used on the lock, the vase placed in the close-up.

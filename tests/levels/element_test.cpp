@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "app/mouse_cursor.h"
 #include "input/input_event.h"
@@ -89,6 +90,32 @@ TEST_F(Elements, QueuedAnimationsPlayByTheirRecords) {
         EXPECT_FALSE(cup->updateAnimation(0.1f)) << c.what;
         cup->getCharacter()->set_matrix(startMatrix);
         cup->getCharacter()->set_cxform(startColour);
+    }
+}
+
+// A time that is not a finite number is 0: the animation ends on the next step and its end script
+// runs, so nothing queued behind it and no win waits for ever.
+TEST_F(Elements, ANonFiniteTimeEndsTheAnimationAtOnce) {
+    const char* const calls[] = {
+        "set_anim('cup', 'target', %s, 'anim_end = anim_end + 1')",
+        "set_anim_ex('cup', 'target', 3, %s, 'anim_end = anim_end + 1')",
+        "set_anim_new('cup', 10, 0, 0, 0, %s, 'anim_end = anim_end + 1')",
+        "set_color_anim('cup', 1, 1, 1, 0, %s, 'anim_end = anim_end + 1')",
+    };
+    for (const char* call : calls) {
+        for (const char* time : {"0/0", "math.huge", "-math.huge", "1e300"}) {
+            char text[160];
+            std::snprintf(text, sizeof text, call, time);
+            runLua("anim_end = 0");
+            ASSERT_EQ(runLua(text), 0) << text;
+            ASSERT_EQ(cup->animationCount(), 1u) << text;
+            room->update(0.1f);
+            EXPECT_EQ(cup->animationCount(), 0u) << text;
+            EXPECT_EQ(ends(), 1) << text;
+            room->update(0.1f);
+            EXPECT_FALSE(room->anyFlag(BaseLevel::kFlagAnimating)) << text;
+            EXPECT_TRUE(std::isfinite(x()) && std::isfinite(y())) << text;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/game_layers.h"
@@ -26,6 +27,7 @@
 #include "screens/main_panel.h"
 #include "screens/main_panel_notice.h"
 #include "script/script_core.h"
+#include "script/script_timers.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,6 +71,85 @@ protected:
         return -1;
     }
 };
+
+// The play-through's presses in the room, in its order (demo/playthrough.input) with shorter
+// pauses; the last wins it.
+const char* const kRoomSteps[] = {
+    "+2 click @cup_1\n+2 click @cup_2\n",
+    "+2 click @book\n+2 click @clock\n",
+    "+2 click 480 350\n+2 click 480 350\n+2 click 480 350\n+5 click @msg_button_ok\n",
+    "+3 click @mp_hint_btn\n",
+    "+3 key Escape\n+3 click @continue_btn\n+3 click @candle\n",
+    "+3 click @key\n",
+    "+10 click @key\n",
+    "+3 move 762 422\n+3 click 762 422\n",
+    "+3 click @vase_1\n",
+    "+3 click @door\nwait \"closeup_ON_ENTER\" max 30\n",
+    "+20 click 462 254\nwait \"Start level win effect: closeup\" max 30\n",
+    "+40 click @bird\n",
+};
+
+// The pause menu's restart after any step leaves the room as it started, wherever the step left
+// its clips (flown into the heads-up panel, in the inventory row, on the cursor, used), and the
+// room can still be won.
+TEST_F(Room, ARestartAfterAnyStepLeavesTheRoomAsAtItsStartAndWinnable) {
+    flash::character* movie = room->getRoot()->get_root_sprite();
+    const auto expectFresh = [&] {
+        EXPECT_EQ(room->foundCount(), 0);
+        EXPECT_EQ(room->useTargetCount(), 1);
+        EXPECT_EQ(MouseCursor::instance()->connectedElement(), nullptr);
+        ASSERT_NE(row("cup"), nullptr);
+        EXPECT_EQ(row("cup")->count(), 2);
+        for (const char* name : {"cup_1", "cup_2", "book", "clock", "candle", "bird", "key", "vase_1"}) {
+            BaseElement* element = room->getElementByName(name);
+            flash::character* clip = element ? element->getCharacter() : nullptr;
+            ASSERT_NE(clip, nullptr) << name;
+            EXPECT_EQ(clip->get_root_movie(), movie) << name << " is not back in the room";
+            EXPECT_TRUE(clip->get_visible()) << name;
+            EXPECT_FLOAT_EQ(clip->get_world_cxform().m_[3][0], 1.0f) << name;
+            EXPECT_EQ(clip->get_event_callback(), &BaseLevel::levelEventCallback) << name;
+        }
+        EXPECT_EQ(runScriptBuffer("assert(#inventory.items == 0)", 0, "test"), kScriptOk);
+    };
+    // Each restart point: the step and the steps it needs before it (a restart leaves the room as
+    // at its start, so each row plays from there).
+    struct RestartPoint {
+        const char* after;
+        std::vector<size_t> steps;
+    };
+    const RestartPoint points[] = {
+        {"the cups found, still flying", {0}},
+        {"the book and the clock found", {1}},
+        {"the wrong-click message answered", {2}},
+        {"a hint", {3}},
+        {"the pause menu, then the candle", {4}},
+        {"the key picked up into the row", {5}},
+        {"the key on the cursor", {5, 6}},
+        {"the key used on the lock", {5, 6, 7}},
+        {"the vase picked up", {8}},
+        {"the close-up open with the vase on the cursor", {8, 9}},
+        {"the vase placed and the close-up won", {8, 9, 10}},
+    };
+    for (const RestartPoint& point : points) {
+        SCOPED_TRACE(std::string("a restart after ") + point.after);
+        // The wrong-click message shows once a profile: each run sees it.
+        Profiles::instance()->setFlag(Profiles::kWrongMsgShown, false);
+        for (size_t step : point.steps) ASSERT_TRUE(game->runInput(kRoomSteps[step])) << step << game->log();
+        // Its start dialog would wait for presses, as in the fixture's start.
+        LevelManager::instance()->setFlag(LevelManager::kSkipStartDialog, true);
+        ASSERT_EQ(runScriptBuffer("add_timer('run_ticks = 1', 1000, 0)", 0, "test"), kScriptOk);
+        ASSERT_TRUE(game->runInput("+2 key Escape\n+3 click @restart_btn\n+3 move 0 0\n"));
+        ASSERT_EQ(LevelManager::instance()->currentLevel(), room);
+        EXPECT_EQ(ScriptTimerManager::instance()->find("run_ticks = 1"), nullptr) << "a timer of the run outlived it";
+        expectFresh();
+        if (HasFailure()) return;
+    }
+    Profiles::instance()->setFlag(Profiles::kWrongMsgShown, false);
+    for (const char* step : kRoomSteps) ASSERT_TRUE(game->runInput(step)) << step << game->log();
+    int frames = 0;
+    for (; frames < 300 && LevelManager::instance()->currentLevel() == room; ++frames) game->runFrames(1);
+    EXPECT_LT(frames, 300) << "the room was not won after its restarts";
+}
 
 TEST_F(Room, ObjectsPressedThroughTheInputCountTheirRowsDownAndFade) {
     ASSERT_NE(row("cup"), nullptr);
@@ -144,6 +225,36 @@ TEST_F(Room, TheKeyIsTakenIntoTheRowCarriedFromThereAndUsedOnTheLock) {
     EXPECT_EQ(cursor->connectedElement(), nullptr);
     EXPECT_EQ(key->getCharacter(), nullptr) << "the used key left the panel";
     EXPECT_EQ(runScriptBuffer("assert(inventory.counts.key == nil and #inventory.items == 0)", 0, "test"), kScriptOk);
+}
+
+// The lock waits hidden for its key: a press on it with nothing held (or another item) is taken
+// there, silently, while a press on the open background is a wrong click.
+TEST_F(Room, APressOnAWaitingUseTargetIsNoWrongClick) {
+    flash::character* lock = room->findCharacter("lock", true);
+    ASSERT_NE(lock, nullptr);
+    flash::rect bound;
+    // The bound is in the parent's frame.
+    lock->get_bound(&bound);
+    lock->get_parent()->get_world_matrix().transform(&bound);
+    const int lockX = static_cast<int>((bound.m_x_min + bound.m_x_max) * 0.5f * flash::pixels_per_twip);
+    const int lockY = static_cast<int>((bound.m_y_min + bound.m_y_max) * 0.5f * flash::pixels_per_twip);
+    struct Case {
+        const char* what;
+        std::string presses;
+        int wrongClicks;
+    };
+    const Case cases[] = {
+        {"the hidden lock, nothing held", "+2 click " + std::to_string(lockX) + " " + std::to_string(lockY) + "\n", 0},
+        {"the open background", "+2 click 480 350\n", 1},
+    };
+    for (const Case& c : cases) {
+        game->app().resetTimer();
+        ASSERT_TRUE(game->runInput("+2 move " + std::to_string(lockX) + " " + std::to_string(lockY) + "\n"));
+        ASSERT_FALSE(lock->get_visible()) << c.what;
+        ASSERT_TRUE(game->runInput(c.presses)) << c.what;
+        EXPECT_EQ(game->app().wrongClicks(), c.wrongClicks) << c.what;
+    }
+    EXPECT_EQ(room->useTargetCount(), 1) << "the lock still waits for its key";
 }
 
 TEST_F(Room, TheDoorOpensTheCloseUpWhereTheVaseFromTheRowIsPlaced) {

@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "app/game_layers.h"
+#include "app/game_timers.h"
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
 #include "flash/movie/player.h"
 #include "levels/level_manager.h"
 #include "levels/movie_level.h"
 #include "script/script_core.h"
+#include "script/script_timers.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,6 +183,62 @@ TEST_F(Levels, TheRoutesToALevel) {
     for (int i = 0; i < 80 && current() != "s"; ++i) game->runFrames(1);
     EXPECT_EQ(current(), "s");
     EXPECT_FALSE(app::screen(app::Screen::Loading)->isVisible());
+}
+
+// A game timer as a level's win sequence starts them.
+struct TimerOwner {
+    void fire(void*) {}
+};
+
+// Each route leaves the running level: it is ended once (one _ON_LEAVE), and no timer of it
+// (a script's, or a game timer of its win sequence) is left running into the next level or the
+// menu.
+TEST_F(Levels, EveryRouteEndsTheLevelItLeavesOnceAndDropsItsTimers) {
+    std::string hooks = "ends = {} ticks = 0\n";
+    for (const char* name : {"a", "b", "c", "d", "s"})
+        hooks += std::string("function ") + name + "_ON_LEAVE() ends." + name + " = (ends." + name +
+                 " or 0) + 1 end\n";
+    ASSERT_EQ(lua(hooks), kScriptOk);
+    ASSERT_TRUE(manager()->startLevel("a"));
+    settle();
+    struct Step {
+        const char* route;
+        std::function<void()> go;
+        const char* arrives;  // empty: the main menu
+    };
+    const auto until = [this](const char* level) {
+        for (int i = 0; i < 200 && current() != level; ++i) game->runFrames(1);
+        settle();
+    };
+    const Step steps[] = {
+        {"a direct start", [this] { manager()->startLevel("d"); }, "d"},
+        {"the fade", [&] { manager()->goToLevel("a"); until("a"); }, "a"},
+        {"a minilevel of the running scene", [this] { manager()->goToLevel("b"); }, "b"},
+        {"one inside that", [this] { manager()->goToLevel("c"); }, "c"},
+        {"a continuation back up the scene's chain", [this] { manager()->goToLevel("b"); }, "b"},
+        {"the loading screen", [&] { manager()->goToLevel("s"); until("s"); }, "s"},
+        {"the end of the game", [&] { manager()->goToLevel(""); until(""); }, ""},
+    };
+    std::map<std::string, int> ends;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.route);
+        const std::string left = current();
+        ASSERT_EQ(lua("add_timer('ticks = ticks + 1', 0, 0)"), kScriptOk);
+        TimerOwner owner;
+        GameTimerManager::instance()->start(&owner, &TimerOwner::fire, nullptr, 1000.0f);
+        step.go();
+        ASSERT_EQ(current(), step.arrives);
+        ++ends[left];
+        for (const auto& [level, count] : ends)
+            EXPECT_EQ(lua("assert((ends." + level + " or 0) == " + std::to_string(count) + ")"), kScriptOk)
+                << level << " should have been ended " << count << " times";
+        EXPECT_EQ(ScriptTimerManager::instance()->count(), 0u);
+        const int before = lua("ticks_before = ticks");
+        game->runFrames(2);
+        EXPECT_EQ(before, kScriptOk);
+        EXPECT_EQ(lua("assert(ticks == ticks_before)"), kScriptOk) << "a timer of the level left still runs";
+        EXPECT_EQ(GameTimerManager::instance()->size(), 0u) << "a game timer of the level left is still due";
+    }
 }
 
 TEST_F(Levels, TheLoadingScreenStaysForItsMinimumTimeOfTheFixedClock) {
