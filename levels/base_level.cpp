@@ -197,6 +197,12 @@ bool BaseLevel::initInternal(const Attr::AttributePtr& description) {
         }
         const Attr::AttributePtr& entry = it->second;
         const std::string minilevelName = entryValue(entry);
+        // A level inside itself would be made again at every depth until the stack runs out.
+        if (const std::string loop = minilevelLoop(minilevelName); !loop.empty()) {
+            Tov::LogLine("ERROR") << "BaseLevel::initInternal" << ": the minilevels of " << m_name
+                                  << " loop:" << loop << "; the entry " << entry->name() << " is skipped";
+            continue;
+        }
         Tov::LogLine("MESSAGE") << "create minilevel: " << minilevelName;
         addMinilevel(levels::createLevel(minilevelName, this));
         auto* door = new BaseElement(BaseElement::kKindMinilevelDoor, entry->name(), minilevelName);
@@ -217,6 +223,19 @@ bool BaseLevel::initInternal(const Attr::AttributePtr& description) {
                                          entryValue(entry), true, false));
     }
     return true;
+}
+
+std::string BaseLevel::minilevelLoop(const std::string& name) const {
+    std::vector<const BaseLevel*> chain;
+    for (const BaseLevel* level = this; level; level = level->m_parent) {
+        chain.push_back(level);
+        if (level->m_name != name) continue;
+        // From the level met again down to this one, then the name that closes the loop.
+        std::string text;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) text += " " + (*it)->m_name;
+        return text + " " + name;
+    }
+    return std::string();
 }
 
 int BaseLevel::freeMinilevelSlot() const {

@@ -182,6 +182,9 @@ protected:
 
     // Puts a level into the first free slot (hidden); false when all ten are used.
     bool addMinilevel(BaseLevel* level);
+    // The names from the level of that name among this one and its parents down to this one and
+    // the name again (" room closeup room"), empty when the name is none of them.
+    std::string minilevelLoop(const std::string& name) const;
     // The first free slot, -1 when all ten are used.
     int freeMinilevelSlot() const;
     flash::character* findCharacterOnce(const std::string& name, bool deep, std::vector<const BaseLevel*>& visited);

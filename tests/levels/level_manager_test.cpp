@@ -67,6 +67,14 @@ protected:
         testsupport::writeFile(levels / "b.xml", movieLevel("b", ""));
         testsupport::writeFile(levels / "c.xml", movieLevel("c", ""));
         testsupport::writeFile(levels / "h.xml", document("h", str("Type", "Hidden") + str("FileName", "intro.swf")));
+        // Minilevels inside themselves (the kind that reads them): m1 in m1, and m2 in m3 in m2.
+        const auto withMinilevel = [](const std::string& name, const std::string& file, const std::string& inner) {
+            return document(name, str("Type", "hidden") + (file.empty() ? "" : str("FileName", file)) +
+                                      "<object name=\"minilevels\">" + str("door", inner) + "</object>\n");
+        };
+        testsupport::writeFile(levels / "m1.xml", withMinilevel("m1", "room.swf", "m1"));
+        testsupport::writeFile(levels / "m2.xml", withMinilevel("m2", "room.swf", "m3"));
+        testsupport::writeFile(levels / "m3.xml", withMinilevel("m3", "", "m2"));
         game = std::make_unique<testsupport::GameFixture>(dir.path(), 100);
         ASSERT_TRUE(game->start());
         Profiles* profiles = Profiles::instance();
@@ -134,6 +142,33 @@ TEST_F(Levels, TheGraphDecidesWhatLoadsAndWhatCannotStart) {
     const std::string text = log();
     EXPECT_LT(text.find("LevelManager::loadLevel a"), text.find("LevelManager::loadLevel b"));
     EXPECT_LT(text.find("LevelManager::loadLevel b"), text.find("LevelManager::loadLevel c"));
+}
+
+TEST_F(Levels, AMinilevelLoopIsSkippedWithOneError) {
+    struct Case {
+        const char* level;
+        const char* logged;
+        int minilevels;  // of the level started
+    };
+    const Case cases[] = {
+        {"m1", "ERROR\tBaseLevel::initInternal: the minilevels of m1 loop: m1 m1; the entry door is skipped", 0},
+        {"m2", "ERROR\tBaseLevel::initInternal: the minilevels of m3 loop: m2 m3 m2; the entry door is skipped", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        manager()->clear();
+        const size_t from = log().size();
+        ASSERT_TRUE(manager()->startLevel(c.level));
+        const std::string text = log().substr(from);
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        size_t loops = 0;
+        for (size_t at = text.find(" loop: "); at != std::string::npos; at = text.find(" loop: ", at + 1)) ++loops;
+        EXPECT_EQ(loops, 1u) << text;
+        EXPECT_EQ(manager()->currentLevel()->minilevelCount(), c.minilevels);
+        if (c.minilevels > 0) {
+            EXPECT_EQ(manager()->currentLevel()->getMinilevel(0)->minilevelCount(), 0);
+        }
+    }
 }
 
 TEST_F(Levels, TheDebugStartLevelSkipsTheMenuAndIsEmptied) {
