@@ -50,9 +50,16 @@ BaseLevel::BaseLevel(BaseLevel* parent)
     : levels::ClipOwner(Kind::Level), m_winEffectName("on_win_effect"), m_parent(parent) {}
 
 BaseLevel::~BaseLevel() {
+    retire();
+    m_loader.reset();
+    deleteElements();
+}
+
+void BaseLevel::retire() {
+    if (m_retired) return;
+    m_retired = true;
     // The loader reads into this level: it ends before anything else goes.
     if (m_loader) m_loader->cancelAndWait();
-    m_loader.reset();
     Tov::LogLine("MESSAGE") << "BaseLevel::~BaseLevel" << ", removing from chardef_library " << m_swfFile;
     if (m_ownsMovie && !m_swfFile.empty()) {
         if (flash::render_handler* handler = flash::get_render_handler()) handler->clear_textures(m_swfFile.c_str());
@@ -60,10 +67,11 @@ BaseLevel::~BaseLevel() {
         if (app && app->player()) app->player()->get_movie_library().remove(m_swfFile.c_str());
     }
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
-    deleteElements();
     if (MainPanel* panel = MainPanel::instance()) panel->hide();
     if (GameTimerManager* timers = GameTimerManager::instance()) timers->clear();
+    while (effectCount() > 0) removeEffect(effectAt(0));
     if (m_ambientSound != -1) levels::stopSound(m_ambientSound);
+    m_ambientSound = -1;
     m_sounds.clear();
     // Either side may go first: a minilevel leaves its parent's slot, and the minilevels still in
     // this level's slots are given back.
@@ -316,6 +324,7 @@ bool BaseLevel::isComplete() { return false; }
 void BaseLevel::restart() {}
 
 bool BaseLevel::handleEvent(flash::character* ch, int eventCode) {
+    if (m_retired) return false;
     for (BaseLevel* minilevel : m_minilevels) {
         if (minilevel && minilevel->anyFlag(kFlagOpen) && minilevel->handleEvent(ch, eventCode)) return true;
     }
