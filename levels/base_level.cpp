@@ -51,6 +51,8 @@ BaseLevel::BaseLevel(BaseLevel* parent)
 
 BaseLevel::~BaseLevel() {
     retire();
+    // A script holding the retired level may have given it minilevels since.
+    releaseMinilevels();
     m_loader.reset();
     deleteElements();
 }
