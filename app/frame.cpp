@@ -167,6 +167,8 @@ void Application::openExitPage() {
 }
 
 bool Application::frame() {
+    // Nothing of a level runs here, so the levels scripts deleted since the last turn can go.
+    if (app::LevelControl* control = app::levelControl()) control->releaseDeletedLevels();
     const unsigned dt = m_frameTimer.getElapsedMs();
     if (static_cast<float>(dt) < frameInterval()) return false;
     ++m_frameCount;

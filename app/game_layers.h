@@ -86,6 +86,9 @@ public:
     virtual void restartCurrentLevel() {}
     // The debug key's completion of the current level (W in debug mode); nothing by default.
     virtual void debugCompleteLevel() {}
+    // Frees the levels that scripts deleted while native code could still be inside them; called
+    // where no level code runs.
+    virtual void releaseDeletedLevels() {}
 };
 // The registered manager (null while none exists); the manager registers itself and clears the
 // registration when it ends.

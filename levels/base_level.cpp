@@ -51,9 +51,18 @@ BaseLevel::BaseLevel(BaseLevel* parent)
     : levels::ClipOwner(Kind::Level), m_winEffectName("on_win_effect"), m_parent(parent) {}
 
 BaseLevel::~BaseLevel() {
+    retire();
+    // A script holding the retired level may have given it minilevels since.
+    releaseMinilevels();
+    m_loader.reset();
+    deleteElements();
+}
+
+void BaseLevel::retire() {
+    if (m_retired) return;
+    m_retired = true;
     // The loader reads into this level: it ends before anything else goes.
     if (m_loader) m_loader->cancelAndWait();
-    m_loader.reset();
     Tov::LogLine("MESSAGE") << "BaseLevel::~BaseLevel" << ", removing from chardef_library " << m_swfFile;
     if (m_ownsMovie && !m_swfFile.empty()) {
         if (flash::render_handler* handler = flash::get_render_handler()) handler->clear_textures(m_swfFile.c_str());
@@ -61,10 +70,11 @@ BaseLevel::~BaseLevel() {
         if (app && app->player()) app->player()->get_movie_library().remove(m_swfFile.c_str());
     }
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
-    deleteElements();
     if (MainPanel* panel = MainPanel::instance()) panel->hide();
     if (GameTimerManager* timers = GameTimerManager::instance()) timers->clear();
+    while (effectCount() > 0) removeEffect(effectAt(0));
     if (m_ambientSound != -1) levels::stopSound(m_ambientSound);
+    m_ambientSound = -1;
     m_sounds.clear();
     // Either side may go first: a minilevel leaves its parent's slot, and the minilevels still in
     // this level's slots are given back.
@@ -199,6 +209,12 @@ bool BaseLevel::initInternal(const Attr::AttributePtr& description) {
         }
         const Attr::AttributePtr& entry = it->second;
         const std::string minilevelName = entryValue(entry);
+        // A level inside itself would be made again at every depth until the stack runs out.
+        if (const std::string loop = minilevelLoop(minilevelName); !loop.empty()) {
+            Tov::LogLine("ERROR") << "BaseLevel::initInternal" << ": the minilevels of " << m_name
+                                  << " loop:" << loop << "; the entry " << entry->name() << " is skipped";
+            continue;
+        }
         Tov::LogLine("MESSAGE") << "create minilevel: " << minilevelName;
         addMinilevel(levels::createLevel(minilevelName, this));
         auto* door = new BaseElement(BaseElement::kKindMinilevelDoor, entry->name(), minilevelName);
@@ -219,6 +235,19 @@ bool BaseLevel::initInternal(const Attr::AttributePtr& description) {
                                          entryValue(entry), true, false));
     }
     return true;
+}
+
+std::string BaseLevel::minilevelLoop(const std::string& name) const {
+    std::vector<const BaseLevel*> chain;
+    for (const BaseLevel* level = this; level; level = level->m_parent) {
+        chain.push_back(level);
+        if (level->m_name != name) continue;
+        // From the level met again down to this one, then the name that closes the loop.
+        std::string text;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) text += " " + (*it)->m_name;
+        return text + " " + name;
+    }
+    return std::string();
 }
 
 int BaseLevel::freeMinilevelSlot() const {
@@ -299,6 +328,7 @@ bool BaseLevel::isComplete() { return false; }
 void BaseLevel::restart() {}
 
 bool BaseLevel::handleEvent(flash::character* ch, int eventCode) {
+    if (m_retired) return false;
     for (BaseLevel* minilevel : m_minilevels) {
         if (minilevel && minilevel->anyFlag(kFlagOpen) && minilevel->handleEvent(ch, eventCode)) return true;
     }

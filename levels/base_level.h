@@ -75,9 +75,15 @@ public:
     explicit BaseLevel(BaseLevel* parent);
     BaseLevel(const BaseLevel&) = delete;
     BaseLevel& operator=(const BaseLevel&) = delete;
-    // Releases the movie (library entry and textures), the elements, every game timer, the
-    // ambient sound and, after waiting for it, a minigame loader still running.
+    // Retires the level (below) and frees its elements.
     ~BaseLevel() override;
+    // Everything the game sees of a level's end, its memory kept: the movie leaves the library
+    // (its textures too), every game timer stops, the ambient sound ends, a minigame loader still
+    // running is waited for, the level leaves its parent's slot and its minilevels are given
+    // back. Done once; a level a script deletes is retired at once and freed once no native code
+    // can still be using it (levels/level_manager.h). A retired level does nothing more.
+    void retire();
+    bool isRetired() const { return m_retired; }
 
     // Drawable.
     void render(float dt) override;
@@ -189,6 +195,9 @@ protected:
 
     // Puts a level into the first free slot (hidden); false when all ten are used.
     bool addMinilevel(BaseLevel* level);
+    // The names from the level of that name among this one and its parents down to this one and
+    // the name again (" room closeup room"), empty when the name is none of them.
+    std::string minilevelLoop(const std::string& name) const;
     // The first free slot, -1 when all ten are used.
     int freeMinilevelSlot() const;
     flash::character* findCharacterOnce(const std::string& name, bool deep, std::vector<const BaseLevel*>& visited);
@@ -238,6 +247,7 @@ private:
     script::Function<int> m_updateHook;
     std::string m_updateName;
     bool m_notInitedLogged = false;
+    bool m_retired = false;
     bool m_ownVisible = true;
     // The movie this level loaded itself (a minilevel that shares its parent's loads none).
     bool m_ownsMovie = false;

@@ -78,20 +78,28 @@ void BaseLevel::callHook(const char* ending) {
 }
 
 void BaseLevel::startChapter() {
-    if (anyFlag(kFlagInited)) return;
+    // After each script call: the script may have deleted this level (it is retired then).
+    if (anyFlag(kFlagInited) || m_retired) return;
     m_notInitedLogged = false;
     if (!m_chapter.empty()) runText("common.set_chapter(" + quoted(m_chapter) + ")", "set_chapter");
+    if (m_retired) return;
     if (currentScriptState() && runScriptFile((m_name + ".lua").c_str()) == kScriptOk) {
+        if (m_retired) return;
         setFlag(kFlagScriptUpdate, true);
         callHook("_init");
+        if (m_retired) return;
         setFlag(kFlagInited, true);
         m_updateName = m_name + "_update";
     }
-    for (BaseLevel* minilevel : m_minilevels)
+    for (BaseLevel* minilevel : m_minilevels) {
+        if (m_retired) return;
         if (minilevel) minilevel->startChapter();
+    }
 }
 
 void BaseLevel::update(float dt) {
+    // Every script call below may delete this level: a retired level stops where it is.
+    if (m_retired) return;
     if (!anyFlag(kFlagInited) && !m_notInitedLogged) {
         // Once per start: the level goes on being updated, and a line a frame would flood the log.
         m_notInitedLogged = true;
@@ -99,8 +107,10 @@ void BaseLevel::update(float dt) {
     }
     BaseRender::update(dt);
     takeLoadedMinigames();
-    for (BaseLevel* minilevel : m_minilevels)
+    for (BaseLevel* minilevel : m_minilevels) {
         if (minilevel && minilevel->anyFlag(kFlagInited)) minilevel->update(dt);
+        if (m_retired) return;
+    }
 
     if (m_scaleDuration > 0.0f) {
         g_zoomClock += dt;
@@ -117,6 +127,7 @@ void BaseLevel::update(float dt) {
     if (g_inventoryCountdown < 0.0f) {
         g_inventoryCountdown = kInventoryPeriod;
         runText("inventory.update()", "inventory.update");
+        if (m_retired) return;
     }
 
     bool moving = false;
@@ -124,6 +135,7 @@ void BaseLevel::update(float dt) {
     for (size_t i = 0; i < m_elements.size(); ++i) {
         BaseElement* element = m_elements[i];
         if (element->updateAnimation(dt)) moving = true;
+        if (m_retired) return;
         element->updateFollowers(dt);
         if (particle::fxParticleEffect2D* effect = element->getEffect()) {
             if (effect->isFinished())
@@ -135,6 +147,7 @@ void BaseLevel::update(float dt) {
     setFlag(kFlagAnimating, moving);
 
     stepCloseUp(dt);
+    if (m_retired) return;
 
     if (anyFlag(kFlagScriptUpdate) && currentScriptState()) {
         // Looked up by name each frame: a script may define the function anew while it runs.
@@ -142,6 +155,7 @@ void BaseLevel::update(float dt) {
         int result = 0;
         if (m_updateHook.call(result) && result == 1) setFlag(kFlagScriptResult, true);
         m_updateHook.release();
+        if (m_retired) return;
     }
 
     if (isComplete() && !m_winStarted && getLevelArea()) startWin();
@@ -164,7 +178,7 @@ void BaseLevel::startWin() {
         return;
     }
     onLeave();
-    runEndScript();
+    if (!m_retired) runEndScript();
 }
 
 void BaseLevel::runEndScript() { runText(m_endScript, "end_script"); }
@@ -212,7 +226,7 @@ void BaseLevel::stepCloseUp(float dt) {
 }
 
 void BaseLevel::render(float dt) {
-    if (!d_RenderLevel->value.b) return;
+    if (!d_RenderLevel->value.b || m_retired) return;
     if (!getLevelArea() && m_parent && !g_drawingFromParent) {
         // The scene behind the close-up: its movie only, or the recursion would come back here.
         BaseLevel* behind = m_parent;
@@ -231,12 +245,16 @@ void BaseLevel::render(float dt) {
 }
 
 bool BaseLevel::onMouse(int x, int y, int buttons) {
+    if (m_retired) return false;
     for (BaseLevel* minilevel : m_minilevels) {
         if (minilevel && !minilevel->anyFlag(kFlagTransition) && minilevel->isVisible() &&
             minilevel->onMouse(x, y, buttons))
             return true;
+        // The movie's clip events run scripts.
+        if (m_retired) return false;
     }
     BaseRender::onMouse(x, y, buttons);
+    if (m_retired) return false;
     flash::character* area = getLevelArea();
     if (!area) {
         // The parent's movie only: the parent would offer the call to this level again.
@@ -252,10 +270,11 @@ bool BaseLevel::onMouse(int x, int y, int buttons) {
 bool BaseLevel::onInputEvent(InputEvent* event) {
     // The carried element is the cursor's, not a level's: once a minilevel acted on the press,
     // the levels around it do not act on it again.
+    if (m_retired) return false;
     bool taken = false;
     for (BaseLevel* minilevel : m_minilevels)
         if (minilevel && !minilevel->anyFlag(kFlagTransition) && minilevel->onInputEvent(event)) taken = true;
-    if (taken) return true;
+    if (taken || m_retired) return taken;
     auto* mouse = dynamic_cast<MouseEvent*>(event);
     if (!mouse || mouse->type != MOUSE_PRESSED || mouse->button != kRightButton) return false;
     MouseCursor* cursor = MouseCursor::instance();
@@ -311,6 +330,8 @@ void BaseLevel::onEndLevel() {
     Tov::LogLine("MESSAGE") << "BaseLevel::onEndLevel";
     callHook("_ON_LEAVE");
     runText(kResetInventoryScript, "inventory.reset");
+    // Deleted by its leave scripts: the retirement has let go of what follows.
+    if (m_retired) return;
     if (flash::character* workArea = findCharacter("WorkArea", true)) workArea->set_event_callback(nullptr);
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();

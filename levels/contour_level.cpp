@@ -124,7 +124,8 @@ std::string ContourLevel::sizedName(const std::string& name) {
 
 bool ContourLevel::handleEvent(flash::character* ch, int eventCode) {
     if (levels::gameBusy()) return false;
-    if (BaseLevel::handleEvent(ch, eventCode)) return true;
+    // A retired level (deleted by a script of the event) stops here.
+    if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (BaseElement* owner = ClipOwner::elementOf(ch); owner && owner->getLevel() != this) return false;
     flash::character* area = m_workArea.get_ptr();
     if (eventCode != kPressEvent || !ch || ch != area) return true;

@@ -347,7 +347,8 @@ void HiddenLevel::wrongClick() {
 }
 
 bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
-    if (BaseLevel::handleEvent(ch, eventCode)) return true;
+    // A retired level (deleted by a script of the event) stops here.
+    if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (eventCode == kPressEvent && ch && ch->get_name() == kClickArea) {
         // A use target waits hidden unless its item is near, so the press falls through it to
         // the background: it is the target's, and no wrong click.
@@ -528,6 +529,7 @@ void HiddenLevel::toggleLabels() {
 
 void HiddenLevel::update(float dt) {
     BaseLevel::update(dt);
+    if (isRetired()) return;
     if (!completeByCount()) m_playTime += dt;
     // The debug lines are kept only in debug mode: no text is made for them otherwise.
     Application* app = Application::instance();

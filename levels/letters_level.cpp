@@ -237,6 +237,7 @@ bool LettersLevel::callPartsPlaced() {
 
 void LettersLevel::update(float dt) {
     BaseLevel::update(dt);
+    if (isRetired()) return;
     if (isComplete()) return;
     for (int i = 0; i < m_wordLength; ++i)
         if (LetterElement* letter = letterAt(i)) letter->fly(dt);
@@ -251,7 +252,8 @@ void LettersLevel::update(float dt) {
 bool LettersLevel::isComplete() { return m_completed || m_forcedWin; }
 
 bool LettersLevel::handleEvent(flash::character* ch, int eventCode) {
-    if (BaseLevel::handleEvent(ch, eventCode)) return true;
+    // A retired level (deleted by a script of the event) stops here.
+    if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (eventCode != levels::kPressEvent || levels::gameBusy() || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
     if (!owner || owner->getLevel() != this || owner->getKind() != LetterElement::kKind) return false;

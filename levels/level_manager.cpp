@@ -147,6 +147,10 @@ LevelManager::LevelManager() {
 LevelManager::~LevelManager() {
     stopWorkers();
     clear();
+    // At the end nothing can still be inside a parked level.
+    std::vector<BaseLevel*> parked;
+    parked.swap(m_parked);
+    for (BaseLevel* level : parked) delete level;
     m_loadList = Attr::AttributePtr();
     m_graph = Attr::AttributePtr();
     levels::setLevelFactory(levels::LevelFactory());
@@ -268,12 +272,26 @@ BaseLevel* LevelManager::loadLevel(const std::string& name, BaseLevel* parent) {
 }
 
 void LevelManager::deleteLevel(BaseLevel* level) {
-    if (!level) return;
+    // A parked level is deleted already.
+    if (!level || std::find(m_parked.begin(), m_parked.end(), level) != m_parked.end()) return;
     Tov::LogLine("MESSAGE") << "LevelManager::deleteLevel" << " " << level->getName();
     std::erase(m_levels, level);
     if (m_currentLevel == level) m_currentLevel = nullptr;
+    if (script::callDepth() > 0) {
+        // Parked before it retires: its minilevels come back here and are parked after it.
+        m_parked.push_back(level);
+        level->retire();
+        return;
+    }
     // Its minilevels come back through the factory and leave the list the same way.
     delete level;
+}
+
+void LevelManager::releaseDeletedLevels() {
+    if (script::callDepth() > 0) return;
+    std::vector<BaseLevel*> parked;
+    parked.swap(m_parked);
+    for (BaseLevel* level : parked) delete level;
 }
 
 void LevelManager::clear() {
@@ -389,6 +407,7 @@ void LevelManager::onEndCurrentLevel(const std::string& nextName) {
     Tov::LogLine("MESSAGE") << "LevelManager::onEndCurrentLevel";
     BaseLevel* level = m_currentLevel;
     level->onEndLevel();
+    // The leave hook may have deleted the level (it is parked then, and stays readable).
     level->setFlag(kLevelInited | kLevelScriptResult, false);
     const bool clearList = levelBool(nextName, kClearListKey);
     if (Profiles* profiles = Profiles::instance()) {
@@ -411,15 +430,17 @@ void LevelManager::initElements() {
     }
     if (FlyElementsManager* flights = FlyElementsManager::instance()) flights->clear();
     if (MainPanel* panel = MainPanel::instance()) panel->reset();
-    m_currentLevel->restart();
+    BaseLevel* level = m_currentLevel;
+    level->restart();
     setFlag(kFinishDialogStarted | kTaskHidden, false);
-    m_currentLevel->startChapter();
-    if (!m_currentLevel) return;
+    level->startChapter();
+    // Each script call may delete the level or start another one, which has had its own entry.
+    if (m_currentLevel != level || level->isRetired()) return;
     script::Function<void> enter;
-    enter.bind((m_currentLevel->getName() + kEnterHook).c_str());
+    enter.bind((level->getName() + kEnterHook).c_str());
     enter();
-    // The entry script may have let go of the level.
-    if (m_currentLevel && !anyFlag(kSkipStartDialog)) startDialog(m_currentLevel->getName() + kStartDialogSuffix);
+    if (m_currentLevel == level && !level->isRetired() && !anyFlag(kSkipStartDialog))
+        startDialog(level->getName() + kStartDialogSuffix);
     setFlag(kSkipStartDialog, false);
 }
 

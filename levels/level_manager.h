@@ -72,7 +72,14 @@ public:
     std::string getCurrentLevelName() const;
     BaseLevel* findLevel(const std::string& name, bool load);
     BaseLevel* loadLevel(const std::string& name, BaseLevel* parent);
+    // A level deleted while a script call runs (the script deleted it, or a level it started or
+    // ended) is retired at once and parked: the native code that called the script may still be
+    // inside it or its elements. Parked levels are freed by `releaseDeletedLevels`.
     void deleteLevel(BaseLevel* level);
+    // Frees the parked levels; nothing while a script call runs. The frame calls it first, when
+    // no level code can be running.
+    void releaseDeletedLevels() override;
+    const std::vector<BaseLevel*>& parkedLevels() const { return m_parked; }
     void clear();
     void clearLevels();
     void logLevels() const;
@@ -138,6 +145,8 @@ private:
     void stopWorkers();
 
     std::vector<BaseLevel*> m_levels;
+    // Deleted and retired, not yet freed.
+    std::vector<BaseLevel*> m_parked;
     BaseLevel* m_currentLevel = nullptr;
     std::string m_pendingLevel;
     Attr::AttributePtr m_graph;

@@ -51,6 +51,7 @@ bool MovieLevel::initInternal(const Attr::AttributePtr& description) {
 
 void MovieLevel::update(float dt) {
     BaseLevel::update(dt);
+    if (isRetired()) return;
     flash::root* root = getRoot();
     if (!root) return;
     const int frame = root->get_current_frame();
@@ -81,7 +82,7 @@ void MovieLevel::restoreFrameRate() {
 
 bool MovieLevel::onInputEvent(InputEvent* event) {
     BaseLevel::onInputEvent(event);
-    if (!event) return false;
+    if (!event || isRetired()) return false;
     flash::root* root = getRoot();
     if (!root) return false;
     if (event->type == MOUSE_PRESSED)

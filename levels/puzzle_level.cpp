@@ -212,7 +212,8 @@ void PuzzleLevel::dropCarried() {
 }
 
 bool PuzzleLevel::handleEvent(flash::character* ch, int eventCode) {
-    if (BaseLevel::handleEvent(ch, eventCode)) return true;
+    // A retired level (deleted by a script of the event) stops here.
+    if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (eventCode != levels::kPressEvent || levels::gameBusy() || !ch) return false;
     MouseCursor* cursor = MouseCursor::instance();
     PuzzlePart* carried = carriedPiece();

@@ -143,6 +143,7 @@ void RotatorLevel::restart() {
 
 void RotatorLevel::update(float dt) {
     BaseLevel::update(dt);
+    if (isRetired()) return;
     int upright = 0;
     for (int i = 0; i < pieceCount(); ++i)
         if (RotatorPart* part = piece(i); !part || part->step(dt)) ++upright;
@@ -153,7 +154,8 @@ void RotatorLevel::update(float dt) {
 bool RotatorLevel::isComplete() { return m_completed; }
 
 bool RotatorLevel::handleEvent(flash::character* ch, int eventCode) {
-    if (BaseLevel::handleEvent(ch, eventCode)) return true;
+    // A retired level (deleted by a script of the event) stops here.
+    if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (levels::gameBusy() || eventCode != levels::kPressEvent || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
     if (!owner || owner->getLevel() != this || owner->getKind() != RotatorPart::kKind) return false;

@@ -24,6 +24,17 @@ std::vector<std::string>& runFiles() {
     return files;
 }
 
+int g_callDepth = 0;
+
+// Counts one call into the scripts for as long as it runs.
+class CallDepth {
+public:
+    CallDepth() { ++g_callDepth; }
+    ~CallDepth() { --g_callDepth; }
+    CallDepth(const CallDepth&) = delete;
+    CallDepth& operator=(const CallDepth&) = delete;
+};
+
 // Registry slot of the global-name walk's position.
 char g_globalWalkKey;
 
@@ -156,6 +167,7 @@ namespace script {
 
 void setCurrentScriptState(lua_State* L) { g_currentState = L; }
 unsigned stateGeneration() { return g_stateGeneration; }
+int callDepth() { return g_callDepth; }
 
 int runBuffer(lua_State* L, const char* text, size_t length, const char* chunkName) {
     return runBufferWithText(L, text, length, chunkName, nullptr);
@@ -166,6 +178,8 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
     if (!L) return kScriptFailure;
     if (!text) return kScriptSyntaxError;
     if (length == 0) length = std::strlen(text);
+    // The script's error handler _ALERT is a script call too.
+    CallDepth depth;
     int top = lua_gettop(L);
     int status;
     if (isBinaryChunk(text, length)) {
@@ -278,7 +292,11 @@ int callFunction(int argumentCount) {
                               << " arguments but no function";
         return LUA_ERRRUN;
     }
-    int status = script::boundedCall(L, argumentCount, 1);
+    int status;
+    {
+        CallDepth depth;
+        status = script::boundedCall(L, argumentCount, 1);
+    }
     if (status != 0) {
         if (!script::runEnding()) reportScriptError(errorText(L, -1).c_str());
         lua_pop(L, 1);

@@ -61,6 +61,11 @@ void registerCoroutineFunctions(lua_State* L);
 // Identifies the state a registry reference belongs to; changes with every start.
 unsigned stateGeneration();
 
+// How many calls from native code into the scripts are running now, nested ones each counted. A
+// native object that a script call deletes may still be in use by the native code that made the
+// call, so its owner defers the freeing while this is above 0.
+int callDepth();
+
 }  // namespace script
 
 namespace ScriptBinding {

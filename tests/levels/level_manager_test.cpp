@@ -15,6 +15,8 @@
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
 #include "flash/movie/player.h"
+#include "app/game_timers.h"
+#include "levels/base_element.h"
 #include "levels/level_manager.h"
 #include "levels/movie_level.h"
 #include "script/script_core.h"
@@ -57,6 +59,24 @@ const char* const kGraph =
     "<object name=\"s\"><boolean name=\"loadscreen\" value=\"true\" /></object>\n"
     "<object name=\"bad\"><string name=\"next_level\" value=\"nosuch\" /></object>\n";
 
+struct ScriptedLevel {
+    const char* name;
+    const char* script;
+    bool hidden;  // a hidden-object level on the room's movie with the object cup_1; else a movie level
+};
+const ScriptedLevel kScriptedLevels[] = {
+    {"k_init", "function k_init_init() clear_levels() end", false},
+    {"k_again", "function k_again_init() set_del_lev_when_leave(true) start_level_no_fade('a') end", false},
+    {"k_enter", "function k_enter_ON_ENTER() clear_levels() end", false},
+    {"k_update", "function k_update_update() clear_levels() return 1 end", false},
+    {"k_leave", "function k_leave_ON_LEAVE() clear_levels() end", false},
+    {"k_end", "", false},
+    {"k_timer", "function k_timer_ON_LEAVE() clear_levels() end", false},
+    {"k_dialog", "function k_dialog_update() start_dialog_ex('nosuch', true, 'clear_levels()') return 1 end", false},
+    {"k_script_timer", "function k_script_timer_init() add_timer('clear_levels()', 0.5, 1) end", false},
+    {"k_click", "function element_fly_to_main_panel(element) clear_levels() end", true},
+};
+
 class Levels : public ::testing::Test {
 protected:
     testsupport::TempDir dir{false};
@@ -71,6 +91,23 @@ protected:
         testsupport::writeFile(levels / "b.xml", movieLevel("b", ""));
         testsupport::writeFile(levels / "c.xml", movieLevel("c", ""));
         testsupport::writeFile(levels / "h.xml", document("h", str("Type", "Hidden") + str("FileName", "intro.swf")));
+        // Minilevels inside themselves (the kind that reads them): m1 in m1, and m2 in m3 in m2.
+        const auto withMinilevel = [](const std::string& name, const std::string& file, const std::string& inner) {
+            return document(name, str("Type", "hidden") + (file.empty() ? "" : str("FileName", file)) +
+                                      "<object name=\"minilevels\">" + str("door", inner) + "</object>\n");
+        };
+        testsupport::writeFile(levels / "m1.xml", withMinilevel("m1", "room.swf", "m1"));
+        testsupport::writeFile(levels / "m2.xml", withMinilevel("m2", "room.swf", "m3"));
+        testsupport::writeFile(levels / "m3.xml", withMinilevel("m3", "", "m2"));
+        // Levels whose scripts delete levels from each place a level calls a script.
+        for (const ScriptedLevel& level : kScriptedLevels) {
+            testsupport::writeFile(levels / (std::string(level.name) + ".xml"),
+                                   level.hidden ? document(level.name, str("Type", "hidden") + str("FileName", "room.swf") +
+                                                                           "<object name=\"hidden\">" + str("cup_1", "") +
+                                                                           "</object>\n")
+                                                : movieLevel(level.name, "intro.swf"));
+            testsupport::writeFile(levels / (std::string(level.name) + ".lua"), level.script);
+        }
         game = std::make_unique<testsupport::GameFixture>(dir.path(), 100);
         ASSERT_TRUE(game->start());
         Profiles* profiles = Profiles::instance();
@@ -138,6 +175,33 @@ TEST_F(Levels, TheGraphDecidesWhatLoadsAndWhatCannotStart) {
     const std::string text = log();
     EXPECT_LT(text.find("LevelManager::loadLevel a"), text.find("LevelManager::loadLevel b"));
     EXPECT_LT(text.find("LevelManager::loadLevel b"), text.find("LevelManager::loadLevel c"));
+}
+
+TEST_F(Levels, AMinilevelLoopIsSkippedWithOneError) {
+    struct Case {
+        const char* level;
+        const char* logged;
+        int minilevels;  // of the level started
+    };
+    const Case cases[] = {
+        {"m1", "ERROR\tBaseLevel::initInternal: the minilevels of m1 loop: m1 m1; the entry door is skipped", 0},
+        {"m2", "ERROR\tBaseLevel::initInternal: the minilevels of m3 loop: m2 m3 m2; the entry door is skipped", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        manager()->clear();
+        const size_t from = log().size();
+        ASSERT_TRUE(manager()->startLevel(c.level));
+        const std::string text = log().substr(from);
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        size_t loops = 0;
+        for (size_t at = text.find(" loop: "); at != std::string::npos; at = text.find(" loop: ", at + 1)) ++loops;
+        EXPECT_EQ(loops, 1u) << text;
+        EXPECT_EQ(manager()->currentLevel()->minilevelCount(), c.minilevels);
+        if (c.minilevels > 0) {
+            EXPECT_EQ(manager()->currentLevel()->getMinilevel(0)->minilevelCount(), 0);
+        }
+    }
 }
 
 TEST_F(Levels, TheDebugStartLevelSkipsTheMenuAndIsEmptied) {
@@ -326,6 +390,64 @@ TEST_F(Levels, TheDialogFlagsAndTheEndOfALevel) {
     EXPECT_TRUE(fadingOut());
     EXPECT_FALSE(manager()->anyFlag(LevelManager::kSkipFinishDialog));
     EXPECT_EQ(manager()->pendingLevel(), "e");
+}
+
+TEST_F(Levels, AScriptMayDeleteAnyLevelFromEveryPlaceALevelCallsIt) {
+    // Each level's script deletes it (and every other level) from one of the places the level
+    // layers call scripts; the level is parked until the next frame, when nothing of it runs.
+    const auto level = [this] { return manager()->currentLevel(); };
+    struct Case {
+        const char* name;
+        std::function<void()> drive;  // after the level's start
+        const char* currentAfter;
+    };
+    const std::vector<Case> cases = {
+        {"k_init", [] {}, ""},
+        {"k_again", [] {}, "a"},
+        {"k_enter", [] {}, ""},
+        {"k_update", [&] { level()->update(0.1f); }, ""},
+        {"k_leave", [this] { ASSERT_TRUE(manager()->startLevel("a")); }, "a"},
+        {"k_end",
+         [&] {
+             // No win effect: the leave step and the end script run in the frame step at once.
+             level()->setEndScript("clear_levels()");
+             level()->setFlag(BaseLevel::kFlagNoWinEffect, true);
+             level()->forceWin();
+             level()->update(0.1f);
+         },
+         ""},
+        {"k_timer",
+         [&] {
+             level()->forceWin();
+             level()->update(0.1f);
+             GameTimerManager::instance()->update(BaseLevel::kLeaveDelay + 0.1f);
+         },
+         ""},
+        {"k_dialog", [&] { level()->update(0.1f); }, ""},
+        {"k_script_timer", [] { ScriptTimerManager::instance()->update(1.0f, false); }, ""},
+        {"k_click",
+         [&] {
+             d_DebugMode->setFromString("true");
+             BaseElement* cup = level()->getElementByName("cup_1");
+             ASSERT_NE(cup, nullptr);
+             level()->onEvent(cup->getCharacter(), 1);
+             d_DebugMode->setFromString("false");
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager()->clear();
+        game->runFrames(1);
+        ASSERT_TRUE(manager()->startLevel(c.name));
+        c.drive();
+        EXPECT_FALSE(manager()->parkedLevels().empty()) << "the level was deleted inside a script call";
+        EXPECT_EQ(current(), c.currentAfter);
+        for (const std::string& name : listed()) EXPECT_NE(name, c.name);
+        game->runFrames(2);
+        EXPECT_TRUE(manager()->parkedLevels().empty()) << "freed at the next frame";
+        EXPECT_EQ(current(), c.currentAfter);
+    }
 }
 
 // A level whose minilevel slots the test fills.
