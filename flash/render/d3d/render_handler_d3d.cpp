@@ -13,10 +13,8 @@ constexpr DWORD vertex_buffer_usage = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY;
 constexpr UINT initial_mesh_capacity = 128;
 constexpr UINT bitmap_vertices = 4;
 constexpr UINT quad_primitives = 2;
-// Meshes, like bitmaps, go to the device unshifted: Direct3D 9 samples at whole pixel positions,
-// so a fill from pixel edge 0 to 50 covers pixels 0 to 49 and a line on a whole coordinate runs
-// along that pixel row. Moving meshes half a pixel drew every fill and line one pixel right and down.
-constexpr float mesh_pixel_offset = 0.0f;
+// Pre-transformed meshes are moved half a pixel; bitmaps are not.
+constexpr float mesh_pixel_offset = 0.5f;
 // Smaller texture coordinates are taken as 0.
 constexpr float uv_epsilon = 0.00001f;
 // The most vertices one draw may upload (the device's largest buffer holds more, but no shape does).

@@ -1,6 +1,7 @@
-// swfrun --shot at whole pixels: a filled box whose corner lies on a pixel corner covers exactly its
-// own pixels, a one-pixel line runs along the pixel row it is drawn on, and a bitmap fill at one
-// texel per pixel puts texel (i, j) on pixel (i, j) of the box it fills.
+// swfrun --shot at whole pixels, as the game shows a frame: a filled box whose corner lies on a
+// pixel corner covers exactly its own pixels, a one-pixel line along the border between two pixel
+// rows is drawn in the upper row and only over its own length, and a bitmap fill at one texel per
+// pixel puts texel (i, j) on pixel (i, j) of the box it fills.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,8 +36,8 @@ constexpr Box kBoxes[] = {
     {1, 12, 1, 1, 0xF0F0F0},  // a single pixel
 };
 
-// A line along a pixel row: from (x, y) to (x + length, y), covering x .. x + length - 1.
-constexpr Box kLine = {2, 20, 28, 1, 0x3C78FF};
+// The pixels of a line drawn from (x, y + 1) to (x + length, y + 1): row y, columns x .. x + length - 1.
+constexpr Box kLine = {2, 19, 28, 1, 0x3C78FF};
 
 // The bitmap: a checkerboard of yellow and dark blue texels, filled at one texel per pixel.
 constexpr int kTexels = 4;
@@ -64,7 +65,7 @@ swf::Bytes pixel_movie() {
     swf::Shape line;
     line.lines = {swf::LineStyle::solid(kTwips, rgba(kLine.colour))};
     line.path.line(1).move_to(0, 0).line_to(kLine.width * kTwips, 0);
-    place(m.define_shape(line), kLine.x, kLine.y);
+    place(m.define_shape(line), kLine.x, kLine.y + 1);
 
     swf::Image checker = swf::Image::filled(kTexels, kTexels, rgba(kTexelEven));
     for (int j = 0; j < kTexels; ++j)
