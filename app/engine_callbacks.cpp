@@ -142,7 +142,11 @@ void Application::logCallback(bool isError, const char* text) {
 void Application::soundCallback(flash::character* ch, const char* name) {
     if (!name || !*name || !ch) return;
     if (const GameObject* owner = GameObject::fromOwner(ch->m_owner); owner && !owner->isAvailable()) return;
-    if (MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance()) media->playSound(name, false, true, true);
+    // The name's text is kept between calls: a clip replaying its sound every few frames makes no
+    // new string each time.
+    static std::string soundName;
+    if (MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance())
+        media->playSound(soundName.assign(name), false, true, true);
 }
 
 void Application::effectCallback(flash::character* ch, const char* effectName) {

@@ -49,36 +49,38 @@ struct LineRecord {
 // The line table, made once.
 std::array<LineRecord, kMaxLines> g_lines;
 
+// The callback's working texts, kept between calls: once they have grown to the fields' sizes a
+// frame's text drawing allocates nothing.
+struct TextScratch {
+    std::string source;
+    std::string fontName;
+    std::u16string text;
+    std::u16string count;
+    std::u16string word;
+    std::u16string line;
+};
+TextScratch g_scratch;
+
 uint32_t packArgb(const flash::rgba& c) {
     return (static_cast<uint32_t>(c.m_a) << 24) | (static_cast<uint32_t>(c.m_r) << 16) |
            (static_cast<uint32_t>(c.m_g) << 8) | c.m_b;
 }
 
-// Splits at every separator, keeping empty parts ("a||b" has three).
-std::vector<std::string> splitKeepingEmpty(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
-
-std::u16string shownText(const std::string& source) {
-    std::u16string shown;
-    if (source.find('|') != std::string::npos) {
-        const std::vector<std::string> parts = splitKeepingEmpty(source, '|');
-        if (parts.size() == 2)
-            shown = StringTable::translate(parts[0]) + u" x" + utf8ToWString(parts[1]);
-        else
-            shown = StringTable::translate(source);
+// The shown text of a field's source into `shown`: with exactly one "|" the translated part
+// before it, " x" and the part after it; otherwise the translated source; the source itself when
+// that is empty.
+void shownText(const std::string& source, std::u16string& shown, std::u16string& count) {
+    const size_t bar = source.find('|');
+    if (bar != std::string::npos && source.find('|', bar + 1) == std::string::npos) {
+        const std::string_view whole(source);
+        StringTable::translateInto(whole.substr(0, bar), shown);
+        shown += u" x";
+        utf8ToWStringInto(count, whole.substr(bar + 1));
+        shown += count;
     } else {
-        shown = StringTable::translate(source);
+        StringTable::translateInto(source, shown);
     }
-    if (shown.empty()) shown = utf8ToWString(source);
-    return shown;
+    if (shown.empty()) utf8ToWStringInto(shown, source);
 }
 
 }  // namespace
@@ -93,8 +95,10 @@ void Application::drawText(flash::edit_text_character* field) {
     if (!field) return;
     flash::edit_text_character_def* def = field->get_definition();
     if (!def) return;
-    const std::string source = field->m_text.c_str();
-    std::u16string text = shownText(source);
+    TextScratch& scratch = g_scratch;
+    const std::string& source = scratch.source.assign(field->m_text.c_str());
+    std::u16string& text = scratch.text;
+    shownText(source, text, scratch.count);
 
     if (field->m_has_focus) {
         // The cursor is a byte index into the UTF-8 text; the caret goes before the same character.
@@ -103,8 +107,8 @@ void Application::drawText(flash::edit_text_character* field) {
         text.insert(at, 1, u'|');
     }
 
-    std::string fontName = field->m_font_name.c_str();
-    if (fontName.empty()) fontName = field->get_def_text().c_str();
+    std::string& fontName = scratch.fontName.assign(field->m_font_name.c_str());
+    if (fontName.empty()) fontName.assign(field->get_def_text().c_str());
     app::TextFont* font = findFont(fontName);
     if (!font) {
         if (!fontName.empty()) Tov::LogLine("MESSAGE") << "not found font: " << fontName;
@@ -126,35 +130,38 @@ void Application::drawText(flash::edit_text_character* field) {
     const int lineHeight = font->lineHeight();
 
     int lineCount = 0;
-    auto closeLine = [&](std::u16string&& line, float lineWidth, bool centre) {
+    // Lines are copied into the table's own strings (not moved), so that both keep their room.
+    auto closeLine = [&](const std::u16string& line, size_t from, size_t length, float lineWidth, bool centre) {
         if (lineCount >= kMaxLines) return;  // the table holds 20 lines; the rest is dropped
         LineRecord& record = g_lines[static_cast<size_t>(lineCount)];
         record.x = centre ? (width - lineWidth) * 0.5f : 0.0f;
         record.y = static_cast<float>(lineCount * lineHeight);
-        record.text = std::move(line);
+        record.text.assign(line, from, length);
         ++lineCount;
     };
     if (field->m_line_feeds_only) {
         size_t start = 0;
         while (lineCount < kMaxLines) {
             const size_t at = text.find(u'\n', start);
-            closeLine(text.substr(start, at == std::u16string::npos ? std::u16string::npos : at - start), 0, false);
+            closeLine(text, start, at == std::u16string::npos ? std::u16string::npos : at - start, 0, false);
             if (at == std::u16string::npos) break;
             start = at + 1;
         }
     } else {
         const bool centre = field->m_alignment == kAlignCentre;
         const bool noWrap = !def->m_word_wrap;
-        std::u16string line;
+        std::u16string& line = scratch.line;
+        std::u16string& word = scratch.word;
+        line.clear();
         float lineWidth = 0;
         size_t start = 0;
         while (lineCount < kMaxLines) {
             const size_t at = text.find(u' ', start);
-            std::u16string word = text.substr(start, at == std::u16string::npos ? std::u16string::npos : at - start);
+            word.assign(text, start, at == std::u16string::npos ? std::u16string::npos : at - start);
             word += u' ';
             const float wordWidth = static_cast<float>(font->textWidth(word));
             if (!line.empty() && lineWidth + wordWidth > width && !noWrap) {
-                closeLine(std::move(line), lineWidth, centre);
+                closeLine(line, 0, std::u16string::npos, lineWidth, centre);
                 line.clear();
                 lineWidth = 0;
             }
@@ -163,7 +170,7 @@ void Application::drawText(flash::edit_text_character* field) {
             if (at == std::u16string::npos) break;
             start = at + 1;
         }
-        if (!line.empty()) closeLine(std::move(line), lineWidth, centre);
+        if (!line.empty()) closeLine(line, 0, std::u16string::npos, lineWidth, centre);
     }
 
     float offset;

@@ -12,6 +12,7 @@ SndfxSystem::SndfxSystem() = default;
 
 SndfxSystem::~SndfxSystem() {
     for (Slot& slot : m_slots) clearSlot(slot);
+    releaseKept();
     m_device = nullptr;
 }
 
@@ -19,6 +20,51 @@ void SndfxSystem::clearSlot(Slot& slot) {
     if (slot.stream) slot.stream->stop();
     slot.stream = nullptr;
     slot.name.clear();
+}
+
+void SndfxSystem::keepFinished(Slot& slot) {
+    if (!slot.stream || slot.name.empty()) {
+        clearSlot(slot);
+        return;
+    }
+    // A free place, else the place of the oldest kept stream (released).
+    Kept* place = &m_kept[0];
+    for (Kept& k : m_kept) {
+        if (!k.stream) {
+            place = &k;
+            break;
+        }
+        if (k.age < place->age) place = &k;
+    }
+    slot.stream->stop();
+    place->stream = std::move(slot.stream);
+    place->name.swap(slot.name);  // swapped, not copied: neither string needs new room
+    place->age = ++m_keepCounter;
+    clearSlot(slot);
+}
+
+bool SndfxSystem::takeKept(const std::string& name, Slot& slot) {
+    for (Kept& k : m_kept) {
+        if (!k.stream || k.name != name) continue;
+        slot.stream = std::move(k.stream);
+        k.stream = nullptr;
+        slot.name.swap(k.name);
+        k.name.clear();
+        slot.stream->reset();
+        return true;
+    }
+    return false;
+}
+
+void SndfxSystem::releaseKept() {
+    for (Kept& k : m_kept) {
+        k.stream = nullptr;
+        k.name.clear();
+    }
+}
+
+int SndfxSystem::keptCount() const {
+    return static_cast<int>(std::count_if(m_kept.begin(), m_kept.end(), [](const Kept& k) { return bool(k.stream); }));
 }
 
 int SndfxSystem::playFile(const std::string& name, bool loop, bool transient, bool reuse) {
@@ -53,12 +99,14 @@ int SndfxSystem::playFile(const std::string& name, bool loop, bool transient, bo
         auto cached = m_fileCache.find(name);
         if (cached == m_fileCache.end())
             cached = m_fileCache.emplace(name, findSoundFile(entry->second)).first;  // a miss stays cached, empty
-        slot.stream = openSound(m_device.get(), cached->second.get(), false);
-        if (!slot.stream) {
-            clearSlot(slot);
-            return -1;
+        if (!takeKept(name, slot)) {
+            slot.stream = openSound(m_device.get(), cached->second.get(), false);
+            if (!slot.stream) {
+                clearSlot(slot);
+                return -1;
+            }
+            slot.name = name;
         }
-        slot.name = name;
     }
     setVolume(index, m_volume);
     slot.stream->setRepeat(loop);
@@ -144,6 +192,7 @@ void SndfxSystem::setEnabled(bool on) {
     }
     for (Slot& slot : m_slots)
         if (slot.stream) clearSlot(slot);
+    releaseKept();
     m_pausedByFocus = false;
 }
 
@@ -159,7 +208,7 @@ void SndfxSystem::update(bool active) {
     }
     if (m_state == ChannelState::Playing && active) {
         for (Slot& slot : m_slots)
-            if (slot.stream && !slot.stream->isPlaying()) clearSlot(slot);
+            if (slot.stream && !slot.stream->isPlaying()) keepFinished(slot);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Short sound effects played by name in up to 30 slots. A name maps to a file path in the sound
 // table; the file is found once through the file system, cached by name and opened, decoded whole,
-// for each play.
+// when played. A finished sound's slot is freed, but its decoded stream is kept aside for a while,
+// so a movie that plays the same short sound every few frames does not decode it again each time.
 #include <array>
 #include <map>
 #include <string>
@@ -15,6 +16,8 @@ namespace MediaSystem {
 class SndfxSystem {
 public:
     static constexpr int kSlotCount = 30;
+    // Finished streams kept for replay; past this the oldest is released.
+    static constexpr int kKeptCount = 8;
 
     struct Slot {
         bool transient = false;  // dropped, not kept for resumption, when all sounds stop
@@ -44,6 +47,8 @@ public:
     float volume() const { return m_volume; }
     ChannelState state() const { return m_state; }
     const Slot& slot(int index) const { return m_slots[static_cast<size_t>(index)]; }
+    // Finished streams kept for replay (not in any slot).
+    int keptCount() const;
 
     std::map<std::string, std::string>& soundTable() { return m_soundTable; }
     std::map<std::string, float>& soundVolumes() { return m_soundVolumes; }
@@ -51,8 +56,21 @@ public:
 private:
     float factorOf(const std::string& name) const;
     void clearSlot(Slot& slot);
+    // Frees a slot whose sound has finished, keeping its stream for a replay of that name.
+    void keepFinished(Slot& slot);
+    // Moves the kept stream of that name, rewound, and the name into the slot; false when none
+    // is kept.
+    bool takeKept(const std::string& name, Slot& slot);
+    void releaseKept();
 
     std::array<Slot, kSlotCount> m_slots;
+    struct Kept {
+        audiere::RefPtr<audiere::OutputStream> stream;
+        std::string name;
+        uint64_t age = 0;  // the keep counter when kept: the smallest is the oldest
+    };
+    std::array<Kept, kKeptCount> m_kept;
+    uint64_t m_keepCounter = 0;
     bool m_enabled = true;
     float m_volume = 50.0f;
     std::map<std::string, std::string> m_soundTable;

@@ -3,5 +3,5 @@
 if(TARGET levels AND TARGET game_fixture AND TARGET demo_layout)
   tov_bench(hidden_level_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/hidden_level_bench.cpp ${CMAKE_SOURCE_DIR}/tools/demo/movie_builder.cpp
-    DEPS game_fixture demo_layout swfwriter)
+    DEPS game_fixture demo_layout swfwriter allocation_counter)
 endif()

@@ -4,7 +4,9 @@
 // engine's and the game's own time (mean over 1,000 frames, the 99th percentile as a counter);
 // the same frame of a room grown to 200 objects by the demo tools here, at bench time; the same
 // demo room frame drawn by the offscreen GL driver (llvmpipe) beside them; and a served press,
-// from the level's event to the start of its flight, under 0.2 ms.
+// from the level's event to the start of its flight, under 0.2 ms. The heap allocations of a warm
+// demo room frame through the counting handler, the program's own apart from the libraries'
+// (goal 0 of the program's own).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "levels/hidden_level.h"
 #include "levels/level_manager.h"
 #include "platform/clock.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/demo_layout.h"
@@ -147,6 +150,42 @@ BENCHMARK(BM_Room200Frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 void BM_DemoRoomFrameLlvmpipe(benchmark::State& state) { runFrames(state, "room", false); }
 BENCHMARK(BM_DemoRoomFrameLlvmpipe)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// Allocations per warm frame: counted over N frames and over 2N, the difference over N, so that
+// what the first frames of a window make once falls out.
+constexpr int kCountedFrames = 200;
+
+testsupport::allocation_count countFrames(int frames) {
+    testsupport::start_counting_allocations();
+    benchGame().game->runFrames(frames);
+    return testsupport::stop_counting_allocations();
+}
+
+void BM_DemoRoomAllocations(benchmark::State& state) {
+    if (!testsupport::allocations_available()) {
+        state.SkipWithError("the heap is the sanitizer's");
+        return;
+    }
+    startScene("room");
+    benchsupport::counting_render_handler handler;
+    flash::render_handler* saved = flash::get_render_handler();
+    flash::set_render_handler(&handler);
+    double own = 0, libraries = 0;
+    std::string top;
+    for (auto _ : state) {
+        const testsupport::allocation_count once = countFrames(kCountedFrames);
+        const testsupport::allocation_count twice = countFrames(2 * kCountedFrames);
+        own = (static_cast<double>(twice.own) - static_cast<double>(once.own)) / kCountedFrames;
+        libraries = (static_cast<double>(twice.libraries) - static_cast<double>(once.libraries)) / kCountedFrames;
+        for (size_t i = 0; i < twice.by_library.size() && i < 4; ++i)
+            top += twice.by_library[i].first + " " + std::to_string(twice.by_library[i].second) + "; ";
+    }
+    flash::set_render_handler(saved);
+    state.counters["own_allocs/frame"] = own;
+    state.counters["library_allocs/frame"] = libraries;
+    state.SetLabel("libraries over " + std::to_string(2 * kCountedFrames) + " frames: " + top);
+}
+BENCHMARK(BM_DemoRoomAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A served press on each of the 200 objects in turn: the event, the found frame, the script's
 // flight to the panel row (its clip moved into the panel, its animation queued).

@@ -84,18 +84,23 @@ bool StringTable::load(const char* fileName) {
     return true;
 }
 
-int32_t StringTable::find(const std::string& key, std::u16string& out) const {
-    std::string folded;
-    toLower(key, folded);
-    const auto it = m_entries.find(folded);
+int32_t StringTable::find(std::string_view key, std::u16string& out) const {
+    const auto it = m_entries.find(key);
     if (it == m_entries.end()) return kNotFound;
     out = it->second;
     return static_cast<int32_t>(out.size());
 }
 
 std::u16string StringTable::translate(const std::string& key) {
-    if (key.empty()) return std::u16string();
     std::u16string text;
-    if (instance().find(key, text) != kNotFound) return text;
-    return toWString(key);
+    translateInto(key, text);
+    return text;
+}
+
+void StringTable::translateInto(std::string_view key, std::u16string& out) {
+    if (key.empty()) {
+        out.clear();
+        return;
+    }
+    if (instance().find(key, out) == kNotFound) toWStringInto(out, key);
 }

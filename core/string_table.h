@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+
+#include "core/string_utils.h"
 
 class StringTable {
 public:
-    using Entries = std::map<std::string, std::u16string>;
+    // Keys lower-cased; searched in any case without a folded copy.
+    using Entries = std::map<std::string, std::u16string, FoldedLess>;
     static constexpr const char* kDefaultFile = "Data\\Texts\\strings.st";
     static constexpr size_t kLineCapacity = 1000;  // 999 units and the terminating zero
     static constexpr int32_t kNotFound = -2;
@@ -41,9 +45,11 @@ public:
     // file is a plain file found through the path resolver.
     bool load(const char* fileName);
     // Case-insensitive lookup: the text's length in units, or kNotFound (out left alone).
-    int32_t find(const std::string& key, std::u16string& out) const;
+    int32_t find(std::string_view key, std::u16string& out) const;
     // The global table's text for `key`; the key itself, widened, when it has none; empty for "".
     static std::u16string translate(const std::string& key);
+    // The same into a string the caller keeps (its room reused: no allocation once warm).
+    static void translateInto(std::string_view key, std::u16string& out);
     // Reads one line (CR LF, LF or a lone CR ends it; the end is not part of the line). Keeps the
     // first capacity-1 units followed by a zero, drops the rest; returns the units kept. A line end
     // after the last text line thus gives one more, empty, key with an empty text.

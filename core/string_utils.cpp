@@ -1,5 +1,6 @@
 #include "core/string_utils.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -66,14 +67,18 @@ std::string narrowFrom(const std::u16string& text, uint32_t unpaired) {
 
 // UTF-8 to UTF-16, up to the first zero. A byte that is no valid UTF-8 makes a strict conversion
 // fail (empty result); otherwise it is read as Windows-1252.
-std::u16string widen(const std::string& text, bool strict) {
-    std::u16string out;
+// Into `out`, replacing what it held.
+void widenInto(std::u16string& out, std::string_view text, bool strict) {
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         uint32_t cp = 0;
         const size_t n = decodeUtf8(text, i, cp);
         if (n == 0) {
-            if (strict) return std::u16string();
+            if (strict) {
+                out.clear();
+                return;
+            }
             out.push_back(cp1252(static_cast<unsigned char>(text[i])));
             ++i;
             continue;
@@ -82,6 +87,11 @@ std::u16string widen(const std::string& text, bool strict) {
         appendUtf16(out, cp);
         i += n;
     }
+}
+
+std::u16string widen(const std::string& text, bool strict) {
+    std::u16string out;
+    widenInto(out, text, strict);
     return out;
 }
 
@@ -171,11 +181,25 @@ const std::string& toLowerStatic(const char* text) {
 
 char lowerChar(char c) { return kLower[static_cast<unsigned char>(c)]; }
 
+bool FoldedLess::operator()(std::string_view a, std::string_view b) const {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(kLower[static_cast<unsigned char>(a[i])]);
+        const auto y = static_cast<unsigned char>(kLower[static_cast<unsigned char>(b[i])]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
 std::u16string toWString(const std::string& text) { return widen(text, false); }
 
 void toWStringCopy(std::u16string& destination, const std::string& text) { destination = toWString(text); }
 
 std::u16string utf8ToWString(const std::string& text) { return widen(text, true); }
+
+void toWStringInto(std::u16string& destination, std::string_view text) { widenInto(destination, text, false); }
+
+void utf8ToWStringInto(std::u16string& destination, std::string_view text) { widenInto(destination, text, true); }
 
 std::string toNarrowString(const std::u16string& text) { return narrowFrom(text, '?'); }
 

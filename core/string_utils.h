@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,12 @@ std::string& toUpper(const std::string& source, std::string& destination);
 // Folds into one shared string, overwritten by the next call (not for use from several threads).
 const std::string& toLowerStatic(const char* text);
 char lowerChar(char c);
+// Orders texts as their lower-cased forms would be ordered. A map keyed by lower-cased names with
+// this order is searched with a name in any case without folding a copy of it first.
+struct FoldedLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
 
 // Conversions. The narrow "system code page" is UTF-8; bytes that are not valid UTF-8 are read as
 // Windows-1252. Results end at the first zero unit: a text never carries an embedded zero.
@@ -25,6 +32,9 @@ std::u16string toWString(const std::string& text);
 void toWStringCopy(std::u16string& destination, const std::string& text);
 // Strict UTF-8: any invalid sequence gives an empty result.
 std::u16string utf8ToWString(const std::string& text);
+// The same conversions written into a string the caller keeps, so that its room is reused.
+void toWStringInto(std::u16string& destination, std::string_view text);
+void utf8ToWStringInto(std::u16string& destination, std::string_view text);
 // Unpaired surrogates become '?', the code page's default character.
 std::string toNarrowString(const std::u16string& text);
 void toNarrowStringCopy(std::string& destination, const std::u16string& text);

@@ -103,14 +103,18 @@ bool Font::replaceMissingGlyphs(std::u16string& text, char16_t replacement) cons
     return all;
 }
 
+const Glyph* Font::shownGlyph(char16_t c, char16_t replacement) const {
+    if (const Glyph* own = findGlyph(c)) return own;
+    if (const Glyph* stand = findGlyph(replacement)) return stand;
+    return findGlyph(u' ');
+}
+
 int32_t Font::getTextWidth(const std::u16string& text) const {
     if (text.empty()) return 0;
-    std::u16string copy = text;
-    replaceMissingGlyphs(copy, u'_');
     // Bounded glyphs still add up past 32 bits over a long enough text: sum wide, then saturate.
     int64_t width = 0;
-    for (char16_t c : copy) {
-        const Glyph* g = findGlyph(c);
+    for (char16_t c : text) {
+        const Glyph* g = shownGlyph(c, u'_');
         if (!g) continue;  // neither the character, '_' nor ' '
         width += texFormat ? g->advance : g->leftSpacing + g->width + g->rightSpacing;
     }
@@ -120,8 +124,6 @@ int32_t Font::getTextWidth(const std::u16string& text) const {
 int Font::drawPass(IDirect3DDevice9* device, float x, float y, D3DCOLOR color, const std::u16string& text,
                    const std::vector<D3DCOLOR>* colors) const {
     if (text.empty()) return 0;
-    std::u16string copy = text;
-    replaceMissingGlyphs(copy, u'_');
     float penX = 0, penY = 0;
     switch (d_Fonts5 ? d_Fonts5->value.i : 3) {
         case 0: penX = x, penY = y; break;
@@ -131,10 +133,10 @@ int Font::drawPass(IDirect3DDevice9* device, float x, float y, D3DCOLOR color, c
         default: break;
     }
     std::vector<FontVertex>& vertices = fontVertices();
-    vertices.resize(6 * copy.size());
+    vertices.resize(6 * text.size());
     size_t quads = 0;
-    for (size_t i = 0; i < copy.size(); ++i) {
-        const Glyph* g = findGlyph(copy[i]);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph* g = shownGlyph(text[i], u'_');
         if (!g) continue;  // skipped, not drawn as an empty entry
         penX += texFormat ? g->offsetX : g->leftSpacing;
         float dy = texFormat ? static_cast<float>(g->offsetY) : 0.0f;
@@ -193,8 +195,13 @@ bool Font::drawText(float x, float y, D3DCOLOR color, const std::u16string& text
 
     TextureContainer* textures = TextureContainer::instance();
     if (!textures) return false;
-    TexturePtr texture = textures->getTexture(resourceKey(name) + ".png", D3DFMT_UNKNOWN);
-    if (!texture) texture = textures->getTexture(resourceKey(name) + ".dds", D3DFMT_UNKNOWN);
+    if (m_keyName != name || m_pngKey.empty()) {
+        m_keyName = name;
+        m_pngKey = resourceKey(name) + ".png";
+        m_ddsKey = resourceKey(name) + ".dds";
+    }
+    TexturePtr texture = textures->getTexture(m_pngKey, D3DFMT_UNKNOWN);
+    if (!texture) texture = textures->getTexture(m_ddsKey, D3DFMT_UNKNOWN);
     if (!texture) return false;
     device->SetTexture(0, texture->getTexture());
 

@@ -72,6 +72,10 @@ public:
                  const std::vector<D3DCOLOR>* colors) const;
 
     const Glyph* findGlyph(int32_t code) const;
+    // The glyph shown for a character: its own, else the replacement's, else the space's; null
+    // when none of them is in the font. Measuring and drawing read glyphs through it instead of
+    // overwriting a copy of the text, so steady drawing allocates nothing.
+    const Glyph* shownGlyph(char16_t c, char16_t replacement) const;
 
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
@@ -79,6 +83,10 @@ public:
     bool needFilter = false;
     bool texFormat = false;  // seven-number glyph layout
     int32_t fontHeight = 0;
+
+private:
+    // The texture names looked up on every draw, made once per font name.
+    mutable std::string m_keyName, m_pngKey, m_ddsKey;
 };
 
 // A font with no description of its own; nothing in the game makes one.

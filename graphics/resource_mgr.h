@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/shared_ptr.h"
+#include "core/string_utils.h"
 
 class Resource {
 public:
@@ -50,7 +51,7 @@ public:
     // Empty for an empty or unknown name; names are compared lower-cased.
     Ptr find(const std::string& name) const {
         if (name.empty()) return Ptr();
-        auto it = byName.find(resourceKey(name));
+        auto it = byName.find(std::string_view(name));
         return it == byName.end() ? Ptr() : it->second;
     }
     // Registers under the lower-cased name. A name already present keeps its first resource; the
@@ -67,7 +68,7 @@ public:
         if (!resource) return;
         Ptr keep = resource;  // the caller's pointer may be one of the entries
         keep->unload();
-        auto named = byName.find(resourceKey(keep->name));
+        auto named = byName.find(std::string_view(keep->name));
         if (named != byName.end() && named->second.get() == keep.get()) byName.erase(named);
         auto numbered = byId.find(keep->id);
         if (numbered != byId.end() && numbered->second.get() == keep.get()) byId.erase(numbered);
@@ -108,6 +109,7 @@ protected:
     static constexpr int kRegistryRefs = 2;
 
     std::map<uint32_t, Ptr> byId;
-    std::map<std::string, Ptr> byName;
+    // Lower-cased names, searched in any case without a folded copy.
+    std::map<std::string, Ptr, FoldedLess> byName;
     uint32_t nextId = 1;
 };

@@ -234,16 +234,17 @@ void CDirectInput8::pollKeyboard() {
 
 bool CDirectInput8::sendMouse(int type, int button, int clickCount, int modifiers) {
     if (!m_mouse.listener) return false;
-    auto event = std::make_unique<MouseEvent>();
-    event->position = m_mouse.position;
-    event->delta = m_mouse.movement;
-    event->time = 0;
-    event->modifiers = modifiers;
-    event->type = type;
-    event->clickCount = clickCount;
-    event->button = button;
-    m_mouse.listener(event.get());
-    return event->handled;
+    // On the stack: a mouse move is sent every frame, and listeners do not keep the event.
+    MouseEvent event;
+    event.position = m_mouse.position;
+    event.delta = m_mouse.movement;
+    event.time = 0;
+    event.modifiers = modifiers;
+    event.type = type;
+    event.clickCount = clickCount;
+    event.button = button;
+    m_mouse.listener(&event);
+    return event.handled;
 }
 
 void CDirectInput8::pollMouse() {

@@ -126,7 +126,8 @@ void BaseLevel::update(float dt) {
     g_inventoryCountdown -= dt;
     if (g_inventoryCountdown < 0.0f) {
         g_inventoryCountdown = kInventoryPeriod;
-        runText("inventory.update()", "inventory.update");
+        static const std::string kInventoryUpdate = "inventory.update()";  // made once, not each period
+        runText(kInventoryUpdate, "inventory.update");
         if (m_retired) return;
     }
 

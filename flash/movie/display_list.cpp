@@ -220,8 +220,18 @@ character* display_list::get_character_by_name_i(const bx_stringi& name) const {
 }
 
 void display_list::advance(float dt) {
-    array<smart_ptr<character>> pass(m_list);
-    for (smart_ptr<character>& ch : pass) ch->advance(dt);
+    if (m_advancing) {
+        // A pass inside a pass of the same list (a script advancing its own parent) takes a copy
+        // of its own: the kept one is in use.
+        std::vector<smart_ptr<character>> pass(m_list.begin(), m_list.end());
+        for (smart_ptr<character>& ch : pass) ch->advance(dt);
+        return;
+    }
+    m_advancing = true;
+    m_pass.assign(m_list.begin(), m_list.end());
+    for (smart_ptr<character>& ch : m_pass) ch->advance(dt);
+    m_pass.clear();
+    m_advancing = false;
 }
 
 void display_list::display() {

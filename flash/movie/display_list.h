@@ -3,6 +3,7 @@
 // remove through it; scripts duplicate, re-depth and swap; the sprite advances and draws its
 // children through it.
 #include <cstdint>
+#include <vector>
 
 #include "flash/base/array.h"
 #include "flash/base/bx_string.h"
@@ -46,6 +47,7 @@ public:
     character* get_character_by_name_i(const bx_stringi& name) const;
 
     // Every object of a copy of the list advances, so removals during the pass finish their step.
+    // The copy lives in a buffer the list keeps, so a warm frame allocates nothing for it.
     void advance(float dt);
     void display();
     void clear_refs(hash<as_object*, bool>* visited);
@@ -58,6 +60,9 @@ private:
     void insert_at(int index, character* ch);
 
     array<smart_ptr<character>> m_list;
+    // The pass's copy, emptied after each pass (its references go) but keeping its room.
+    std::vector<smart_ptr<character>> m_pass;
+    bool m_advancing = false;
 };
 
 }  // namespace flash

@@ -158,11 +158,13 @@ void player::clear_garbage() {
     prune_dead_roots();
     // Every live root is a source of reachability: a pass run for one root's frame step must not
     // take what another root shows or holds.
-    array<smart_ptr<root>> roots;
+    // Held in a list the player keeps (emptied after, its room kept): a pass runs every few frames.
+    std::vector<smart_ptr<root>>& roots = m_pass_roots;
+    roots.clear();
     for (int i = 0; i < m_roots.size(); ++i) {
-        if (root* r = m_roots[i].get_ptr()) roots.push_back(smart_ptr<root>(r));
+        if (root* r = m_roots[i].get_ptr()) roots.emplace_back(r);
     }
-    for (int i = 0; i < roots.size(); ++i) roots[i]->mark_reachable();
+    for (const smart_ptr<root>& r : roots) r->mark_reachable();
     array<as_object*> garbage;
     for (auto it = m_heap.begin(); it != m_heap.end(); ++it) {
         if (it.get_value().alive != m_pass) garbage.push_back(it.get_key().get_ptr());
@@ -174,6 +176,7 @@ void player::clear_garbage() {
     }
     m_survivors = m_heap.size();
     m_rounds_since_pass = 0;
+    roots.clear();
 }
 
 void player::add_root(root* r) {

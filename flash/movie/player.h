@@ -5,6 +5,7 @@
 // movie definitions.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "flash/base/array.h"
 #include "flash/base/bx_string.h"
@@ -129,6 +130,8 @@ private:
     uint32_t m_pass = 0;
     uint32_t m_walk = 0;
     array<weak_ptr<root>> m_roots;
+    // The live roots a garbage pass holds while it runs; empty between passes.
+    std::vector<smart_ptr<root>> m_pass_roots;
     int m_advance_depth = 0;
     int m_steps_since_pass = 0;
     int m_rounds_since_pass = 0;

@@ -163,12 +163,19 @@ void sprite_instance::step_frame() {
     if (m_current_frame >= frames) m_current_frame = frames - 1;
     if (m_current_frame == previous || m_current_frame < 0) return;
     if (m_current_frame == 0 && frames > 1) {
-        // A wrap keeps what frame 0 places and drops everything else.
-        array<int> kept;
-        if (const array<execute_tag*>* tags = m_def->get_playlist(0)) {
+        // A wrap keeps what frame 0 places and drops everything else. The depths go into a list
+        // the clip keeps, sized once: a looping clip wraps again and again.
+        array<int>& kept = m_wrap_depths;
+        int count = 0;
+        const array<execute_tag*>* tags = m_def->get_playlist(0);
+        if (tags)
+            for (execute_tag* tag : *tags) count += tag->get_depth_id_key() != static_cast<uint32_t>(-1);
+        kept.resize(count);
+        if (tags) {
+            int at = 0;
             for (execute_tag* tag : *tags) {
                 const uint32_t key = tag->get_depth_id_key();
-                if (key != static_cast<uint32_t>(-1)) kept.push_back(static_cast<int>(key >> depth_key_shift));
+                if (key != static_cast<uint32_t>(-1)) kept[at++] = static_cast<int>(key >> depth_key_shift);
             }
         }
         if (kept.size() > 0) m_display_list.clear_unaffected(kept);

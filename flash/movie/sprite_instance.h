@@ -220,6 +220,8 @@ private:
     weak_ptr<root> m_root;  // a clip the host carries elsewhere may outlive its root
     float m_loop_timer = -1.0f;
     display_list m_display_list;
+    // The depths frame 0 places, filled at each wrap of the timeline.
+    array<int> m_wrap_depths;
     array<action_buffer*> m_action_list;
     array<action_buffer*> m_goto_action_list;
     int m_play_state = PLAY;

@@ -1,6 +1,7 @@
 #include "flash/runtime/as_object.h"
 
 #include <cstring>
+#include <vector>
 
 #include "flash/base/log.h"
 #include "flash/runtime/event_id.h"
@@ -17,7 +18,10 @@ namespace {
 
 // The objects whose members the running marking or cutting pass still has to visit. A nested
 // call only queues its object, so deep object graphs are walked in a loop.
-thread_local array<as_object*>* t_alive_pending = nullptr;
+thread_local std::vector<as_object*>* t_alive_pending = nullptr;
+// The marking pass's stack of objects still to visit, kept between passes (emptied, its room
+// kept): a pass runs every few frames and would otherwise grow a new stack each time.
+thread_local std::vector<as_object*> t_alive_stack;
 thread_local array<as_object*>* t_clear_pending = nullptr;
 
 // A walk up the prototype chain has passed the bound on its steps (the object itself and
@@ -339,10 +343,11 @@ void as_object::this_alive() {
         t_alive_pending->push_back(this);
         return;
     }
-    array<as_object*> pending;
+    std::vector<as_object*>& pending = t_alive_stack;
+    pending.clear();
     t_alive_pending = &pending;
     pending.push_back(this);
-    while (pending.size() > 0) {
+    while (!pending.empty()) {
         as_object* object = pending.back();
         pending.pop_back();
         object->mark_references();

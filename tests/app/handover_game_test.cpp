@@ -95,4 +95,38 @@ TEST_F(HandoverGame, TwoScreenshotsInOneMillisecondAreTwoBitmapsOfTheComposedFra
     EXPECT_EQ(game.log().find("\tERROR\t"), std::string::npos) << game.log();
 }
 
+// The loading screen's spinner is a 64 x 64 box placed at (480, 330) at scale one: in the game's
+// screenshot it covers exactly pixels (480, 330) to (543, 393), the pixels around it the background.
+TEST_F(HandoverGame, AScreenshotShowsABoxOnExactlyItsOwnPixels) {
+    testsupport::GameFixture game(dir.path(), 100);
+    ASSERT_TRUE(game.start());
+    game.skipLogos();
+    BaseRender* loading = app::screen(app::Screen::Loading);
+    ASSERT_NE(loading, nullptr);
+    loading->setVisible(true);
+    game.runFrames(2);
+    game.app().saveScreenshot();
+    game.runFrames(1);
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "screenshots")) shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    const Bitmap bmp = readBitmap(shots[0]);
+    ASSERT_TRUE(bmp.valid());
+    constexpr uint32_t kSpinner = 0xE0E0E0, kBackground = 0x101020;
+    constexpr int kLeft = 480, kTop = 330, kRight = 543, kBottom = 393;
+    struct Probe {
+        int x, y;
+        uint32_t colour;
+    };
+    const Probe probes[] = {
+        {kLeft, kTop, kSpinner},           {kRight, kTop, kSpinner},          {kLeft, kBottom, kSpinner},
+        {kRight, kBottom, kSpinner},       {kLeft - 1, kTop, kBackground},    {kLeft, kTop - 1, kBackground},
+        {kRight + 1, kBottom, kBackground}, {kRight, kBottom + 1, kBackground}, {kLeft - 1, kTop - 1, kBackground},
+        {kRight + 1, kBottom + 1, kBackground},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(bmp.pixel(p.x, p.y), p.colour))
+            << "(" << p.x << "," << p.y << ") is " << std::hex << bmp.pixel(p.x, p.y) << ", want " << p.colour;
+}
+
 }  // namespace

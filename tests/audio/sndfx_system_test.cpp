@@ -1,5 +1,8 @@
 #include "audio/sndfx_system.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/audio/mixer.h"
 #include "tests/audio/media_fixture.h"
 
@@ -68,6 +71,41 @@ TEST_F(Effects, ReuseRestartsTheSameSlot) {
     EXPECT_FALSE(loaded->getRepeat());
     // Without reuse the same name takes another slot.
     EXPECT_EQ(m_center->playSound("fx", false, false, false), 2);
+}
+
+// A finished sound frees its slot at the update, but its decoded stream is kept: playing the name
+// again takes that stream back, rewound, instead of decoding the file anew. The oldest kept
+// stream gives way once the keep is full, and disabling effects drops them all.
+TEST_F(Effects, AFinishedSoundPlayedAgainIsNotDecodedAgain) {
+    auto& table = m_center->getSoundList();
+    constexpr int kNames = SndfxSystem::kKeptCount + 1;
+    for (int i = 0; i < kNames; ++i) table["short" + std::to_string(i)] = "blip.ogg";
+    std::vector<audiere::OutputStream*> first;
+    for (int i = 0; i < kNames; ++i) {
+        const int slot = m_center->playSound("short" + std::to_string(i), false, true, true);
+        ASSERT_EQ(slot, i);
+        first.push_back(stream(slot));
+    }
+    mix(2100);
+    m_center->update(0.0f, true);
+    for (int i = 0; i < kNames; ++i) EXPECT_TRUE(m_fx->slot(i).name.empty()) << i;
+    EXPECT_EQ(m_fx->keptCount(), SndfxSystem::kKeptCount);
+
+    const int again = m_center->playSound("short" + std::to_string(kNames - 1), false, true, true);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(stream(again), first[kNames - 1]);  // the kept stream, not a new one
+    EXPECT_EQ(stream(again)->getPosition(), 0);
+    EXPECT_TRUE(stream(again)->isPlaying());
+    EXPECT_EQ(m_fx->keptCount(), SndfxSystem::kKeptCount - 1);
+
+    // The first finished was the oldest kept: it gave way and is opened anew.
+    const int oldest = m_center->playSound("short0", false, true, true);
+    ASSERT_GE(oldest, 0);
+    EXPECT_NE(stream(oldest), nullptr);
+    EXPECT_EQ(m_fx->keptCount(), SndfxSystem::kKeptCount - 1);
+
+    m_center->setSoundEnabled(false);
+    EXPECT_EQ(m_fx->keptCount(), 0);
 }
 
 TEST_F(Effects, TransientSoundsWhilePaused) {

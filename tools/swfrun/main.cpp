@@ -82,10 +82,7 @@ bool parse_number(const char* text, double* out) {
 
 // Draws the current frame and writes it.
 bool take_picture(swfrun::frame_camera& camera, flash::root* root, const std::string& file) {
-    root->begin_display();
-    root->display();
-    root->end_display();
-    return camera.save(file);
+    return camera.take(root, file);
 }
 
 // The root's mouse and key state from one script action; false when a picture fails.
