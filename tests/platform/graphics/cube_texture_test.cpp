@@ -2,6 +2,7 @@
 // through the drawing thread's upload list, and stand across a device reset.
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/d3dx9_texture_loading.h"
@@ -61,7 +62,9 @@ protected:
 };
 
 TEST_F(CubeTextures, EveryFaceAndLevelReachesTheGlCubeMapThroughTheUploadQueue) {
-    IDirect3DCubeTexture9* cube = load(D3DPOOL_MANAGED);
+    IDirect3DCubeTexture9* cube = nullptr;
+    // Made on a loader thread, as the game's textures are: no GL happens there.
+    std::thread([&] { cube = load(D3DPOOL_MANAGED); }).join();
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->GetType(), D3DRTYPE_CUBETEXTURE);
     EXPECT_EQ(cube->GetLevelCount(), kLevels);
