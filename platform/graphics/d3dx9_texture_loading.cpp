@@ -1,7 +1,6 @@
 #include "platform/graphics/d3dx9_texture_loading.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -131,65 +130,6 @@ D3DFORMAT chooseFormat(D3DFORMAT requested, const img::Image& image) {
     return deviceFormatFor(requested);
 }
 
-// A cube texture kept on the CPU: six faces of levels in one format.
-class CubeTexture final : public IDirect3DCubeTexture9 {
-public:
-    CubeTexture(IDirect3DDevice9* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-        : m_device(device), m_usage(usage), m_format(format), m_pool(pool) {
-        m_device->AddRef();
-        for (UINT l = 0; l < levels; ++l) {
-            UINT side = std::max(1u, edge >> l);
-            m_sides.push_back(side);
-            for (int f = 0; f < 6; ++f)
-                m_bits[f].emplace_back(static_cast<size_t>(side) * side * platform::gfx::formatBytes(format), 0);
-        }
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (left == 0) {
-            IDirect3DDevice9* device = m_device;
-            delete this;
-            device->Release();
-        }
-        return left;
-    }
-    HRESULT GetDevice(IDirect3DDevice9** device) override {
-        if (!device) return D3DERR_INVALIDCALL;
-        *device = m_device;
-        m_device->AddRef();
-        return D3D_OK;
-    }
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
-    DWORD GetLevelCount() override { return static_cast<DWORD>(m_sides.size()); }
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
-        if (!desc || level >= m_sides.size()) return D3DERR_INVALIDCALL;
-        *desc = D3DSURFACE_DESC{m_format, D3DRTYPE_SURFACE, m_usage, m_pool, D3DMULTISAMPLE_NONE, 0, m_sides[level],
-                                m_sides[level]};
-        return D3D_OK;
-    }
-    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
-        if (!locked || face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= m_sides.size() || rect) return D3DERR_INVALIDCALL;
-        locked->Pitch = static_cast<int>(m_sides[level] * platform::gfx::formatBytes(m_format));
-        locked->pBits = m_bits[face][level].data();
-        return D3D_OK;
-    }
-    HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override {
-        return face > D3DCUBEMAP_FACE_NEGATIVE_Z || level >= m_sides.size() ? D3DERR_INVALIDCALL : D3D_OK;
-    }
-
-private:
-    ~CubeTexture() override = default;
-
-    IDirect3DDevice9* m_device;
-    DWORD m_usage;
-    D3DFORMAT m_format;
-    D3DPOOL m_pool;
-    std::vector<UINT> m_sides;
-    std::vector<std::vector<uint8_t>> m_bits[6];
-    std::atomic<ULONG> m_refs{1};
-};
-
 }  // namespace
 
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, UINT size, D3DXIMAGE_INFO* info) {
@@ -256,25 +196,39 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* device, const 
     img::Image image;
     HRESULT hr = decodeFile(data, dataSize, image);
     if (FAILED(hr)) return hr;
-    if (image.faces != 6) return D3DXERR_INVALIDDATA;
+    if (image.faces != platform::gfx::CubeTextureImpl::kFaces) return D3DXERR_INVALIDDATA;
     UINT side = isDefaultSize(edge) ? image.info.width : edge;
-    if (side == 0 || side > img::kMaxSide) return D3DERR_INVALIDCALL;
     UINT levels = levelCount(mipLevels, image.levels, side, side);
     D3DFORMAT target = chooseFormat(format, image);
-    if ((usage & D3DUSAGE_RENDERTARGET) || platform::gfx::formatBytes(target) == 0) return D3DERR_INVALIDCALL;
-    auto* cube = new CubeTexture(device, side, levels, usage, target, pool);
-    for (uint32_t face = 0; face < 6; ++face) {
-        std::vector<std::vector<uint8_t>> pixels;
-        if (!facePixels(device, image, face, side, side, levels, target, filter, pixels)) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    hr = platform::gfx::createCubeTexture(device, side, levels, usage, target, pool, &cube);
+    if (FAILED(hr)) return hr;
+    levels = cube->GetLevelCount();
+    std::vector<std::vector<uint8_t>> pixels[platform::gfx::CubeTextureImpl::kFaces];
+    for (uint32_t face = 0; face < platform::gfx::CubeTextureImpl::kFaces; ++face) {
+        if (!facePixels(device, image, face, side, side, levels, target, filter, pixels[face])) {
             cube->Release();
             return D3DERR_INVALIDCALL;
         }
-        for (UINT l = 0; l < levels; ++l) {
-            D3DLOCKED_RECT locked{};
-            if (FAILED(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), l, &locked, nullptr, 0))) continue;
-            std::memcpy(locked.pBits, pixels[l].data(), pixels[l].size());
-            cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), l);
+    }
+    // Every face and level is written before any is unlocked, so the cube map is uploaded once.
+    std::vector<std::pair<D3DCUBEMAP_FACES, UINT>> locked;
+    bool ok = true;
+    for (uint32_t face = 0; ok && face < platform::gfx::CubeTextureImpl::kFaces; ++face) {
+        for (UINT l = 0; ok && l < levels; ++l) {
+            auto f = static_cast<D3DCUBEMAP_FACES>(face);
+            D3DLOCKED_RECT rect{};
+            ok = SUCCEEDED(cube->LockRect(f, l, &rect, nullptr, 0)) &&
+                 pixels[face][l].size() == static_cast<size_t>(rect.Pitch) * std::max(1u, side >> l);
+            if (!ok) break;
+            locked.emplace_back(f, l);
+            std::memcpy(rect.pBits, pixels[face][l].data(), pixels[face][l].size());
         }
+    }
+    for (const auto& [f, l] : locked) cube->UnlockRect(f, l);
+    if (!ok) {
+        cube->Release();
+        return D3DERR_INVALIDCALL;
     }
     fillInfo(image.info, sourceInfo);
     *texture = cube;

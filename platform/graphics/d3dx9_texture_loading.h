@@ -2,7 +2,8 @@
 // The D3DX 9 calls that make textures from image files held in memory, and the image-info query.
 // Pixels are decoded on the CPU (platform/image): DDS by our own reader, with DXT blocks expanded
 // to A8R8G8B8 so every driver shows the same texels; PNG, JPEG, BMP and TGA through stb_image.
-// Cube textures live on the CPU side only: they are made, typed and locked, not drawn.
+// Cube textures become GL cube maps (uploaded like 2D textures, never drawn) and keep their CPU
+// copy for locking.
 #include "platform/graphics/d3dx9.h"
 
 constexpr D3DXIMAGE_FILEFORMAT D3DXIFF_TGA = static_cast<D3DXIMAGE_FILEFORMAT>(2);
@@ -20,23 +21,6 @@ struct D3DXIMAGE_INFO {
     D3DFORMAT Format;  // as the file stores it
     D3DRESOURCETYPE ResourceType;
     D3DXIMAGE_FILEFORMAT ImageFileFormat;
-};
-
-enum D3DCUBEMAP_FACES : uint32_t {
-    D3DCUBEMAP_FACE_POSITIVE_X = 0,
-    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
-    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
-    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
-    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
-    D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
-};
-
-class IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
-public:
-    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
-    virtual HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                             DWORD flags) = 0;
-    virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) = 0;
 };
 
 // D3DXERR_INVALIDDATA for data no reader knows or a header that does not hold.

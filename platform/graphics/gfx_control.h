@@ -82,6 +82,12 @@ struct Image {
 // current render target. Must run on the drawing thread. False on a lost device or a surface that
 // is not a render target.
 [[nodiscard]] bool readRenderTarget(IDirect3DDevice9* device, IDirect3DSurface9* surface, Image& out);
+// Reads one level of one face (D3DCUBEMAP_FACES order) of a cube texture as its GL cube map holds
+// it now: queued uploads run at the device's next drawing-thread call (Clear, a draw, Present),
+// not here. Must run on the drawing thread. False on a lost device, a face or level out of range,
+// or a cube that has no GL object yet.
+[[nodiscard]] bool readCubeTexture(IDirect3DDevice9* device, IDirect3DCubeTexture9* cube, UINT face, UINT level,
+                                   Image& out);
 // Writes a 24-bit bottom-up Windows bitmap, atomically.
 bool saveBmp24(const std::string& path, const Image& image);
 // Writes an uncompressed 32-bit A8R8G8B8 DDS file, atomically.

@@ -615,8 +615,8 @@ HRESULT createDevice(IDirect3D9* d3d, const AdapterDesc& adapter, UINT ordinal, 
 DeviceImpl* asDeviceImpl(IDirect3DDevice9* device) { return dynamic_cast<DeviceImpl*>(device); }
 void deviceTrack(DeviceImpl* d, ResourceBase* r, bool defaultPool) { d->track(r, defaultPool); }
 void deviceForget(DeviceImpl* d, ResourceBase* r) { d->forget(r); }
-void deviceQueueUpload(DeviceImpl* d, TextureImpl* t) { d->queueUpload(t); }
-void deviceRetireTexture(DeviceImpl* d, TextureImpl* t) { d->retireTexture(t); }
+void deviceQueueUpload(DeviceImpl* d, QueuedTexture* t) { d->queueUpload(t); }
+void deviceRetireTexture(DeviceImpl* d, QueuedTexture* t) { d->retireTexture(t); }
 void deviceAddRef(DeviceImpl* d) { d->AddRef(); }
 void deviceRelease(DeviceImpl* d) { d->Release(); }
 IDirect3DDevice9* deviceInterface(DeviceImpl* d) { return d; }

@@ -83,7 +83,6 @@ constexpr float kCentreNudge = 0.5f - 1.0f / 256.0f;
 
 void DeviceImpl::processPending() {
     ensureCurrent();
-    std::vector<TextureImpl*> uploads;
     std::vector<GLuint> deadTextures, deadFramebuffers;
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_uploads.empty() && m_deadTextures.empty() && m_deadFramebuffers.empty()) return;
@@ -96,7 +95,7 @@ void DeviceImpl::processPending() {
     deadTextures.swap(m_deadTextures);
     deadFramebuffers.swap(m_deadFramebuffers);
     // Uploads run under the lock: a loader thread cannot free or refill a texture meanwhile.
-    for (TextureImpl* t : m_uploads) {
+    for (QueuedTexture* t : m_uploads) {
         t->queued = false;
         t->upload(m_gl);
         ++m_stats.textureUploads;

@@ -11,10 +11,11 @@ namespace platform::gfx {
 
 namespace {
 
-struct GlFormat {
-    GLenum internal, format, type;
-    GLint swizzle[4];
-};
+bool isRenderTargetFormat(D3DFORMAT f) {
+    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8B8G8R8 || f == D3DFMT_X8B8G8R8;
+}
+
+}  // namespace
 
 bool glFormatOf(D3DFORMAT f, GlFormat& out) {
     const GLint rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
@@ -44,12 +45,6 @@ bool glFormatOf(D3DFORMAT f, GlFormat& out) {
         default: return false;
     }
 }
-
-bool isRenderTargetFormat(D3DFORMAT f) {
-    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8B8G8R8 || f == D3DFMT_X8B8G8R8;
-}
-
-}  // namespace
 
 UINT formatBytes(D3DFORMAT format) {
     switch (format) {

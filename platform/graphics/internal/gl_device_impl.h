@@ -194,14 +194,14 @@ public:
         m_resources.erase(r);
         m_defaultPool.erase(r);
     }
-    void queueUpload(TextureImpl* t) {
+    void queueUpload(QueuedTexture* t) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!t->queued) {
             t->queued = true;
             m_uploads.push_back(t);
         }
     }
-    void retireTexture(TextureImpl* t) {
+    void retireTexture(QueuedTexture* t) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (t->queued) m_uploads.erase(std::remove(m_uploads.begin(), m_uploads.end(), t), m_uploads.end());
         t->queued = false;
@@ -210,6 +210,7 @@ public:
     void setLost(bool lost) { m_lost = lost; }
     DeviceStats& stats() { return m_stats; }
     bool readPixels(IDirect3DSurface9* surface, Image& out);
+    bool readCubeLevel(IDirect3DCubeTexture9* cube, UINT face, UINT level, Image& out);
 
 private:
     bool onDrawingThread() const { return std::this_thread::get_id() == m_thread; }
@@ -279,7 +280,7 @@ private:
     std::mutex m_mutex;
     std::set<ResourceBase*> m_resources;
     std::set<ResourceBase*> m_defaultPool;
-    std::vector<TextureImpl*> m_uploads;
+    std::vector<QueuedTexture*> m_uploads;
     std::vector<GLuint> m_deadTextures, m_deadFramebuffers;
 };
 
