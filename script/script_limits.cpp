@@ -19,6 +19,7 @@ uint64_t g_instructions = 0;
 bool g_ended = false;  // a bound ended the outermost call: the calls inside it end unreported
 
 size_t g_memoryInUse = 0;
+uint64_t g_heapRequests = 0;
 
 void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
     if (newSize == 0) {
@@ -29,6 +30,7 @@ void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
     // Only growth is refused (Lua takes a shrink as always possible), and only inside a protected
     // call from the game: elsewhere a refusal would end the process.
     if (newSize > oldSize && g_depth > 0 && g_memoryInUse - oldSize + newSize > g_limits.memoryBytes) return nullptr;
+    ++g_heapRequests;
     void* grown = std::realloc(block, newSize);
     if (!grown) return nullptr;
     g_memoryInUse = g_memoryInUse - oldSize + newSize;
@@ -76,6 +78,8 @@ void setScriptLimits(const ScriptLimits& limits) { g_limits = limits; }
 void resetScriptLimits() { g_limits = ScriptLimits{}; }
 const ScriptLimits& scriptLimits() { return g_limits; }
 size_t scriptMemoryInUse() { return g_memoryInUse; }
+
+uint64_t scriptHeapRequests() { return g_heapRequests; }
 bool runEnding() { return g_ended && g_depth > 0; }
 
 lua_State* newBoundedState() {

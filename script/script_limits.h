@@ -32,6 +32,9 @@ const ScriptLimits& scriptLimits();
 
 // Bytes the Lua state holds now.
 size_t scriptMemoryInUse();
+// How often the Lua state has asked the C heap for a block or a larger one: the scripts' own
+// allocations, which counts of the program's allocations take apart from the engine's.
+uint64_t scriptHeapRequests();
 
 // A new state whose allocator keeps to the memory bound (while a call from the game runs) and
 // whose instructions are counted.

@@ -87,6 +87,10 @@ edit_text_character::edit_text_character(engine_instance* player, character* par
     m_leading = m_def->m_leading;
     builtin_member(bx_stringi(set_text_format_name), as_value(edit_text_set_text_format));
     set_text_value(m_def->m_default_text);
+    const bx_string& name = m_def->m_default_name;
+    bx_string member;
+    m_bound_has_path = name.length() > 0 && as_environment::parse_path(name, &m_bound_path, &member);
+    m_bound_member = m_bound_has_path ? member : name;
     bx_string bound;
     if (read_bound_variable(&bound)) set_text_value(bound);
 }
@@ -105,22 +109,14 @@ void edit_text_character::set_text_value(const bx_string& text) {
 }
 
 bool edit_text_character::read_bound_variable(bx_string* out) {
-    const bx_string& name = m_def->m_default_name;
     character* parent = get_parent();
-    if (name.length() == 0 || !parent || m_reading_binding) return false;
-    bx_string path;
-    bx_string variable;
-    as_object* target = parent;
-    if (as_environment::parse_path(name, &path, &variable)) {
-        target = parent->find_target(as_value(path));
-    } else {
-        variable = name;
-    }
+    if (m_bound_member.length() == 0 || !parent || m_reading_binding) return false;
+    as_object* target = m_bound_has_path ? parent->find_target(as_value(m_bound_path)) : parent;
     if (!target) return false;
     // A value that is a field reads that field's binding in turn: the flag ends a ring of them.
     m_reading_binding = true;
     as_value value;
-    bool found = target->get_member(bx_stringi(variable.c_str()), &value);
+    bool found = target->get_member(m_bound_member, &value);
     if (found && value.is_object() && value.to_object() == this) found = false;
     if (found) *out = value.to_bx_string();
     m_reading_binding = false;

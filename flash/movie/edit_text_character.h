@@ -78,6 +78,11 @@ private:
     void set_focus(bool on);
 
     smart_ptr<edit_text_character_def> m_def;
+    // The bound variable's name split once (a path and the member), so that reading it at every
+    // advance makes no copy of the name.
+    bx_string m_bound_path;
+    bx_stringi m_bound_member;
+    bool m_bound_has_path = false;
     // Set while the binding is read: fields bound to each other end there.
     bool m_reading_binding = false;
 };
