@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/game_layers.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tools/swfwriter/movie_writer.h"
 
 namespace {
 
@@ -95,9 +97,39 @@ TEST_F(HandoverGame, TwoScreenshotsInOneMillisecondAreTwoBitmapsOfTheComposedFra
     EXPECT_EQ(game.log().find("\tERROR\t"), std::string::npos) << game.log();
 }
 
-// The loading screen's spinner is a 64 x 64 box placed at (480, 330) at scale one: in the game's
-// screenshot it covers exactly pixels (480, 330) to (543, 393), the pixels around it the background.
+constexpr uint32_t kBoxColour = 0xE0E0E0, kStageColour = 0x101020;
+constexpr int kBoxLeft = 480, kBoxTop = 330, kBoxSide = 64;
+
+// A loading screen of the test's own: one kBoxSide square at (kBoxLeft, kBoxTop) on a plain stage,
+// so the picture does not follow the demo's art.
+void writeBoxMovie(const fs::path& file) {
+    constexpr int kTwips = 20;
+    const auto rgba = [](uint32_t c) { return swf::Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255}; };
+    swf::MovieWriter m(8);
+    m.frame_rect({0, Application::kGameWidth * kTwips, 0, Application::kGameHeight * kTwips});
+    m.set_background_color(rgba(kStageColour));
+    // Screens draw no stage colour of their own: the stage is a shape too.
+    swf::Shape stage;
+    stage.fills = {swf::FillStyle::solid(rgba(kStageColour))};
+    stage.path.fill1(1).rect(0, 0, Application::kGameWidth * kTwips, Application::kGameHeight * kTwips);
+    m.place_object2(swf::PlaceObject::place(1, m.define_shape(stage)));
+    swf::Shape box;
+    box.fills = {swf::FillStyle::solid(rgba(kBoxColour))};
+    box.path.fill1(1).rect(0, 0, kBoxSide * kTwips, kBoxSide * kTwips);
+    swf::PlaceObject place = swf::PlaceObject::place(2, m.define_shape(box));
+    place.matrix = swf::Matrix::translation(kBoxLeft * kTwips, kBoxTop * kTwips);
+    m.place_object2(place);
+    m.show_frame();
+    m.end();
+    const swf::Bytes bytes = m.finish_fws();
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+// A box placed at whole pixels in a screen's movie covers exactly its own pixels in the game's
+// screenshot, the pixels around it the stage.
 TEST_F(HandoverGame, AScreenshotShowsABoxOnExactlyItsOwnPixels) {
+    writeBoxMovie(dir.path() / "data" / "movies" / "loading.swf");
     testsupport::GameFixture game(dir.path(), 100);
     ASSERT_TRUE(game.start());
     game.skipLogos();
@@ -112,8 +144,8 @@ TEST_F(HandoverGame, AScreenshotShowsABoxOnExactlyItsOwnPixels) {
     ASSERT_EQ(shots.size(), 1u);
     const Bitmap bmp = readBitmap(shots[0]);
     ASSERT_TRUE(bmp.valid());
-    constexpr uint32_t kSpinner = 0xE0E0E0, kBackground = 0x101020;
-    constexpr int kLeft = 480, kTop = 330, kRight = 543, kBottom = 393;
+    constexpr uint32_t kSpinner = kBoxColour, kBackground = kStageColour;
+    constexpr int kLeft = kBoxLeft, kTop = kBoxTop, kRight = kBoxLeft + kBoxSide - 1, kBottom = kBoxTop + kBoxSide - 1;
     struct Probe {
         int x, y;
         uint32_t colour;
