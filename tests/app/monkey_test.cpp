@@ -101,11 +101,16 @@ TEST(Monkey, AFewThousandTurnsOfRandomInputEndInAnOrdinaryQuit) {
     options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
     options.overlays["data/config.cfg"] =
         testsupport::readFile(testsupport::demoFolder() / "data" / "config.cfg") + "d_DebugModeEnabled\ttrue\n";
-    // Only a game that stopped answering comes near this: the run takes a few minutes of a
-    // heavily loaded machine at most.
-    options.limit = std::chrono::milliseconds(400000);
+    // A hang guard: the run takes about four minutes under the sanitizers on a machine loaded 65
+    // deep, and past seven with three sanitizer suites beside it; only a game that stopped
+    // answering comes near this.
+    options.limit = std::chrono::milliseconds(1200000);
     const testsupport::GameRunResult run = testsupport::runGame(options);
-    ASSERT_TRUE(run.finished) << "the game no longer answered its quit\n" << run.err.substr(0, 4000);
+    std::string lastLines;
+    for (size_t i = run.log.size() > 5 ? run.log.size() - 5 : 0; i < run.log.size(); ++i)
+        lastLines += run.log[i].text + "\n";
+    ASSERT_TRUE(run.finished) << "the game did not end within the hang guard; its last log lines:\n"
+                              << lastLines << run.err.substr(0, 4000);
     EXPECT_EQ(run.termSignal, 0);
     EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 4000);
     for (const char* report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"})
