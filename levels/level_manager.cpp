@@ -252,6 +252,20 @@ bool LevelManager::parentChainEnds(const std::string& name) const {
 
 BaseLevel* LevelManager::loadLevel(const std::string& name, BaseLevel* parent) {
     Tov::LogLine("MESSAGE") << "LevelManager::loadLevel" << " " << name;
+    if (m_levels.size() + m_levelsInMaking >= kMaxLevels) {
+        if (!m_levelCapLogged)
+            Tov::LogLine("ERROR") << "LevelManager::loadLevel: " << name << " is not made: " << kMaxLevels
+                                  << " levels are held already";
+        m_levelCapLogged = true;
+        return nullptr;
+    }
+    m_levelCapLogged = false;
+    // Counted while its minilevels are made inside it.
+    struct Making {
+        size_t& count;
+        explicit Making(size_t& c) : count(c) { ++count; }
+        ~Making() { --count; }
+    } making(m_levelsInMaking);
     Attr::AttributePtr description = Attr::loadDocument(name + kDescriptionExtension);
     if (!description) {
         Tov::LogLine("ERROR") << "not find level with name " << name;

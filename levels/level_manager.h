@@ -56,6 +56,9 @@ public:
     static constexpr int kMaxMinilevels = 10;
     // Entries of a load list read at most; a longer list is cut there.
     static constexpr int kMaxLoadListEntries = 4096;
+    // Levels held and being made at once, at most: a chapter holds tens, but minilevel lists that
+    // fan out (each level listing the next ones again) would make them without end.
+    static constexpr size_t kMaxLevels = 256;
     // How long the return to the main menu waits for a preload worker.
     static constexpr int kWaitLoaderMs = 10000;
 
@@ -145,6 +148,10 @@ private:
     void stopWorkers();
 
     std::vector<BaseLevel*> m_levels;
+    // Levels whose making has begun and not ended (minilevels are made inside their level's).
+    size_t m_levelsInMaking = 0;
+    // The level cap was reached and said so: said again only after the count fell below it.
+    bool m_levelCapLogged = false;
     // Deleted and retired, not yet freed.
     std::vector<BaseLevel*> m_parked;
     BaseLevel* m_currentLevel = nullptr;

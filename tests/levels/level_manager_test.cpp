@@ -77,6 +77,8 @@ const ScriptedLevel kScriptedLevels[] = {
     {"k_click", "function element_fly_to_main_panel(element) clear_levels() end", true},
 };
 
+constexpr int kFanDepth = 4;
+
 class Levels : public ::testing::Test {
 protected:
     testsupport::TempDir dir{false};
@@ -99,6 +101,18 @@ protected:
         testsupport::writeFile(levels / "m1.xml", withMinilevel("m1", "room.swf", "m1"));
         testsupport::writeFile(levels / "m2.xml", withMinilevel("m2", "room.swf", "m3"));
         testsupport::writeFile(levels / "m3.xml", withMinilevel("m3", "", "m2"));
+        // A tree that fans out without a loop: f0 lists f1 ten times, f1 lists f2 ten times, and so
+        // on, 1,111 levels in all.
+        for (int depth = 0; depth < kFanDepth; ++depth) {
+            const std::string name = "f" + std::to_string(depth);
+            std::string doors;
+            if (depth + 1 < kFanDepth)
+                for (int door = 0; door < LevelManager::kMaxMinilevels; ++door)
+                    doors += str("door" + std::to_string(door), "f" + std::to_string(depth + 1));
+            testsupport::writeFile(levels / (name + ".xml"),
+                                   document(name, str("Type", "hidden") + (depth == 0 ? str("FileName", "room.swf") : "") +
+                                                      "<object name=\"minilevels\">" + doors + "</object>\n"));
+        }
         // Levels whose scripts delete levels from each place a level calls a script.
         for (const ScriptedLevel& level : kScriptedLevels) {
             testsupport::writeFile(levels / (std::string(level.name) + ".xml"),
@@ -202,6 +216,23 @@ TEST_F(Levels, AMinilevelLoopIsSkippedWithOneError) {
             EXPECT_EQ(manager()->currentLevel()->getMinilevel(0)->minilevelCount(), 0);
         }
     }
+}
+
+TEST_F(Levels, AMinilevelTreeThatFansOutStopsAtTheLevelCapWithOneError) {
+    const size_t from = log().size();
+    ASSERT_TRUE(manager()->startLevel("f0"));
+    const std::string text = log().substr(from);
+    size_t capped = 0;
+    for (size_t at = text.find("levels are held already"); at != std::string::npos;
+         at = text.find("levels are held already", at + 1))
+        ++capped;
+    EXPECT_EQ(capped, 1u) << text.substr(0, 2000);
+    EXPECT_EQ(manager()->levels().size(), LevelManager::kMaxLevels);
+    EXPECT_EQ(current(), "f0");
+    // Once they go, levels are made again, and a new burst past the cap says so again.
+    manager()->clear();
+    ASSERT_TRUE(manager()->startLevel("f0"));
+    EXPECT_NE(log().find("levels are held already", from + text.size()), std::string::npos);
 }
 
 TEST_F(Levels, TheDebugStartLevelSkipsTheMenuAndIsEmptied) {
