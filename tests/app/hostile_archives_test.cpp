@@ -71,9 +71,7 @@ TEST(HostileArchives, AZipBombAsTheIntrosMusicIsRefusedOnceAndTheGamePlaysOn) {
     const testsupport::GameRunResult run = testsupport::runGame(options);
     ASSERT_TRUE(run.finished) << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    std::vector<std::string> errors;
-    for (const testsupport::LogEntry& entry : run.log)
-        if (entry.level == "ERROR") errors.push_back(entry.text);
+    const std::vector<std::string> errors = run.errors();
     EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
     ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);

@@ -67,6 +67,13 @@ std::vector<std::string> GameRunResult::logLines(const std::string& part) const 
     return out;
 }
 
+std::vector<std::string> GameRunResult::errors() const {
+    std::vector<std::string> out;
+    for (const LogEntry& e : log)
+        if (e.level == "ERROR") out.push_back(e.text);
+    return out;
+}
+
 GameRunResult runGame(const GameRunOptions& options) {
     GameRunResult result;
     TempDir dir(false);

@@ -72,6 +72,8 @@ struct GameRunResult {
     std::map<std::string, std::string> written;
     // The texts of the log entries that hold `part`.
     std::vector<std::string> logLines(const std::string& part) const;
+    // The texts of the ERROR entries, in log order.
+    std::vector<std::string> errors() const;
 };
 
 // Parses one log line "counter\tHH:MM:SS\tLEVEL\ttext".
