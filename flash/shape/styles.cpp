@@ -36,6 +36,23 @@ void read_gradient_record(gradient_record* g, swf_stream* in, int tag_type) {
     g->m_color.read(in, tag_type);
 }
 
+// The in-between of two matrices that map shape space into a fill's space (the inverses of the
+// file's placements): the placements are what a morph blends, so a gradient that grows from 20 to
+// 80 pixels is 50 wide halfway, where blending the inverses would give 32.
+matrix blend_inverse_placements(const matrix& a, const matrix& b, float t) {
+    if (t == 0.0f) return a;
+    if (t == 1.0f) return b;
+    matrix place_a;
+    matrix place_b;
+    place_a.set_inverse(a);
+    place_b.set_inverse(b);
+    matrix place;
+    place.set_lerp(place_a, place_b, t);
+    matrix result;
+    result.set_inverse(place);
+    return result;
+}
+
 void log_rgba(const rgba& c) {
     log_msg("  color: ");
     log_msg("rgba: %d %d %d %d\n", c.m_r, c.m_g, c.m_b, c.m_a);
@@ -160,7 +177,7 @@ bool fill_style::make_gradient_pixels(gradient_pixels* out) const {
 void fill_style::set_lerp(const fill_style& a, const fill_style& b, float t) {
     m_type = a.m_type;
     m_color.set_lerp(a.m_color, b.m_color, t);
-    m_gradient_matrix.set_lerp(a.m_gradient_matrix, b.m_gradient_matrix, t);
+    m_gradient_matrix = blend_inverse_placements(a.m_gradient_matrix, b.m_gradient_matrix, t);
     // Only records both ends have take part.
     const int count = std::min({m_gradients.size(), a.m_gradients.size(), b.m_gradients.size()});
     for (int i = 0; i < count; ++i) {
@@ -172,7 +189,7 @@ void fill_style::set_lerp(const fill_style& a, const fill_style& b, float t) {
     // The next draw makes a fresh texture for the new colours.
     m_gradient_bitmap = nullptr;
     m_bitmap_id = a.m_bitmap_id;
-    m_bitmap_matrix.set_lerp(a.m_bitmap_matrix, b.m_bitmap_matrix, t);
+    m_bitmap_matrix = blend_inverse_placements(a.m_bitmap_matrix, b.m_bitmap_matrix, t);
 }
 
 void line_style::read(swf_stream* in, int tag_type) {
