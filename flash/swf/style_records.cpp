@@ -105,13 +105,15 @@ void read_line_style(swf_stream* in, int tag_type, swf_line_style* out) {
 void read_fill_style_array(swf_stream* in, int tag_type, int room, swf_fill_style_array* out) {
     *out = swf_fill_style_array();
     read_array_count(in, tag_type > TAG_DEFINE_SHAPE, &out->extended, &out->count);
-    read_styles(in, room, out, [in, tag_type](swf_fill_style* style) { read_fill_style(in, tag_type, style); });
+    read_styles(in, room, out,
+                [in, tag_type](swf_fill_style* style) { read_fill_style(in, tag_type, style); });
 }
 
 void read_line_style_array(swf_stream* in, int tag_type, int room, swf_line_style_array* out) {
     *out = swf_line_style_array();
     read_array_count(in, true, &out->extended, &out->count);
-    read_styles(in, room, out, [in, tag_type](swf_line_style* style) { read_line_style(in, tag_type, style); });
+    read_styles(in, room, out,
+                [in, tag_type](swf_line_style* style) { read_line_style(in, tag_type, style); });
 }
 
 void read_style_group(swf_stream* in, int tag_type, int room, swf_style_group* out) {

@@ -23,8 +23,12 @@ enum fill_type : int {
 };
 
 // The linear and radial kinds, which are drawn; focal gradients are read but not drawn.
-inline bool is_gradient_fill(int type) { return type == fill_linear_gradient || type == fill_radial_gradient; }
-inline bool is_bitmap_fill(int type) { return type >= fill_repeating_bitmap && type <= fill_clipped_bitmap_hard; }
+inline bool is_gradient_fill(int type) {
+    return type == fill_linear_gradient || type == fill_radial_gradient;
+}
+inline bool is_bitmap_fill(int type) {
+    return type >= fill_repeating_bitmap && type <= fill_clipped_bitmap_hard;
+}
 
 struct swf_gradient_record {
     uint8_t ratio = 0;

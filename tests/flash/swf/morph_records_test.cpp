@@ -23,7 +23,9 @@ bytes morph_body(const swf::MorphShape& morph, int tag) {
     return bytes(body.begin() + 2, body.end());
 }
 
-swf::MorphFillStyle paired(swf::FillStyle start, swf::FillStyle end) { return swf::MorphFillStyle{start, end}; }
+swf::MorphFillStyle paired(swf::FillStyle start, swf::FillStyle end) {
+    return swf::MorphFillStyle{start, end};
+}
 
 swf::MorphShape sample_morph() {
     swf::MorphShape m;
@@ -33,7 +35,8 @@ swf::MorphShape sample_morph() {
     m.fills = {paired(swf::FillStyle::solid({1, 2, 3, 4}), swf::FillStyle::solid({5, 6, 7, 8})),
                paired(swf::FillStyle::linear(swf::Matrix::translation(11, 0), eighteen),
                       swf::FillStyle::linear(swf::Matrix::translation(22, 0), eighteen)),
-               paired(swf::FillStyle::focal(swf::Matrix(), {{0, {}}}, 0.5), swf::FillStyle::focal(swf::Matrix(), {{0, {}}}, -1)),
+               paired(swf::FillStyle::focal(swf::Matrix(), {{0, {}}}, 0.5),
+                      swf::FillStyle::focal(swf::Matrix(), {{0, {}}}, -1)),
                paired(swf::FillStyle::bitmap(12, swf::Matrix::translation(0, 3)),
                       swf::FillStyle::bitmap(12, swf::Matrix::translation(0, 4)))};
     swf::MorphLineStyle mitred;

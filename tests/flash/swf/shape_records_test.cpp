@@ -114,7 +114,8 @@ TEST(ShapeRecords, TheOutlineWalksBackToThePointsWritten) {
         y += r.anchor_dy;
         anchors.emplace_back(x, y);
     }
-    const std::vector<std::pair<int, int>> want_anchors = {{300, 200}, {300, 500}, {100, 400}, {100, 200}, {10, 10}};
+    const std::vector<std::pair<int, int>> want_anchors = {
+        {300, 200}, {300, 500}, {100, 400}, {100, 200}, {10, 10}};
     const std::vector<std::pair<int, int>> want_moves = {{100, 200}, {-7, 0}};
     EXPECT_EQ(anchors, want_anchors);
     EXPECT_EQ(moves, want_moves);
@@ -164,7 +165,8 @@ TEST(ShapeRecords, LimitsAndACutBodyEndTheRecords) {
         const walked w = walk(body, flash::TAG_DEFINE_SHAPE3, c.max_edges, c.style_room);
         EXPECT_EQ(w.end, c.end);
         int edges = 0;
-        for (const flash::swf_shape_record& r : w.records) edges += r.kind != flash::swf_shape_record::style_change;
+        for (const flash::swf_shape_record& r : w.records)
+            edges += r.kind != flash::swf_shape_record::style_change;
         EXPECT_EQ(edges, c.edges);
         ASSERT_FALSE(w.records.empty());
         EXPECT_EQ(w.records.back().new_styles.over_room(), c.last_over_room);
@@ -178,7 +180,8 @@ TEST(ShapeRecords, LimitsAndACutBodyEndTheRecords) {
         .new_styles(std::vector<swf::FillStyle>(2), {})
         .line_to(9, 9);
     for (int room : {3, 4}) {
-        const walked w = walk(shape_body(twice, flash::TAG_DEFINE_SHAPE), flash::TAG_DEFINE_SHAPE, no_limit, room);
+        const walked w =
+            walk(shape_body(twice, flash::TAG_DEFINE_SHAPE), flash::TAG_DEFINE_SHAPE, no_limit, room);
         EXPECT_EQ(w.end, room < 4 ? flash::swf_shape_end::too_many_styles : flash::swf_shape_end::end_record);
     }
 

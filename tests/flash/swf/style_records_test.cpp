@@ -43,9 +43,10 @@ TEST(StyleRecords, EveryFillTypeWithItsColoursByTagVersion) {
     for (int tag : {flash::TAG_DEFINE_SHAPE2, flash::TAG_DEFINE_SHAPE3, flash::TAG_DEFINE_SHAPE4}) {
         SCOPED_TRACE(tag);
         const bool alpha = tag > flash::TAG_DEFINE_SHAPE2;
-        std::vector<swf::FillStyle> fills = {swf::FillStyle::solid({1, 2, 3, 4}),
-                                             swf::FillStyle::radial(swf::Matrix::translation(-40, 90), two),
-                                             swf::FillStyle::bitmap(9, swf::Matrix::translation(7, 8), swf::fill_clipped_bitmap_hard)};
+        std::vector<swf::FillStyle> fills = {
+            swf::FillStyle::solid({1, 2, 3, 4}),
+            swf::FillStyle::radial(swf::Matrix::translation(-40, 90), two),
+            swf::FillStyle::bitmap(9, swf::Matrix::translation(7, 8), swf::fill_clipped_bitmap_hard)};
         fills[1].gradient_modes = 0x0F;  // spread and interpolation bits are not part of the count
         // Focal gradients come in DefineShape4 only.
         if (tag == flash::TAG_DEFINE_SHAPE4) fills.push_back(swf::FillStyle::focal(swf::Matrix(), two, -0.5));
@@ -142,8 +143,9 @@ TEST(StyleRecords, CountEscapesByTag) {
         int tag;
         bool extended;
     };
-    for (const Case c : {Case{false, flash::TAG_DEFINE_SHAPE, false}, Case{false, flash::TAG_DEFINE_SHAPE2, true},
-                         Case{true, flash::TAG_DEFINE_SHAPE, true}, Case{true, flash::TAG_DEFINE_SHAPE3, true}}) {
+    for (const Case c :
+         {Case{false, flash::TAG_DEFINE_SHAPE, false}, Case{false, flash::TAG_DEFINE_SHAPE2, true},
+          Case{true, flash::TAG_DEFINE_SHAPE, true}, Case{true, flash::TAG_DEFINE_SHAPE3, true}}) {
         SCOPED_TRACE(testing::Message() << "lines " << c.lines << " tag " << c.tag);
         stream_over s(c.lines ? lines_bytes(std::vector<swf::LineStyle>(300), c.tag)
                               : fills_bytes(std::vector<swf::FillStyle>(c.extended ? 300 : 255), c.tag));
