@@ -12,6 +12,8 @@ namespace flash {
 class swf_stream;
 struct swf_cxform;
 struct swf_matrix;
+struct swf_rect;
+struct swf_rgba;
 
 constexpr float twips_per_pixel = 20.0f;
 constexpr float pixels_per_twip = 1.0f / twips_per_pixel;
@@ -36,7 +38,9 @@ struct rect {
     float m_y_min = 0.0f;
     float m_y_max = 0.0f;
 
-    // RECT: NBits UB[5], then xmin, xmax, ymin, ymax as SB[NBits].
+    // From a RECT record (NBits UB[5], then xmin, xmax, ymin, ymax as SB[NBits]); read reads one
+    // first.
+    void set(const swf_rect& record);
     void read(swf_stream* in);
     void print() const;
     bool point_test(float x, float y) const;
@@ -91,6 +95,7 @@ struct rgba {
     rgba() = default;
     rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : m_r(r), m_g(g), m_b(b), m_a(a) {}
 
+    void set(const swf_rgba& record);
     // RGB up to the second shape tag's code, RGBA after it.
     void read(swf_stream* in, int tag_type);
     void read_rgb(swf_stream* in);
@@ -100,9 +105,6 @@ struct rgba {
     void set_lerp(const rgba& a, const rgba& b, float t);
     bool operator==(const rgba& o) const { return m_r == o.m_r && m_g == o.m_g && m_b == o.m_b && m_a == o.m_a; }
 };
-
-// The last shape-definition tag whose colours have no alpha.
-constexpr int last_rgb_colour_tag = TAG_DEFINE_SHAPE2;
 
 struct cxform {
     // [channel r, g, b, a][0 multiplier, 1 addend]
