@@ -85,8 +85,10 @@ void removeStaleIn(const std::string& folder, OwnerOf ownerOf) {
 // Deletes the temporary files that saves of `target` (a host path) left when their process was
 // killed.
 void removeStaleTemporaries(const std::string& target) {
-    const auto [folder, targetName] = splitHostPath(target);
-    removeStaleIn(folder, [&targetName](const std::string& name) { return tempOwner(name, targetName); });
+    // A structured binding cannot be captured by clang 14, which builds the fuzz targets.
+    const std::pair<std::string, std::string> parts = splitHostPath(target);
+    const std::string& targetName = parts.second;
+    removeStaleIn(parts.first, [&targetName](const std::string& name) { return tempOwner(name, targetName); });
 }
 
 // Makes a rename in the folder of `path` durable. Folders that cannot be synced (EINVAL) have
