@@ -82,65 +82,58 @@ void interpreter::fill_missing(int n) {
     for (int i = saved.size() - 1; i >= 0; --i) m_env->push(saved[i]);
 }
 
+namespace {
+
+// The code groups that share a handler, each listed once for both tables.
+constexpr int unary_codes[] = {action::TO_INTEGER, action::TO_NUMBER, action::TO_STRING,
+                               action::TYPE_OF,    action::NOT,       action::INCREMENT,
+                               action::DECREMENT};
+constexpr int binary_codes[] = {action::ADD,        action::SUBTRACT,   action::MULTIPLY,
+                                action::DIVIDE,     action::MODULO,     action::ADD2,
+                                action::AND,        action::OR,         action::BIT_AND,
+                                action::BIT_OR,     action::BIT_XOR,    action::BIT_LSHIFT,
+                                action::BIT_RSHIFT, action::BIT_URSHIFT};
+constexpr int compare_codes[] = {action::EQUALS,        action::EQUALS2,     action::STRICT_EQUALS,
+                                 action::LESS,          action::LESS2,       action::GREATER,
+                                 action::STRING_EQUALS, action::STRING_LESS,
+                                 action::STRING_GREATER};
+
+}  // namespace
+
 // The actions of every loop, each reached straight from the table; the rest through the switch.
-constexpr interpreter::handler_table interpreter::make_handlers() {
+// plain: the plain loop's table, which runs each action through its own handler alone: the
+// generic rule of the action, with nothing remembered and nothing run together with the actions
+// around it.
+constexpr interpreter::handler_table interpreter::make_handlers(bool plain) {
     handler_table table{};
     for (action_handler& h : table) h = &handle<&interpreter::dispatch>;
-    table[action::PUSH] = &handle<&interpreter::on_push>;
+    const auto set_group = [&table](const auto& codes, action_handler handler) {
+        for (int code : codes) table[code] = handler;
+    };
+    table[action::PUSH] =
+        plain ? &handle<&interpreter::on_push_plain> : &handle<&interpreter::on_push>;
     table[action::POP] = &handle<&interpreter::on_pop>;
     table[action::PUSH_DUPLICATE] = &handle<&interpreter::on_push_duplicate>;
     table[action::STORE_REGISTER] = &handle<&interpreter::on_store_register>;
-    for (int code : {action::TO_INTEGER, action::TO_NUMBER, action::TO_STRING, action::TYPE_OF,
-                     action::NOT, action::INCREMENT, action::DECREMENT}) {
-        table[code] = &handle<&interpreter::on_unary>;
-    }
-    for (int code : {action::ADD, action::SUBTRACT, action::MULTIPLY, action::DIVIDE,
-                     action::MODULO, action::ADD2, action::AND, action::OR, action::BIT_AND,
-                     action::BIT_OR, action::BIT_XOR, action::BIT_LSHIFT, action::BIT_RSHIFT,
-                     action::BIT_URSHIFT}) {
-        table[code] = &handle<&interpreter::on_binary>;
-    }
-    for (int code : {action::EQUALS, action::EQUALS2, action::STRICT_EQUALS, action::LESS,
-                     action::LESS2, action::GREATER, action::STRING_EQUALS, action::STRING_LESS,
-                     action::STRING_GREATER}) {
-        table[code] = &handle<&interpreter::on_compare>;
-    }
-    table[action::GET_VARIABLE] = &handle<&interpreter::on_get_variable>;
-    table[action::SET_VARIABLE] = &handle<&interpreter::on_set_variable>;
+    set_group(unary_codes,
+              plain ? &handle<&interpreter::on_unary_plain> : &handle<&interpreter::on_unary>);
+    set_group(binary_codes,
+              plain ? &handle<&interpreter::on_binary_plain> : &handle<&interpreter::on_binary>);
+    set_group(compare_codes, plain ? &handle<&interpreter::on_compare_plain>
+                                   : &handle<&interpreter::on_compare>);
+    table[action::GET_VARIABLE] = plain ? &handle<&interpreter::on_get_variable_plain>
+                                        : &handle<&interpreter::on_get_variable>;
+    table[action::SET_VARIABLE] = plain ? &handle<&interpreter::on_set_variable_plain>
+                                        : &handle<&interpreter::on_set_variable>;
     table[action::GET_MEMBER] = &handle<&interpreter::on_get_member>;
-    table[action::SET_MEMBER] = &handle<&interpreter::on_set_member>;
+    table[action::SET_MEMBER] = plain ? &handle<&interpreter::on_set_member_plain>
+                                      : &handle<&interpreter::on_set_member>;
     table[action::JUMP] = &handle<&interpreter::on_jump>;
     table[action::IF] = &handle<&interpreter::on_if>;
-    table[action::CALL_FUNCTION] = &handle<&interpreter::on_call_function>;
+    table[action::CALL_FUNCTION] = plain ? &handle<&interpreter::on_call_function_plain>
+                                         : &handle<&interpreter::on_call_function>;
     table[action::CALL_METHOD] = &handle<&interpreter::on_call_method>;
     table[action::RETURN] = &handle<&interpreter::on_return>;
-    return table;
-}
-
-// The plain loop runs each action through its own handler alone: the generic rule of the action,
-// with nothing remembered and nothing run together with the actions around it.
-constexpr interpreter::handler_table interpreter::make_plain_handlers() {
-    handler_table table = make_handlers();
-    table[action::PUSH] = &handle<&interpreter::on_push_plain>;
-    for (int code : {action::TO_INTEGER, action::TO_NUMBER, action::TO_STRING, action::TYPE_OF,
-                     action::NOT, action::INCREMENT, action::DECREMENT}) {
-        table[code] = &handle<&interpreter::on_unary_plain>;
-    }
-    for (int code : {action::ADD, action::SUBTRACT, action::MULTIPLY, action::DIVIDE,
-                     action::MODULO, action::ADD2, action::AND, action::OR, action::BIT_AND,
-                     action::BIT_OR, action::BIT_XOR, action::BIT_LSHIFT, action::BIT_RSHIFT,
-                     action::BIT_URSHIFT}) {
-        table[code] = &handle<&interpreter::on_binary_plain>;
-    }
-    for (int code : {action::EQUALS, action::EQUALS2, action::STRICT_EQUALS, action::LESS,
-                     action::LESS2, action::GREATER, action::STRING_EQUALS, action::STRING_LESS,
-                     action::STRING_GREATER}) {
-        table[code] = &handle<&interpreter::on_compare_plain>;
-    }
-    table[action::GET_VARIABLE] = &handle<&interpreter::on_get_variable_plain>;
-    table[action::SET_VARIABLE] = &handle<&interpreter::on_set_variable_plain>;
-    table[action::SET_MEMBER] = &handle<&interpreter::on_set_member_plain>;
-    table[action::CALL_FUNCTION] = &handle<&interpreter::on_call_function_plain>;
     return table;
 }
 
@@ -148,8 +141,7 @@ template <interpreter::loop_mode mode>
 void interpreter::run_actions() {
     constexpr bool checked = mode != loop_mode::unchecked;
     // Local to this file: reached without an indirection through the symbol table.
-    static constexpr handler_table handlers =
-        mode == loop_mode::plain ? make_plain_handlers() : make_handlers();
+    static constexpr handler_table handlers = make_handlers(mode == loop_mode::plain);
     const bool verbose = checked && get_verbose_action();
     // m_end is tested after every action: the loop starts running.
     while (m_pc < m_stop) {

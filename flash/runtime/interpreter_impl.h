@@ -57,9 +57,9 @@ private:
     }
     static constexpr int action_code_count = 256;
     using handler_table = std::array<action_handler, action_code_count>;
-    static constexpr handler_table make_handlers();
-    // The table of the plain loop: the handlers above without the records they run with.
-    static constexpr handler_table make_plain_handlers();
+    // The table of the loops; plain: that of the plain loop, the handlers without the records
+    // they run with.
+    static constexpr handler_table make_handlers(bool plain);
     void dispatch(int code);
     void on_push(int code);
     // The Push kinds of step_kind, with the records each runs together with it.
@@ -91,7 +91,7 @@ private:
     void on_call_function(int code);
     void on_call_method(int code);
     void on_return(int code);
-    // The plain loop's handlers (make_plain_handlers).
+    // The plain loop's handlers (make_handlers(true)).
     void on_push_plain(int code);
     void on_unary_plain(int code);
     void on_binary_plain(int code);
