@@ -491,32 +491,26 @@ inline void interpreter::do_return() {
 
 // The arithmetic and comparisons two numbers take straight, the result written over x; false
 // (nothing done) for the other codes and when x is no number.
-[[gnu::always_inline]] inline bool operate_on_numbers(int code, as_value& x, double b) {
+[[gnu::always_inline]] inline bool operate_on_number_value(int code, as_value& x, double b) {
     if (x.get_type() != as_value::NUMBER) return false;
-    const double a = x.to_number();
-    // The cases are the codes of operates_on_numbers, each running its one rule.
-    switch (code) {
-        case action::ADD:
-        case action::ADD2:
-        case action::SUBTRACT:
-        case action::MULTIPLY:
-        case action::DIVIDE: x.set_double(arithmetic_on_numbers(code, a, b)); return true;
-        case action::LESS: x.set_bool(compare_numbers(action::LESS, a, b)); return true;
-        case action::LESS2: x.set_bool(compare_numbers(action::LESS2, a, b)); return true;
-        case action::GREATER: x.set_bool(compare_numbers(action::GREATER, a, b)); return true;
-        default: return false;
-    }
+    return operate_on_numbers(code, x.to_number(), b, [&x](auto result) __attribute__((always_inline)) {
+        if constexpr (is_comparison_result<decltype(result)>) {
+            x.set_bool(result);
+        } else {
+            x.set_double(result);
+        }
+    });
 }
 
 [[gnu::always_inline]] inline bool interpreter::operate_on_top(int code, double b) {
-    return operate_on_numbers(code, m_env->top_unchecked(0), b);
+    return operate_on_number_value(code, m_env->top_unchecked(0), b);
 }
 
 [[gnu::always_inline]] inline bool interpreter::operate_on_top_two(int code) {
     if (depth() < 2) return false;
     const as_value& y = m_env->top_unchecked(0);
     if (y.get_type() != as_value::NUMBER) return false;
-    if (!operate_on_numbers(code, m_env->top_unchecked(1), y.to_number())) return false;
+    if (!operate_on_number_value(code, m_env->top_unchecked(1), y.to_number())) return false;
     m_env->drop_held(1);
     return true;
 }
