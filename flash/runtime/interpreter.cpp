@@ -514,7 +514,7 @@ void interpreter::on_push_plain(int) { do_push(push_view()); }
     if (!write_cache || remembered_entry(*write_cache, target, true) != read) return false;
     as_value& slot = const_cast<as_value&>(read->value());
     const double value = slot.to_number();
-    write_number_to_member(
+    target->write_own_member(
         slot, record.then_steps
                   ? step_number(record.then_steps, value)
                   : arithmetic_on_numbers(record.then_operates, value, record.then_operand));

@@ -379,29 +379,15 @@ inline const as_value* interpreter::cached_member(int key, as_object* target,
     return member->is_property() ? nullptr : member;
 }
 
-// A number written into a member slot as set_member writes it: the member keeps its flags, and a
-// read-only member keeps its value.
-[[gnu::always_inline]] inline void write_number_to_member(as_value& slot, double number) {
-    const int flags = slot.get_flags();
-    if (flags & AS_READ_ONLY) return;
-    slot.set_double(number);
-    slot.set_flags(flags);
-}
-
 [[gnu::always_inline]] inline void interpreter::store_remembered(as_object* object, as_value& slot,
                                                                int count) {
     as_value& value = m_env->top_unchecked(0);
+    // Whatever holds the object of the member (the stack, the environment) holds it until the
+    // value is in.
     if (value.get_type() == as_value::NUMBER) {
-        // A number is written in place; moving would clear every field of the source.
-        write_number_to_member(slot, value.to_number());
+        object->write_own_member(slot, value.to_number());
     } else {
-        const int flags = slot.get_flags();
-        // As for a number. Whatever holds the object of the member (the stack, the environment)
-        // holds it until the value is in.
-        if (!(flags & AS_READ_ONLY) && object->may_replace_text(slot, value)) {
-            slot = static_cast<as_value&&>(value);
-            slot.set_flags(flags);
-        }
+        object->write_own_member(slot, static_cast<as_value&&>(value));
     }
     m_env->drop_held(count);
 }
