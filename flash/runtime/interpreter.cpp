@@ -214,7 +214,7 @@ void interpreter::run_actions() {
                     break;
                 case step_kind::number_step:
                     if (step_number_on_top(code)) {
-                        consume_result(step->then, step->then_end);
+                        consume_result(step->then, step->then_end, step->then_step);
                     } else {
                         handlers[code](*this, code);
                     }
@@ -510,8 +510,10 @@ void interpreter::on_push_plain(int) { do_push(push_view()); }
     const member_entry* read = remembered_entry(step.cache, target, false);
     if (!read || read->value().get_type() != as_value::NUMBER) return false;
     // The same entry, so of the same name: the write reaches it as the read does.
-    const member_cache* write_cache = m_buffer.find_member_cache(store_pc);
-    if (!write_cache || remembered_entry(*write_cache, target, true) != read) return false;
+    if (step.then_step < 0 ||
+        remembered_entry(m_buffer.step_at(step.then_step).cache, target, true) != read) {
+        return false;
+    }
     as_value& slot = const_cast<as_value&>(read->value());
     const double value = slot.to_number();
     target->write_own_member(
@@ -591,7 +593,7 @@ void interpreter::on_push(int) {
         if (join_read_with_step(*record, *member)) return;
         m_env->push(*member);
     } else {
-        push_variable_remembered(push_cache_key(step), values[count - 1].to_bx_string());
+        push_variable_remembered(step, values[count - 1].to_bx_string());
     }
     ++m_next_pc;
 }
@@ -607,10 +609,11 @@ void interpreter::on_push(int) {
     // The call may prepare steps, which moves them: what takes its result is read before.
     const result_use then = step.then;
     const int then_end = step.then_end;
+    const int then_step = step.then_step;
     const as_value* values = m_buffer.get_store()->push_values.data() + step.value_first;
     m_pc = m_next_pc++;
     call_function_named_by(step, *record, values[step.value_count - 1].to_bx_string());
-    consume_result(then, then_end);
+    consume_result(then, then_end, then_step);
 }
 
 // The object is the value below the name the GetMember after the record reads; without one the
@@ -644,7 +647,7 @@ void interpreter::on_push(int) {
     // depth() again: a stack that could not grow took fewer values.
     if (depth() >= 1 && operate_on_top(record->then_operates, values[count - 1].to_number())) {
         m_pc = m_next_pc++;
-        consume_result(step.then, step.then_end);
+        consume_result(step.then, step.then_end, step.then_step);
         return;
     }
     m_env->push(values[count - 1]);

@@ -136,7 +136,7 @@ void interpreter::read_member(const as_value& object_value, const bx_string& nam
 }
 
 void interpreter::do_set_member() {
-    if (!get_verbose_action() && set_cached_member()) return;
+    if (!get_verbose_action() && set_cached_member(*m_step)) return;
     set_member_generic();
 }
 
@@ -372,11 +372,11 @@ void interpreter::do_extends() {
     m_env->push(static_cast<as_value&&>(result));
 }
 
-void interpreter::call_looked_up_function(int key, const bx_string& name) {
+void interpreter::call_looked_up_function(action_step& step, const bx_string& name) {
     // Remembers the name for the next run; the full lookup may run a getter, which may grow the
     // stack: it reads a copy of the name.
     as_value looked_up;
-    if (!read_cached_variable(key, name, &looked_up)) {
+    if (!read_cached_variable(step, name, &looked_up)) {
         const bx_string held(name);
         m_env->get_variable(held, m_with_stack, &looked_up);
     }
@@ -393,7 +393,7 @@ void interpreter::call_function_named_by(action_step& step, push_record& record,
     if (func && !func->is_property()) {
         call_function_value(func, true, &record);
     } else {
-        call_looked_up_function(push_cache_key(step), name);
+        call_looked_up_function(step, name);
     }
 }
 
@@ -406,12 +406,12 @@ void interpreter::do_call_function() {
     // A member the cache remembers is read in place.
     const bx_string& name = func->to_bx_string();
     func = variables_are_plain() && !name.has_path_separator() && !get_verbose_action()
-               ? cached_member(m_pc, m_env->get_target(), name, false)
+               ? cached_member(*m_step, m_env->get_target(), name, false)
                : nullptr;
     if (func) {
         call_function_value(func, true);
     } else {
-        call_looked_up_function(m_pc, name);
+        call_looked_up_function(*m_step, name);
     }
 }
 
