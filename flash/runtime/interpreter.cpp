@@ -142,7 +142,7 @@ void interpreter::run_actions() {
     constexpr bool checked = mode != loop_mode::unchecked;
     // Local to this file: reached without an indirection through the symbol table.
     static constexpr handler_table handlers = make_handlers(mode == loop_mode::plain);
-    const bool verbose = checked && get_verbose_action();
+    const bool verbose = checked && m_verbose;
     // m_end is tested after every action: the loop starts running.
     while (m_pc < m_stop) {
         if constexpr (checked) {
@@ -296,7 +296,7 @@ as_value* interpreter::local_register(int n) {
 }
 
 void interpreter::do_push(const push_view& record) {
-    const bool verbose = get_verbose_action();
+    const bool verbose = m_verbose;
     const bx_string* texts = record.texts;
     const int text_count = record.text_count;
     int text_index = 0;
@@ -400,7 +400,7 @@ void interpreter::do_store_register() {
     payload_reader in = payload();
     const int reg = in.u8();
     if (payload_failed(in)) return;
-    const bool verbose = get_verbose_action();
+    const bool verbose = m_verbose;
     const as_value value(top(0));
     if (m_is_function2) {
         as_value* slot = local_register(reg);
@@ -422,7 +422,7 @@ void interpreter::do_with() {
     payload_reader in = payload();
     const int block = in.u16();
     if (payload_failed(in)) return;
-    if (get_verbose_action()) {
+    if (m_verbose) {
         log_msg("-------------- with block start: stack size is %d\n", m_with_stack.size());
     }
     if (m_with_stack.size() < 8) {
@@ -456,9 +456,9 @@ void interpreter::do_if() {
     const bool condition = top(0).to_bool();
     drop_one();
     if (condition) {
-        if (get_verbose_action()) log_msg("-------------- branch is done\n");
+        if (m_verbose) log_msg("-------------- branch is done\n");
         do_jump(offset);
-    } else if (get_verbose_action()) {
+    } else if (m_verbose) {
         log_msg("-------------- no branch\n");
     }
 }
@@ -564,7 +564,7 @@ void interpreter::on_push_plain(int) { do_push(push_view()); }
 // Every record is read from its bytes while the action log is on.
 void interpreter::on_push(int) {
     const action_step& step = *m_step;
-    if (step.kind != step_kind::push_from_bytes && !get_verbose_action() &&
+    if (step.kind != step_kind::push_from_bytes && !m_verbose &&
         runs_from_values(step)) {
         push_values(step);
     } else {
@@ -589,11 +589,11 @@ void interpreter::on_push(int) {
                      ? remembered_slot(step.cache, m_env->get_target(), false)
                      : local_named(values[count - 1].to_bx_string());
     }
-    if (member && !member->is_property()) {
+    if (member) {
         if (join_read_with_step(*record, *member)) return;
         m_env->push(*member);
     } else {
-        push_variable_remembered(step, values[count - 1].to_bx_string());
+        push_variable_remembered(step, values[count - 1].to_bx_string(), record->reads_plain_name);
     }
     ++m_next_pc;
 }

@@ -214,16 +214,18 @@ private:
     // Pushes the value of variable name, read through the member cache of step (the running
     // GetVariable's) when it has one that holds.
     void push_variable(action_step& step, const bx_string& name) {
-        if (variables_are_plain() && !name.has_path_separator()) {
+        const bool plain_name = !name.has_path_separator();
+        if (plain_name && variables_are_plain()) {
             if (const as_value* member = cached_member(step, m_env->get_target(), name, false)) {
                 m_env->push(*member);
                 return;
             }
         }
-        push_variable_remembered(step, name);
+        push_variable_remembered(step, name, plain_name);
     }
-    // The rest of push_variable: the cache filled, or the full lookup.
-    void push_variable_remembered(action_step& step, const bx_string& name);
+    // The rest of push_variable: the cache filled, or the full lookup. plain_name: name has no
+    // path (settled from the bytes for a Push step's own name).
+    void push_variable_remembered(action_step& step, const bx_string& name, bool plain_name);
     // The member of object that the cache of step remembers for name, when it still holds it as
     // a plain value that a read (or write) of name would find there; null otherwise.
     const as_value* cached_member(const action_step& step, as_object* object,
@@ -242,9 +244,11 @@ private:
     // Writes the value at the top into a remembered member, which keeps its flags, and drops
     // count values (the stack holds at least that many).
     void store_remembered(as_object* object, as_value& slot, int count);
-    // The value of variable name through the member cache of step into *out; false (nothing
-    // read) when the cache cannot answer and the full lookup must run.
-    bool read_cached_variable(action_step& step, const bx_string& name, as_value* out);
+    // The value of variable name (without a path when plain_name) through the member cache of
+    // step into *out; false (nothing read) when the cache cannot answer and the full lookup
+    // must run.
+    bool read_cached_variable(action_step& step, const bx_string& name, bool plain_name,
+                              as_value* out);
     // SetVariable through the cache of its step: true when it wrote (and dropped name and
     // value).
     bool set_cached_variable(action_step& step);
@@ -319,6 +323,8 @@ private:
     bool m_budgeted = false;
     // Whether the loop without checks runs.
     bool m_unchecked = false;
+    // Whether the action log is on, for the whole run (false in the loop without checks).
+    bool m_verbose = false;
     // The step the loop runs (not in the plain loop); valid until a script runs.
     action_step* m_step = nullptr;
 
@@ -333,8 +339,10 @@ private:
     // The end of CallFunction: the call of the function value func, read for the name at the top
     // when by_name, or the value itself.
     void call_function_value(const as_value* func, bool by_name, push_record* record = nullptr);
-    // CallFunction of a name the member cache of step did not answer for: the full lookup.
-    TOV_OUT_OF_LINE void call_looked_up_function(action_step& step, const bx_string& name);
+    // CallFunction of a name (without a path when plain_name) the member cache of step did not
+    // answer for: the full lookup.
+    TOV_OUT_OF_LINE void call_looked_up_function(action_step& step, const bx_string& name,
+                                                 bool plain_name);
     // CallFunction right after the Push step whose record pushed its name (the last value
     // there), through the step's member cache.
     void call_function_named_by(action_step& step, push_record& record, const bx_string& name);
@@ -343,7 +351,8 @@ private:
 
 // The member entry of object at the index a cache remembers, while the cache still holds for
 // object: the same object, nothing changed before own members in a read (for a read), no watch
-// (for a write), the same table layout. Null otherwise. The name there is the caller's to check.
+// (for a write), the same table layout. Null otherwise. The name there is the caller's to check,
+// and so is whether the member is still a plain value.
 using member_entry = stringi_hash<as_value>::entry;
 [[gnu::always_inline]] inline const member_entry* remembered_entry(const member_cache& cache,
                                                                   as_object* object,
@@ -357,10 +366,12 @@ using member_entry = stringi_hash<as_value>::entry;
     if (members.layout_version() != cache.layout_version) return nullptr;
     return &members.entry_at(cache.index);
 }
+// The member there, while it is still a plain value (no getter or setter: those run through the
+// full read or write).
 [[gnu::always_inline]] inline const as_value* remembered_slot(const member_cache& cache,
                                                              as_object* object, bool for_write) {
     const member_entry* entry = remembered_entry(cache, object, for_write);
-    return entry ? &entry->value() : nullptr;
+    return entry && !entry->value().is_property() ? &entry->value() : nullptr;
 }
 
 inline const as_value* interpreter::cached_member(const action_step& step, as_object* target,
@@ -378,7 +389,7 @@ inline const as_value* interpreter::cached_member(const action_step& step, as_ob
             return nullptr;
         }
     }
-    return member->is_property() ? nullptr : member;
+    return member;
 }
 
 [[gnu::always_inline]] inline void interpreter::store_remembered(as_object* object, as_value& slot,
@@ -398,7 +409,7 @@ inline const as_value* interpreter::cached_member(const action_step& step, as_ob
 // value that is no property, in the plain variable scope.
 inline bool interpreter::set_cached_variable(action_step& step) {
     // The loop without checks runs without a with block and with the action log off.
-    if (!m_unchecked && (get_verbose_action() || m_with_stack.size() != 0)) return false;
+    if (!m_unchecked && (m_verbose || m_with_stack.size() != 0)) return false;
     if (depth() < 2 || m_env->get_local_frame_top() != 0) return false;
     as_value& value = m_env->top_unchecked(0);
     const as_value& name_value = m_env->top_unchecked(1);
@@ -541,7 +552,9 @@ inline void interpreter::do_return() {
     // without them.
     // Without a with block, a budget, a plain run or the action log there is nothing to check
     // between actions; a With action leaves that loop for the checking one.
-    if (detail::t_run_checks == 0 && !get_verbose_action() && m_with_stack.size() == 0) {
+    // The host turns the action log on or off between runs: it is asked once per run.
+    m_verbose = get_verbose_action();
+    if (detail::t_run_checks == 0 && !m_verbose && m_with_stack.size() == 0) {
         m_unchecked = true;
         run_actions<loop_mode::unchecked>();
         m_unchecked = false;

@@ -56,16 +56,17 @@ const as_value* interpreter::remember_then_read(action_step& step, as_object* ob
     return member ? member : remember_then_read(step, object, name, for_write);
 }
 
-void interpreter::push_variable_remembered(action_step& step, const bx_string& name) {
+void interpreter::push_variable_remembered(action_step& step, const bx_string& name,
+                                           bool plain_name) {
     // With locals, variables are not plain: a local answers first.
-    if (m_with_stack.size() == 0 && !name.has_path_separator()) {
+    if (plain_name && m_with_stack.size() == 0) {
         if (const as_value* local = local_named(name)) {
             // Nothing runs script here: the slot stays where it is while it is copied.
             m_env->push(*local);
             return;
         }
     }
-    if (variables_are_plain() && !name.has_path_separator()) {
+    if (plain_name && variables_are_plain()) {
         // The cache did not answer (push_variable asked it): the name is remembered anew.
         if (const as_value* member = remember_then_read(step, m_env->get_target(), name, false)) {
             m_env->push(*member);
@@ -80,8 +81,9 @@ void interpreter::push_variable_remembered(action_step& step, const bx_string& n
     m_env->push(static_cast<as_value&&>(value));
 }
 
-bool interpreter::read_cached_variable(action_step& step, const bx_string& name, as_value* out) {
-    if (!variables_are_plain() || name.has_path_separator() || get_verbose_action()) return false;
+bool interpreter::read_cached_variable(action_step& step, const bx_string& name, bool plain_name,
+                                       as_value* out) {
+    if (!plain_name || !variables_are_plain() || m_verbose) return false;
     const as_value* member = remembered_member(step, m_env->get_target(), name, false);
     if (!member) return false;
     *out = *member;
@@ -102,7 +104,7 @@ void interpreter::read_member_of_top(action_step& step, const bx_string& fixed_n
     const as_value* member =
         object_slot.is_object() ? remembered_slot(step.cache, object_slot.to_object(), false)
                                 : nullptr;
-    if (!member || member->is_property()) {
+    if (!member) {
         read_member_remembered(step, fixed_name);
     } else if (member->get_type() == as_value::NUMBER) {
         // The number is read before the slot lets the object go.
@@ -115,7 +117,7 @@ void interpreter::read_member_of_top(action_step& step, const bx_string& fixed_n
 
 void interpreter::read_member_remembered(action_step& step, const bx_string& fixed_name) {
     as_value& object_slot = top(0);
-    if (object_slot.is_object() && !get_verbose_action()) {
+    if (object_slot.is_object() && !m_verbose) {
         as_object* object = object_slot.to_object();
         if (const as_value* member = remember_then_read(step, object, fixed_name, false)) {
             // The copy is taken before the slot lets the object go.
@@ -144,7 +146,7 @@ bool interpreter::set_cached_member(action_step& step) {
 }
 
 void interpreter::do_get_variable() {
-    if (!get_verbose_action()) {
+    if (!m_verbose) {
         const bx_string name(top(0).to_bx_string());
         // Read into a new slot above, then moved down over the name.
         drop(1);
@@ -159,7 +161,7 @@ void interpreter::get_variable_generic() {
     as_value value;
     m_env->get_variable(name, m_with_stack, &value);
     top(0) = static_cast<as_value&&>(value);
-    if (!get_verbose_action()) return;
+    if (!m_verbose) return;
     const as_value& v = top(0);
     if (v.is_object()) {
         log_msg("-------------- get var: %s=%s at %p\n", name.c_str(), v.to_string(),
@@ -181,7 +183,7 @@ void interpreter::on_set_variable(int) {
 }
 
 void interpreter::do_set_variable() {
-    const bool verbose = get_verbose_action();
+    const bool verbose = m_verbose;
     const bx_string name(top(1).to_bx_string());
     const as_value value(static_cast<as_value&&>(top(0)));
     drop(2);
