@@ -564,8 +564,7 @@ void interpreter::on_push_plain(int) { do_push(push_view()); }
 // Every record is read from its bytes while the action log is on.
 void interpreter::on_push(int) {
     const action_step& step = *m_step;
-    if (step.kind != step_kind::push_from_bytes && !m_verbose &&
-        runs_from_values(step)) {
+    if (step.kind != step_kind::push_from_bytes && !m_verbose && runs_from_values(step)) {
         push_values(step);
     } else {
         push_from_bytes(step);

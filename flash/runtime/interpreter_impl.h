@@ -494,13 +494,14 @@ inline void interpreter::do_return() {
 // (nothing done) for the other codes and when x is no number.
 [[gnu::always_inline]] inline bool operate_on_number_value(int code, as_value& x, double b) {
     if (x.get_type() != as_value::NUMBER) return false;
-    return operate_on_numbers(code, x.to_number(), b, [&x](auto result) __attribute__((always_inline)) {
+    const auto write = [&x](auto result) __attribute__((always_inline)) {
         if constexpr (is_comparison_result<decltype(result)>) {
             x.set_bool(result);
         } else {
             x.set_double(result);
         }
-    });
+    };
+    return operate_on_numbers(code, x.to_number(), b, write);
 }
 
 [[gnu::always_inline]] inline bool interpreter::operate_on_top(int code, double b) {
