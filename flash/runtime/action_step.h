@@ -113,10 +113,10 @@ struct action_step {
     // A Push whose values hold pool entries: it runs from them only under the pool they were
     // taken from (push_record::dictionary_id).
     bool pooled = false;
-    // A record's payload is at most 65535 bytes, and a Push item takes at least one of them.
+    // At most 65535: a record's length field has 16 bits.
     uint16_t payload_length = 0;
     // The values of the Push record (push), copied here for the loop: value_count from
-    // push_values[value_first].
+    // push_values[value_first]. Each item takes at least one payload byte: 16 bits hold it.
     uint16_t value_count = 0;
     int next_pc = 0;
     int then_end = 0;
