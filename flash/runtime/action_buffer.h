@@ -99,23 +99,9 @@ public:
     }
     int get_decl_dict_processed_at() const { return m_decl_dict_processed_at; }
 
-    // Member caches are found by a key: the pc of a GetVariable, SetVariable, SetMember or
-    // CallFunction (0 or more), or, below 0, that of the Push record whose name the action after
-    // it reads (that name never changes). Each lives in its step.
-    static int cache_key_of_push(int push_pc) { return -1 - push_pc; }
-    static bool cache_key_has_fixed_name(int key) { return key < 0; }
-    // The member cache of a key; null when its step is not prepared. Inline: every cached write
-    // of a variable or member asks it.
-    [[gnu::always_inline]] member_cache* find_member_cache(int key) {
-        action_step* step = find_step(key >= 0 ? key : -1 - key);
-        return step ? &step->cache : nullptr;
-    }
-    // The same, its step prepared when missing (null when it cannot be). The pointer lasts until
-    // the next step is prepared.
-    member_cache* make_member_cache(int key) {
-        action_step* step = prepare_step(key >= 0 ? key : -1 - key);
-        return step ? &step->cache : nullptr;
-    }
+    // The step at index in the prepared steps (action_step::then_step). The reference lasts
+    // until the next step is prepared.
+    action_step& step_at(int index) { return m_buffer->steps[index]; }
 
 private:
     // Prepares the Push record at pc; its index in push_records, or -1 when it cannot be.

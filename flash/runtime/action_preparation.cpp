@@ -245,9 +245,11 @@ action_step* action_buffer::prepare_step(int pc) {
     }
     if (store.record_index.size() < length && !store.record_index.resize(length)) return nullptr;
     action_step step;
+    // The write that takes the step's result through its member cache, when there is one.
+    int write_pc = -1;
     step.pc = pc;
     step.code = static_cast<uint8_t>(header.code);
-    step.payload_length = header.payload_length;
+    step.payload_length = static_cast<uint16_t>(header.payload_length);
     step.next_pc = pc + header.size;
     switch (header.code) {
         case action::PUSH: {
@@ -260,9 +262,14 @@ action_step* action_buffer::prepare_step(int pc) {
             step.kind = push_kind_of(record);
             step.pooled = record.dictionary_id != 0;
             step.value_first = record.value_first;
-            step.value_count = record.value_count;
+            step.value_count = static_cast<uint16_t>(record.value_count);
             settle_result_use(bytes, length, push_result_pc(step.kind, record, step.next_pc),
                               &step);
+            // The SetVariable of a variable updated from itself (the same as the one that takes
+            // the result, when one does).
+            if (step.kind == step_kind::push_read_variable && record.then_stores_at) {
+                write_pc = step.next_pc + record.then_stores_at;
+            }
             break;
         }
         case action::JUMP:
@@ -284,6 +291,19 @@ action_step* action_buffer::prepare_step(int pc) {
                 settle_result_use(bytes, length, step.next_pc, &step);
             }
             break;
+    }
+    const bool result_written =
+        step.then == result_use::set_variable || step.then == result_use::set_member;
+    if (result_written) write_pc = step.then_end - 1;
+    if (write_pc >= 0) {
+        // Prepared now, so that the run reaches the write's cache through this step. A write
+        // has no result of its own: nothing is prepared further.
+        if (const action_step* write = prepare_step(write_pc)) {
+            step.then_step = static_cast<int>(write - store.steps.data());
+        } else if (result_written) {
+            // Without memory for it the write runs on its own.
+            step.then = result_use::none;
+        }
     }
     const int before = store.steps.size();
     store.steps.push_back(step);

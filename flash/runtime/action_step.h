@@ -113,17 +113,26 @@ struct action_step {
     // A Push whose values hold pool entries: it runs from them only under the pool they were
     // taken from (push_record::dictionary_id).
     bool pooled = false;
-    int payload_length = 0;
+    // At most 65535: a record's length field has 16 bits.
+    uint16_t payload_length = 0;
+    // The values of the Push record (push), copied here for the loop: value_count from
+    // push_values[value_first]. Each item takes at least one payload byte: 16 bits hold it.
+    uint16_t value_count = 0;
     int next_pc = 0;
     int then_end = 0;
-    // The Push record, for the Push kinds; -1 otherwise or when none could be prepared. Its
-    // values, copied here for the loop: value_count from push_values[value_first].
+    // The Push record, for the Push kinds; -1 otherwise or when none could be prepared.
     int push = -1;
     int value_first = 0;
-    int value_count = 0;
+    // The step, by its index in the buffer's steps, of the SetVariable or SetMember that takes
+    // the result (then is set_variable or set_member), or of the SetVariable of a variable
+    // updated from itself (push_record::then_stores_at): its member cache is reached through
+    // it. Prepared with this step; -1 when none. An index: steps move as more are prepared.
+    int then_step = -1;
     // For a GetVariable, SetVariable, SetMember or CallFunction, the member its name was last
-    // found at; for a Push whose name the action after it reads, the member of that read.
+    // found at; for a Push whose name the action after it reads, the member of that read (whose
+    // name, the Push's own, never changes: is_push_step of the step's kind).
     member_cache cache;
 };
+static_assert(sizeof(action_step) == 64, "the loop finds a step by a shift");
 
 }  // namespace flash

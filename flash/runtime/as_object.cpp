@@ -92,11 +92,7 @@ bool as_object::set_member(const bx_stringi& name, const as_value& value) {
     if (own_index >= 0 && !m_watches && !value.is_property()) {
         as_value& member = m_members.entry_at(own_index).value();
         if (!member.is_property()) {
-            const int flags = member.get_flags();
-            if (flags & AS_READ_ONLY) return true;
-            if (!may_replace_text(member, value)) return true;
-            member = value;
-            member.set_flags(flags);
+            write_own_member(member, value);
             return true;
         }
     }
@@ -175,14 +171,14 @@ bool as_object::charge_text_change(const as_value& old, const as_value& value) {
     return true;
 }
 
+void as_object::give_back_text(const as_value& old) {
+    // Never refused: the change only gives bytes back.
+    charge_text_change(old, as_value());
+}
+
 bool as_object::store_own(int index, as_value& new_value) {
-    as_value& member = m_members.entry_at(index).value();
-    const int flags = member.get_flags();
-    if (flags & AS_READ_ONLY) return true;
-    if (!may_replace_text(member, new_value)) return true;
     // Flags belong to the member: the written value brings none.
-    member = static_cast<as_value&&>(new_value);
-    member.set_flags(flags);
+    write_own_member(m_members.entry_at(index).value(), static_cast<as_value&&>(new_value));
     return true;
 }
 

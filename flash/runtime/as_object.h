@@ -4,6 +4,7 @@
 // weak link to an ActionScript 3 class whose traits answer property lookups.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "flash/base/array.h"
 #include "flash/base/bx_string.h"
@@ -118,6 +119,25 @@ public:
         if (!m_account || (!old.is_string() && !value.is_string())) [[likely]] return true;
         return charge_text_change(old, value);
     }
+    // The one write of value (an as_value, or a double written in place) into member, a plain
+    // own member of this object: the member keeps its flags, a read-only member keeps its
+    // value, and a text change goes through may_replace_text first. Inline: every member write
+    // ends here.
+    template <class Value>
+    [[gnu::always_inline]] void write_own_member(as_value& member, Value&& value) {
+        const int flags = member.get_flags();
+        if (flags & AS_READ_ONLY) return;
+        if constexpr (std::is_same_v<std::remove_cvref_t<Value>, double>) {
+            // A number takes no text: only the one it replaces is given back.
+            if (m_account && member.is_string()) [[unlikely]] give_back_text(member);
+            // In place: assigning an as_value would clear every field of the source.
+            member.set_double(value);
+        } else {
+            if (!may_replace_text(member, value)) return;
+            member = static_cast<Value&&>(value);
+        }
+        member.set_flags(flags);
+    }
 
     // Stores value with the dont-enum flag straight into the member table.
     void builtin_member(const bx_stringi& name, const as_value& value);
@@ -167,6 +187,9 @@ private:
     }
     bool charge_member(const bx_stringi& name, const as_value& value);
     bool charge_text_change(const as_value& old, const as_value& value);
+    // The account's charge for the text of old, which a number replaces, given back. Out of
+    // line: the loops that write numbers never need it.
+    [[gnu::noinline]] void give_back_text(const as_value& old);
 
     stringi_hash<watch_entry>* m_watches = nullptr;
     weak_ptr<as_object> m_inherited;

@@ -82,65 +82,58 @@ void interpreter::fill_missing(int n) {
     for (int i = saved.size() - 1; i >= 0; --i) m_env->push(saved[i]);
 }
 
+namespace {
+
+// The code groups that share a handler, each listed once for both tables.
+constexpr int unary_codes[] = {action::TO_INTEGER, action::TO_NUMBER, action::TO_STRING,
+                               action::TYPE_OF,    action::NOT,       action::INCREMENT,
+                               action::DECREMENT};
+constexpr int binary_codes[] = {action::ADD,        action::SUBTRACT,   action::MULTIPLY,
+                                action::DIVIDE,     action::MODULO,     action::ADD2,
+                                action::AND,        action::OR,         action::BIT_AND,
+                                action::BIT_OR,     action::BIT_XOR,    action::BIT_LSHIFT,
+                                action::BIT_RSHIFT, action::BIT_URSHIFT};
+constexpr int compare_codes[] = {action::EQUALS,        action::EQUALS2,     action::STRICT_EQUALS,
+                                 action::LESS,          action::LESS2,       action::GREATER,
+                                 action::STRING_EQUALS, action::STRING_LESS,
+                                 action::STRING_GREATER};
+
+}  // namespace
+
 // The actions of every loop, each reached straight from the table; the rest through the switch.
-constexpr interpreter::handler_table interpreter::make_handlers() {
+// plain: the plain loop's table, which runs each action through its own handler alone: the
+// generic rule of the action, with nothing remembered and nothing run together with the actions
+// around it.
+constexpr interpreter::handler_table interpreter::make_handlers(bool plain) {
     handler_table table{};
     for (action_handler& h : table) h = &handle<&interpreter::dispatch>;
-    table[action::PUSH] = &handle<&interpreter::on_push>;
+    const auto set_group = [&table](const auto& codes, action_handler handler) {
+        for (int code : codes) table[code] = handler;
+    };
+    table[action::PUSH] =
+        plain ? &handle<&interpreter::on_push_plain> : &handle<&interpreter::on_push>;
     table[action::POP] = &handle<&interpreter::on_pop>;
     table[action::PUSH_DUPLICATE] = &handle<&interpreter::on_push_duplicate>;
     table[action::STORE_REGISTER] = &handle<&interpreter::on_store_register>;
-    for (int code : {action::TO_INTEGER, action::TO_NUMBER, action::TO_STRING, action::TYPE_OF,
-                     action::NOT, action::INCREMENT, action::DECREMENT}) {
-        table[code] = &handle<&interpreter::on_unary>;
-    }
-    for (int code : {action::ADD, action::SUBTRACT, action::MULTIPLY, action::DIVIDE,
-                     action::MODULO, action::ADD2, action::AND, action::OR, action::BIT_AND,
-                     action::BIT_OR, action::BIT_XOR, action::BIT_LSHIFT, action::BIT_RSHIFT,
-                     action::BIT_URSHIFT}) {
-        table[code] = &handle<&interpreter::on_binary>;
-    }
-    for (int code : {action::EQUALS, action::EQUALS2, action::STRICT_EQUALS, action::LESS,
-                     action::LESS2, action::GREATER, action::STRING_EQUALS, action::STRING_LESS,
-                     action::STRING_GREATER}) {
-        table[code] = &handle<&interpreter::on_compare>;
-    }
-    table[action::GET_VARIABLE] = &handle<&interpreter::on_get_variable>;
-    table[action::SET_VARIABLE] = &handle<&interpreter::on_set_variable>;
+    set_group(unary_codes,
+              plain ? &handle<&interpreter::on_unary_plain> : &handle<&interpreter::on_unary>);
+    set_group(binary_codes,
+              plain ? &handle<&interpreter::on_binary_plain> : &handle<&interpreter::on_binary>);
+    set_group(compare_codes, plain ? &handle<&interpreter::on_compare_plain>
+                                   : &handle<&interpreter::on_compare>);
+    table[action::GET_VARIABLE] = plain ? &handle<&interpreter::on_get_variable_plain>
+                                        : &handle<&interpreter::on_get_variable>;
+    table[action::SET_VARIABLE] = plain ? &handle<&interpreter::on_set_variable_plain>
+                                        : &handle<&interpreter::on_set_variable>;
     table[action::GET_MEMBER] = &handle<&interpreter::on_get_member>;
-    table[action::SET_MEMBER] = &handle<&interpreter::on_set_member>;
+    table[action::SET_MEMBER] = plain ? &handle<&interpreter::on_set_member_plain>
+                                      : &handle<&interpreter::on_set_member>;
     table[action::JUMP] = &handle<&interpreter::on_jump>;
     table[action::IF] = &handle<&interpreter::on_if>;
-    table[action::CALL_FUNCTION] = &handle<&interpreter::on_call_function>;
+    table[action::CALL_FUNCTION] = plain ? &handle<&interpreter::on_call_function_plain>
+                                         : &handle<&interpreter::on_call_function>;
     table[action::CALL_METHOD] = &handle<&interpreter::on_call_method>;
     table[action::RETURN] = &handle<&interpreter::on_return>;
-    return table;
-}
-
-// The plain loop runs each action through its own handler alone: the generic rule of the action,
-// with nothing remembered and nothing run together with the actions around it.
-constexpr interpreter::handler_table interpreter::make_plain_handlers() {
-    handler_table table = make_handlers();
-    table[action::PUSH] = &handle<&interpreter::on_push_plain>;
-    for (int code : {action::TO_INTEGER, action::TO_NUMBER, action::TO_STRING, action::TYPE_OF,
-                     action::NOT, action::INCREMENT, action::DECREMENT}) {
-        table[code] = &handle<&interpreter::on_unary_plain>;
-    }
-    for (int code : {action::ADD, action::SUBTRACT, action::MULTIPLY, action::DIVIDE,
-                     action::MODULO, action::ADD2, action::AND, action::OR, action::BIT_AND,
-                     action::BIT_OR, action::BIT_XOR, action::BIT_LSHIFT, action::BIT_RSHIFT,
-                     action::BIT_URSHIFT}) {
-        table[code] = &handle<&interpreter::on_binary_plain>;
-    }
-    for (int code : {action::EQUALS, action::EQUALS2, action::STRICT_EQUALS, action::LESS,
-                     action::LESS2, action::GREATER, action::STRING_EQUALS, action::STRING_LESS,
-                     action::STRING_GREATER}) {
-        table[code] = &handle<&interpreter::on_compare_plain>;
-    }
-    table[action::GET_VARIABLE] = &handle<&interpreter::on_get_variable_plain>;
-    table[action::SET_VARIABLE] = &handle<&interpreter::on_set_variable_plain>;
-    table[action::SET_MEMBER] = &handle<&interpreter::on_set_member_plain>;
-    table[action::CALL_FUNCTION] = &handle<&interpreter::on_call_function_plain>;
     return table;
 }
 
@@ -148,9 +141,8 @@ template <interpreter::loop_mode mode>
 void interpreter::run_actions() {
     constexpr bool checked = mode != loop_mode::unchecked;
     // Local to this file: reached without an indirection through the symbol table.
-    static constexpr handler_table handlers =
-        mode == loop_mode::plain ? make_plain_handlers() : make_handlers();
-    const bool verbose = checked && get_verbose_action();
+    static constexpr handler_table handlers = make_handlers(mode == loop_mode::plain);
+    const bool verbose = checked && m_verbose;
     // m_end is tested after every action: the loop starts running.
     while (m_pc < m_stop) {
         if constexpr (checked) {
@@ -222,7 +214,7 @@ void interpreter::run_actions() {
                     break;
                 case step_kind::number_step:
                     if (step_number_on_top(code)) {
-                        consume_result(step->then, step->then_end);
+                        consume_result(step->then, step->then_end, step->then_step);
                     } else {
                         handlers[code](*this, code);
                     }
@@ -304,7 +296,7 @@ as_value* interpreter::local_register(int n) {
 }
 
 void interpreter::do_push(const push_view& record) {
-    const bool verbose = get_verbose_action();
+    const bool verbose = m_verbose;
     const bx_string* texts = record.texts;
     const int text_count = record.text_count;
     int text_index = 0;
@@ -408,7 +400,7 @@ void interpreter::do_store_register() {
     payload_reader in = payload();
     const int reg = in.u8();
     if (payload_failed(in)) return;
-    const bool verbose = get_verbose_action();
+    const bool verbose = m_verbose;
     const as_value value(top(0));
     if (m_is_function2) {
         as_value* slot = local_register(reg);
@@ -430,7 +422,7 @@ void interpreter::do_with() {
     payload_reader in = payload();
     const int block = in.u16();
     if (payload_failed(in)) return;
-    if (get_verbose_action()) {
+    if (m_verbose) {
         log_msg("-------------- with block start: stack size is %d\n", m_with_stack.size());
     }
     if (m_with_stack.size() < 8) {
@@ -464,9 +456,9 @@ void interpreter::do_if() {
     const bool condition = top(0).to_bool();
     drop_one();
     if (condition) {
-        if (get_verbose_action()) log_msg("-------------- branch is done\n");
+        if (m_verbose) log_msg("-------------- branch is done\n");
         do_jump(offset);
-    } else if (get_verbose_action()) {
+    } else if (m_verbose) {
         log_msg("-------------- no branch\n");
     }
 }
@@ -518,11 +510,13 @@ void interpreter::on_push_plain(int) { do_push(push_view()); }
     const member_entry* read = remembered_entry(step.cache, target, false);
     if (!read || read->value().get_type() != as_value::NUMBER) return false;
     // The same entry, so of the same name: the write reaches it as the read does.
-    const member_cache* write_cache = m_buffer.find_member_cache(store_pc);
-    if (!write_cache || remembered_entry(*write_cache, target, true) != read) return false;
+    if (step.then_step < 0 ||
+        remembered_entry(m_buffer.step_at(step.then_step).cache, target, true) != read) {
+        return false;
+    }
     as_value& slot = const_cast<as_value&>(read->value());
     const double value = slot.to_number();
-    write_number_to_member(
+    target->write_own_member(
         slot, record.then_steps
                   ? step_number(record.then_steps, value)
                   : arithmetic_on_numbers(record.then_operates, value, record.then_operand));
@@ -570,8 +564,7 @@ void interpreter::on_push_plain(int) { do_push(push_view()); }
 // Every record is read from its bytes while the action log is on.
 void interpreter::on_push(int) {
     const action_step& step = *m_step;
-    if (step.kind != step_kind::push_from_bytes && !get_verbose_action() &&
-        runs_from_values(step)) {
+    if (step.kind != step_kind::push_from_bytes && !m_verbose && runs_from_values(step)) {
         push_values(step);
     } else {
         push_from_bytes(step);
@@ -595,11 +588,11 @@ void interpreter::on_push(int) {
                      ? remembered_slot(step.cache, m_env->get_target(), false)
                      : local_named(values[count - 1].to_bx_string());
     }
-    if (member && !member->is_property()) {
+    if (member) {
         if (join_read_with_step(*record, *member)) return;
         m_env->push(*member);
     } else {
-        push_variable_remembered(push_cache_key(step), values[count - 1].to_bx_string());
+        push_variable_remembered(step, values[count - 1].to_bx_string(), record->reads_plain_name);
     }
     ++m_next_pc;
 }
@@ -615,10 +608,11 @@ void interpreter::on_push(int) {
     // The call may prepare steps, which moves them: what takes its result is read before.
     const result_use then = step.then;
     const int then_end = step.then_end;
+    const int then_step = step.then_step;
     const as_value* values = m_buffer.get_store()->push_values.data() + step.value_first;
     m_pc = m_next_pc++;
     call_function_named_by(step, *record, values[step.value_count - 1].to_bx_string());
-    consume_result(then, then_end);
+    consume_result(then, then_end, then_step);
 }
 
 // The object is the value below the name the GetMember after the record reads; without one the
@@ -652,7 +646,7 @@ void interpreter::on_push(int) {
     // depth() again: a stack that could not grow took fewer values.
     if (depth() >= 1 && operate_on_top(record->then_operates, values[count - 1].to_number())) {
         m_pc = m_next_pc++;
-        consume_result(step.then, step.then_end);
+        consume_result(step.then, step.then_end, step.then_step);
         return;
     }
     m_env->push(values[count - 1]);

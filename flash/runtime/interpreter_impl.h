@@ -57,9 +57,9 @@ private:
     }
     static constexpr int action_code_count = 256;
     using handler_table = std::array<action_handler, action_code_count>;
-    static constexpr handler_table make_handlers();
-    // The table of the plain loop: the handlers above without the records they run with.
-    static constexpr handler_table make_plain_handlers();
+    // The table of the loops; plain: that of the plain loop, the handlers without the records
+    // they run with.
+    static constexpr handler_table make_handlers(bool plain);
     void dispatch(int code);
     void on_push(int code);
     // The Push kinds of step_kind, with the records each runs together with it.
@@ -91,7 +91,7 @@ private:
     void on_call_function(int code);
     void on_call_method(int code);
     void on_return(int code);
-    // The plain loop's handlers (make_plain_handlers).
+    // The plain loop's handlers (make_handlers(true)).
     void on_push_plain(int code);
     void on_unary_plain(int code);
     void on_binary_plain(int code);
@@ -144,10 +144,12 @@ private:
     // In the loop without checks, after an arithmetic or comparison step or a call left a value
     // at the top: what its step settled to take it (use, the records of which end at end), right
     // after it, runs as part of the same step when it takes its plain path.
-    void consume_result(result_use use, int end);
+    // The step of the write that takes it is the prepared step at index write_step
+    // (action_step::then_step).
+    void consume_result(result_use use, int end, int write_step);
     // The same for the running step, which nothing has moved since the loop read it.
     [[gnu::always_inline]] void consume_result() {
-        if (m_unchecked) consume_result(m_step->then, m_step->then_end);
+        if (m_unchecked) consume_result(m_step->then, m_step->then_end, m_step->then_step);
     }
     // Not of the value at the top (the stack holds one) and the If right after it, which ends at
     // if_end, as one.
@@ -181,7 +183,7 @@ private:
     // top, which the value read replaces, through the member cache the step keeps.
     void read_member_of_top(action_step& step, const bx_string& fixed_name);
     // The rest of that read when the cache did not answer.
-    TOV_OUT_OF_LINE void read_member_remembered(int key, const bx_string& fixed_name);
+    TOV_OUT_OF_LINE void read_member_remembered(action_step& step, const bx_string& fixed_name);
     void do_store_register();
     as_value* local_register(int n);
 
@@ -209,53 +211,57 @@ private:
     bool variables_are_plain() const {
         return m_with_stack.size() == 0 && m_env->get_local_frame_top() == 0;
     }
-    // Pushes the value of variable name, read through the member cache of key (see
-    // action_buffer::find_member_cache) when it has one that holds.
-    void push_variable(int key, const bx_string& name) {
-        if (variables_are_plain() && !name.has_path_separator()) {
-            if (const as_value* member = cached_member(key, m_env->get_target(), name, false)) {
+    // Pushes the value of variable name, read through the member cache of step (the running
+    // GetVariable's) when it has one that holds.
+    void push_variable(action_step& step, const bx_string& name) {
+        const bool plain_name = !name.has_path_separator();
+        if (plain_name && variables_are_plain()) {
+            if (const as_value* member = cached_member(step, m_env->get_target(), name, false)) {
                 m_env->push(*member);
                 return;
             }
         }
-        push_variable_remembered(key, name);
+        push_variable_remembered(step, name, plain_name);
     }
-    // The key of the member cache of the read after a Push step.
-    static int push_cache_key(const action_step& step) {
-        return action_buffer::cache_key_of_push(step.pc);
-    }
-    // The rest of push_variable: the cache filled, or the full lookup.
-    void push_variable_remembered(int key, const bx_string& name);
-    // The member of object that the cache of key remembers for name, when it still holds it as a
-    // plain value that a read (or write) of name would find there; null otherwise.
-    const as_value* cached_member(int key, as_object* object, const bx_string& name,
-                                  bool for_write);
-    // Remembers where name lies in object's members in the cache of key; true when it is a plain
-    // own member the cache can answer for.
-    bool remember_member(int key, as_object* object, const bx_string& name, bool for_write);
+    // The rest of push_variable: the cache filled, or the full lookup. plain_name: name has no
+    // path (settled from the bytes for a Push step's own name).
+    void push_variable_remembered(action_step& step, const bx_string& name, bool plain_name);
+    // The member of object that the cache of step remembers for name, when it still holds it as
+    // a plain value that a read (or write) of name would find there; null otherwise.
+    const as_value* cached_member(const action_step& step, as_object* object,
+                                  const bx_string& name, bool for_write);
+    // Remembers where name lies in object's members in the cache of step; true when it is a
+    // plain own member the cache can answer for.
+    bool remember_member(action_step& step, as_object* object, const bx_string& name,
+                         bool for_write);
     // remember_member, then cached_member when it remembered a plain own member; null
     // otherwise.
-    const as_value* remember_then_read(int key, as_object* object, const bx_string& name,
-                                       bool for_write);
+    const as_value* remember_then_read(action_step& step, as_object* object,
+                                       const bx_string& name, bool for_write);
     // cached_member, remembering name first when the cache does not answer.
-    const as_value* remembered_member(int key, as_object* object, const bx_string& name,
-                                      bool for_write);
+    const as_value* remembered_member(action_step& step, as_object* object,
+                                      const bx_string& name, bool for_write);
     // Writes the value at the top into a remembered member, which keeps its flags, and drops
     // count values (the stack holds at least that many).
     void store_remembered(as_object* object, as_value& slot, int count);
-    // The value of variable name through the member cache of key into *out; false (nothing
-    // read) when the cache cannot answer and the full lookup must run.
-    bool read_cached_variable(int key, const bx_string& name, as_value* out);
-    // SetVariable through the cache: true when it wrote (and dropped name and value).
-    bool set_cached_variable();
-    // Writes the value at the top into member name of object through the member cache of this
-    // action, and drops count values (the stack holds at least that many); false (nothing
+    // The value of variable name (without a path when plain_name) through the member cache of
+    // step into *out; false (nothing read) when the cache cannot answer and the full lookup
+    // must run.
+    bool read_cached_variable(action_step& step, const bx_string& name, bool plain_name,
+                              as_value* out);
+    // SetVariable through the cache of its step: true when it wrote (and dropped name and
+    // value).
+    bool set_cached_variable(action_step& step);
+    // Writes the value at the top into member name of object through the member cache of step,
+    // the write's, and drops count values (the stack holds at least that many); false (nothing
     // done) when it cannot answer for a plain own member.
-    bool store_to_member(as_object* object, const bx_string& name, int count);
+    bool store_to_member(action_step& step, as_object* object, const bx_string& name, int count);
     // The rest of store_to_member when the cache did not answer: the name remembered anew.
-    [[gnu::noinline]] bool store_remembering(as_object* object, const bx_string& name, int count);
-    // SetMember through the cache: true when it wrote (and dropped object, name and value).
-    bool set_cached_member();
+    [[gnu::noinline]] bool store_remembering(action_step& step, as_object* object,
+                                             const bx_string& name, int count);
+    // SetMember through the cache of its step: true when it wrote (and dropped object, name and
+    // value).
+    bool set_cached_member(action_step& step);
     void do_delete();
     void do_delete2();
     void do_get_member();
@@ -317,6 +323,8 @@ private:
     bool m_budgeted = false;
     // Whether the loop without checks runs.
     bool m_unchecked = false;
+    // Whether the action log is on, for the whole run (false in the loop without checks).
+    bool m_verbose = false;
     // The step the loop runs (not in the plain loop); valid until a script runs.
     action_step* m_step = nullptr;
 
@@ -331,8 +339,10 @@ private:
     // The end of CallFunction: the call of the function value func, read for the name at the top
     // when by_name, or the value itself.
     void call_function_value(const as_value* func, bool by_name, push_record* record = nullptr);
-    // CallFunction of a name the member cache of key did not answer for: the full lookup.
-    TOV_OUT_OF_LINE void call_looked_up_function(int key, const bx_string& name);
+    // CallFunction of a name (without a path when plain_name) the member cache of step did not
+    // answer for: the full lookup.
+    TOV_OUT_OF_LINE void call_looked_up_function(action_step& step, const bx_string& name,
+                                                 bool plain_name);
     // CallFunction right after the Push step whose record pushed its name (the last value
     // there), through the step's member cache.
     void call_function_named_by(action_step& step, push_record& record, const bx_string& name);
@@ -341,7 +351,8 @@ private:
 
 // The member entry of object at the index a cache remembers, while the cache still holds for
 // object: the same object, nothing changed before own members in a read (for a read), no watch
-// (for a write), the same table layout. Null otherwise. The name there is the caller's to check.
+// (for a write), the same table layout. Null otherwise. The name there is the caller's to check,
+// and so is whether the member is still a plain value.
 using member_entry = stringi_hash<as_value>::entry;
 [[gnu::always_inline]] inline const member_entry* remembered_entry(const member_cache& cache,
                                                                   as_object* object,
@@ -355,77 +366,65 @@ using member_entry = stringi_hash<as_value>::entry;
     if (members.layout_version() != cache.layout_version) return nullptr;
     return &members.entry_at(cache.index);
 }
+// The member there, while it is still a plain value (no getter or setter: those run through the
+// full read or write).
 [[gnu::always_inline]] inline const as_value* remembered_slot(const member_cache& cache,
                                                              as_object* object, bool for_write) {
     const member_entry* entry = remembered_entry(cache, object, for_write);
-    return entry ? &entry->value() : nullptr;
+    return entry && !entry->value().is_property() ? &entry->value() : nullptr;
 }
 
-inline const as_value* interpreter::cached_member(int key, as_object* target,
+inline const as_value* interpreter::cached_member(const action_step& step, as_object* target,
                                                  const bx_string& name, bool for_write) {
-    const member_cache* cache = m_buffer.find_member_cache(key);
-    if (!cache) return nullptr;
-    const as_value* member = remembered_slot(*cache, target, for_write);
+    const member_cache& cache = step.cache;
+    const as_value* member = remembered_slot(cache, target, for_write);
     if (!member) return nullptr;
-    // The name may still differ: the same action may read a name computed each time.
-    if (!action_buffer::cache_key_has_fixed_name(key)) {
+    // The name may still differ: an action other than a Push may read a name computed each
+    // time.
+    if (!is_push_step(step.kind)) {
         const stringi_hash<as_value>& members = target->get_members();
         const bx_stringi& member_name = name.to_bx_stringi();
-        if (!members.holds_key_at(cache->index, member_name,
+        if (!members.holds_key_at(cache.index, member_name,
                                   stringi_hash<as_value>::key_hash(member_name))) {
             return nullptr;
         }
     }
-    return member->is_property() ? nullptr : member;
-}
-
-// A number written into a member slot as set_member writes it: the member keeps its flags, and a
-// read-only member keeps its value.
-[[gnu::always_inline]] inline void write_number_to_member(as_value& slot, double number) {
-    const int flags = slot.get_flags();
-    if (flags & AS_READ_ONLY) return;
-    slot.set_double(number);
-    slot.set_flags(flags);
+    return member;
 }
 
 [[gnu::always_inline]] inline void interpreter::store_remembered(as_object* object, as_value& slot,
                                                                int count) {
     as_value& value = m_env->top_unchecked(0);
+    // Whatever holds the object of the member (the stack, the environment) holds it until the
+    // value is in.
     if (value.get_type() == as_value::NUMBER) {
-        // A number is written in place; moving would clear every field of the source.
-        write_number_to_member(slot, value.to_number());
+        object->write_own_member(slot, value.to_number());
     } else {
-        const int flags = slot.get_flags();
-        // As for a number. Whatever holds the object of the member (the stack, the environment)
-        // holds it until the value is in.
-        if (!(flags & AS_READ_ONLY) && object->may_replace_text(slot, value)) {
-            slot = static_cast<as_value&&>(value);
-            slot.set_flags(flags);
-        }
+        object->write_own_member(slot, static_cast<as_value&&>(value));
     }
     m_env->drop_held(count);
 }
 
 // Inline: the write of every loop counter and sum. The stack holds a name without a path and a
 // value that is no property, in the plain variable scope.
-inline bool interpreter::set_cached_variable() {
+inline bool interpreter::set_cached_variable(action_step& step) {
     // The loop without checks runs without a with block and with the action log off.
-    if (!m_unchecked && (get_verbose_action() || m_with_stack.size() != 0)) return false;
+    if (!m_unchecked && (m_verbose || m_with_stack.size() != 0)) return false;
     if (depth() < 2 || m_env->get_local_frame_top() != 0) return false;
     as_value& value = m_env->top_unchecked(0);
     const as_value& name_value = m_env->top_unchecked(1);
     if (!name_value.is_string() || value.is_property()) return false;
     const bx_string& name = name_value.to_bx_string();
-    return !name.has_path_separator() && store_to_member(m_env->get_target(), name, 2);
+    return !name.has_path_separator() && store_to_member(step, m_env->get_target(), name, 2);
 }
 
-inline bool interpreter::store_to_member(as_object* object, const bx_string& name, int count) {
-    const member_cache* cache = m_buffer.find_member_cache(m_pc);
-    const member_entry* entry = cache ? remembered_entry(*cache, object, true) : nullptr;
+inline bool interpreter::store_to_member(action_step& step, as_object* object,
+                                          const bx_string& name, int count) {
+    const member_entry* entry = remembered_entry(step.cache, object, true);
     // The table kept its layout, so the entry at the index is the live one remembered; only its
     // name is left to compare, since the name here may be computed.
     if (!entry || entry->value().is_property() || !(entry->key() == name.to_bx_stringi())) {
-        return store_remembering(object, name, count);
+        return store_remembering(step, object, name, count);
     }
     store_remembered(object, const_cast<as_value&>(entry->value()), count);
     return true;
@@ -443,7 +442,8 @@ inline void interpreter::branch_if_not(int if_end) {
     if (condition) do_jump(branch_offset());
 }
 
-[[gnu::always_inline]] inline void interpreter::consume_result(result_use use, int end) {
+[[gnu::always_inline]] inline void interpreter::consume_result(result_use use, int end,
+                                                               int write_step) {
     // The records that take the result lie inside the section, or they run on their own.
     if (!m_unchecked || use == result_use::none || end > m_stop) return;
     const int pc = m_next_pc;
@@ -451,10 +451,11 @@ inline void interpreter::branch_if_not(int if_end) {
     switch (use) {
         case result_use::set_variable:
         case result_use::set_member: {
-            // Its member cache is found by its own pc.
+            // Through the member cache of the write's own step, prepared with this one.
             m_pc = pc;
-            const bool written =
-                use == result_use::set_variable ? set_cached_variable() : set_cached_member();
+            action_step& write = m_buffer.step_at(write_step);
+            const bool written = use == result_use::set_variable ? set_cached_variable(write)
+                                                                 : set_cached_member(write);
             if (written) {
                 m_next_pc = pc + 1;
                 return;
@@ -491,32 +492,27 @@ inline void interpreter::do_return() {
 
 // The arithmetic and comparisons two numbers take straight, the result written over x; false
 // (nothing done) for the other codes and when x is no number.
-[[gnu::always_inline]] inline bool operate_on_numbers(int code, as_value& x, double b) {
+[[gnu::always_inline]] inline bool operate_on_number_value(int code, as_value& x, double b) {
     if (x.get_type() != as_value::NUMBER) return false;
-    const double a = x.to_number();
-    // The cases are the codes of operates_on_numbers, each running its one rule.
-    switch (code) {
-        case action::ADD:
-        case action::ADD2:
-        case action::SUBTRACT:
-        case action::MULTIPLY:
-        case action::DIVIDE: x.set_double(arithmetic_on_numbers(code, a, b)); return true;
-        case action::LESS: x.set_bool(compare_numbers(action::LESS, a, b)); return true;
-        case action::LESS2: x.set_bool(compare_numbers(action::LESS2, a, b)); return true;
-        case action::GREATER: x.set_bool(compare_numbers(action::GREATER, a, b)); return true;
-        default: return false;
-    }
+    const auto write = [&x](auto result) __attribute__((always_inline)) {
+        if constexpr (is_comparison_result<decltype(result)>) {
+            x.set_bool(result);
+        } else {
+            x.set_double(result);
+        }
+    };
+    return operate_on_numbers(code, x.to_number(), b, write);
 }
 
 [[gnu::always_inline]] inline bool interpreter::operate_on_top(int code, double b) {
-    return operate_on_numbers(code, m_env->top_unchecked(0), b);
+    return operate_on_number_value(code, m_env->top_unchecked(0), b);
 }
 
 [[gnu::always_inline]] inline bool interpreter::operate_on_top_two(int code) {
     if (depth() < 2) return false;
     const as_value& y = m_env->top_unchecked(0);
     if (y.get_type() != as_value::NUMBER) return false;
-    if (!operate_on_numbers(code, m_env->top_unchecked(1), y.to_number())) return false;
+    if (!operate_on_number_value(code, m_env->top_unchecked(1), y.to_number())) return false;
     m_env->drop_held(1);
     return true;
 }
@@ -557,7 +553,9 @@ inline void interpreter::do_return() {
     // without them.
     // Without a with block, a budget, a plain run or the action log there is nothing to check
     // between actions; a With action leaves that loop for the checking one.
-    if (detail::t_run_checks == 0 && !get_verbose_action() && m_with_stack.size() == 0) {
+    // The host turns the action log on or off between runs: it is asked once per run.
+    m_verbose = get_verbose_action();
+    if (detail::t_run_checks == 0 && !m_verbose && m_with_stack.size() == 0) {
         m_unchecked = true;
         run_actions<loop_mode::unchecked>();
         m_unchecked = false;

@@ -125,7 +125,7 @@ void interpreter::read_member(const as_value& object_value, const bx_string& nam
     } else {
         object_value.get_member(name, result);
     }
-    if (get_verbose_action()) {
+    if (m_verbose) {
         if (result->is_object()) {
             log_msg("-------------- get_member %s=%s at %p\n", name.c_str(), result->to_string(),
                     static_cast<void*>(result->to_object()));
@@ -136,7 +136,7 @@ void interpreter::read_member(const as_value& object_value, const bx_string& nam
 }
 
 void interpreter::do_set_member() {
-    if (!get_verbose_action() && set_cached_member()) return;
+    if (!m_verbose && set_cached_member(*m_step)) return;
     set_member_generic();
 }
 
@@ -149,11 +149,11 @@ void interpreter::set_member_generic() {
     if (obj) {
         as_keep_alive keep(obj);
         obj->set_member(name, value);
-        if (get_verbose_action()) {
+        if (m_verbose) {
             log_msg("-------------- set_member [%p].%s=%s\n", static_cast<void*>(obj),
                     name.c_str(), value.to_string());
         }
-    } else if (get_verbose_action()) {
+    } else if (m_verbose) {
         log_msg("-------------- set_member %s.%s=%s on invalid object!\n", top(2).to_string(),
                 name.c_str(), value.to_string());
     }
@@ -238,7 +238,7 @@ as_value interpreter::construct(const as_value& ctor, const bx_string& class_nam
 
 void interpreter::do_new_object() {
     const bx_string class_name(m_env->pop().to_bx_string());
-    if (get_verbose_action()) log_msg("-------------- new object: %s\n", class_name.c_str());
+    if (m_verbose) log_msg("-------------- new object: %s\n", class_name.c_str());
     int nargs = m_env->pop().to_int();
     if (nargs < 0) nargs = 0;
     if (nargs > depth()) nargs = depth();
@@ -372,11 +372,12 @@ void interpreter::do_extends() {
     m_env->push(static_cast<as_value&&>(result));
 }
 
-void interpreter::call_looked_up_function(int key, const bx_string& name) {
+void interpreter::call_looked_up_function(action_step& step, const bx_string& name,
+                                          bool plain_name) {
     // Remembers the name for the next run; the full lookup may run a getter, which may grow the
     // stack: it reads a copy of the name.
     as_value looked_up;
-    if (!read_cached_variable(key, name, &looked_up)) {
+    if (!read_cached_variable(step, name, plain_name, &looked_up)) {
         const bx_string held(name);
         m_env->get_variable(held, m_with_stack, &looked_up);
     }
@@ -390,10 +391,10 @@ void interpreter::call_function_named_by(action_step& step, push_record& record,
         record.reads_plain_name && m_env->get_local_frame_top() == 0
             ? remembered_slot(step.cache, m_env->get_target(), false)
             : nullptr;
-    if (func && !func->is_property()) {
+    if (func) {
         call_function_value(func, true, &record);
     } else {
-        call_looked_up_function(push_cache_key(step), name);
+        call_looked_up_function(step, name, record.reads_plain_name);
     }
 }
 
@@ -405,13 +406,14 @@ void interpreter::do_call_function() {
     }
     // A member the cache remembers is read in place.
     const bx_string& name = func->to_bx_string();
-    func = variables_are_plain() && !name.has_path_separator() && !get_verbose_action()
-               ? cached_member(m_pc, m_env->get_target(), name, false)
+    const bool plain_name = !name.has_path_separator();
+    func = plain_name && variables_are_plain() && !m_verbose
+               ? cached_member(*m_step, m_env->get_target(), name, false)
                : nullptr;
     if (func) {
         call_function_value(func, true);
     } else {
-        call_looked_up_function(m_pc, name);
+        call_looked_up_function(*m_step, name, plain_name);
     }
 }
 

@@ -17,13 +17,13 @@ constexpr int remember_retry_period = 256;
 
 }  // namespace
 
-bool interpreter::remember_member(int key, as_object* target, const bx_string& name,
+bool interpreter::remember_member(action_step& step, as_object* target, const bx_string& name,
                                   bool for_write) {
     if (!target) return false;
-    member_cache* cache = m_buffer.find_member_cache(key);
-    if (cache && cache->misses >= remember_attempts) {
-        if (++cache->misses < remember_attempts + remember_retry_period) return false;
-        cache->misses = remember_attempts;
+    member_cache& cache = step.cache;
+    if (cache.misses >= remember_attempts) {
+        if (++cache.misses < remember_attempts + remember_retry_period) return false;
+        cache.misses = remember_attempts;
     }
     // Nothing here runs script: the name stays valid, and so does the target.
     const bx_stringi& member_name = name.to_bx_stringi();
@@ -32,44 +32,43 @@ bool interpreter::remember_member(int key, as_object* target, const bx_string& n
     const stringi_hash<as_value>& members = target->get_members();
     const int index = own ? members.find_index(member_name) : -1;
     const bool usable = index >= 0 && !members.entry_at(index).value().is_property();
-    if (!cache) cache = m_buffer.make_member_cache(key);
-    if (!cache) return false;
-    as_object* before = cache->object.get_ptr();
-    if ((!usable || (before && before != target)) && cache->misses < remember_attempts) {
-        ++cache->misses;
+    as_object* before = cache.object.get_ptr();
+    if ((!usable || (before && before != target)) && cache.misses < remember_attempts) {
+        ++cache.misses;
     }
-    cache->object = target;
-    cache->lookup_version = member_lookup_version();
-    cache->index = usable ? index : -1;
-    cache->layout_version = members.layout_version();
+    cache.object = target;
+    cache.lookup_version = member_lookup_version();
+    cache.index = usable ? index : -1;
+    cache.layout_version = members.layout_version();
     return usable;
 }
 
-const as_value* interpreter::remember_then_read(int key, as_object* object, const bx_string& name,
-                                                bool for_write) {
-    return remember_member(key, object, name, for_write)
-               ? cached_member(key, object, name, for_write)
+const as_value* interpreter::remember_then_read(action_step& step, as_object* object,
+                                                const bx_string& name, bool for_write) {
+    return remember_member(step, object, name, for_write)
+               ? cached_member(step, object, name, for_write)
                : nullptr;
 }
 
 [[gnu::always_inline]] inline const as_value* interpreter::remembered_member(
-    int key, as_object* object, const bx_string& name, bool for_write) {
-    const as_value* member = cached_member(key, object, name, for_write);
-    return member ? member : remember_then_read(key, object, name, for_write);
+    action_step& step, as_object* object, const bx_string& name, bool for_write) {
+    const as_value* member = cached_member(step, object, name, for_write);
+    return member ? member : remember_then_read(step, object, name, for_write);
 }
 
-void interpreter::push_variable_remembered(int key, const bx_string& name) {
+void interpreter::push_variable_remembered(action_step& step, const bx_string& name,
+                                           bool plain_name) {
     // With locals, variables are not plain: a local answers first.
-    if (m_with_stack.size() == 0 && !name.has_path_separator()) {
+    if (plain_name && m_with_stack.size() == 0) {
         if (const as_value* local = local_named(name)) {
             // Nothing runs script here: the slot stays where it is while it is copied.
             m_env->push(*local);
             return;
         }
     }
-    if (variables_are_plain() && !name.has_path_separator()) {
+    if (plain_name && variables_are_plain()) {
         // The cache did not answer (push_variable asked it): the name is remembered anew.
-        if (const as_value* member = remember_then_read(key, m_env->get_target(), name, false)) {
+        if (const as_value* member = remember_then_read(step, m_env->get_target(), name, false)) {
             m_env->push(*member);
             return;
         }
@@ -82,16 +81,18 @@ void interpreter::push_variable_remembered(int key, const bx_string& name) {
     m_env->push(static_cast<as_value&&>(value));
 }
 
-bool interpreter::read_cached_variable(int key, const bx_string& name, as_value* out) {
-    if (!variables_are_plain() || name.has_path_separator() || get_verbose_action()) return false;
-    const as_value* member = remembered_member(key, m_env->get_target(), name, false);
+bool interpreter::read_cached_variable(action_step& step, const bx_string& name, bool plain_name,
+                                       as_value* out) {
+    if (!plain_name || !variables_are_plain() || m_verbose) return false;
+    const as_value* member = remembered_member(step, m_env->get_target(), name, false);
     if (!member) return false;
     *out = *member;
     return true;
 }
 
-bool interpreter::store_remembering(as_object* object, const bx_string& name, int count) {
-    const as_value* member = remember_then_read(m_pc, object, name, true);
+bool interpreter::store_remembering(action_step& step, as_object* object, const bx_string& name,
+                                    int count) {
+    const as_value* member = remember_then_read(step, object, name, true);
     if (!member) return false;
     store_remembered(object, const_cast<as_value&>(*member), count);
     return true;
@@ -103,8 +104,8 @@ void interpreter::read_member_of_top(action_step& step, const bx_string& fixed_n
     const as_value* member =
         object_slot.is_object() ? remembered_slot(step.cache, object_slot.to_object(), false)
                                 : nullptr;
-    if (!member || member->is_property()) {
-        read_member_remembered(push_cache_key(step), fixed_name);
+    if (!member) {
+        read_member_remembered(step, fixed_name);
     } else if (member->get_type() == as_value::NUMBER) {
         // The number is read before the slot lets the object go.
         object_slot.set_double(member->to_number());
@@ -114,11 +115,11 @@ void interpreter::read_member_of_top(action_step& step, const bx_string& fixed_n
     }
 }
 
-void interpreter::read_member_remembered(int key, const bx_string& fixed_name) {
+void interpreter::read_member_remembered(action_step& step, const bx_string& fixed_name) {
     as_value& object_slot = top(0);
-    if (object_slot.is_object() && !get_verbose_action()) {
+    if (object_slot.is_object() && !m_verbose) {
         as_object* object = object_slot.to_object();
-        if (const as_value* member = remember_then_read(key, object, fixed_name, false)) {
+        if (const as_value* member = remember_then_read(step, object, fixed_name, false)) {
             // The copy is taken before the slot lets the object go.
             object_slot = *member;
             return;
@@ -132,7 +133,7 @@ void interpreter::read_member_remembered(int key, const bx_string& fixed_name) {
     top(0) = static_cast<as_value&&>(value);
 }
 
-bool interpreter::set_cached_member() {
+bool interpreter::set_cached_member(action_step& step) {
     if (depth() < 3) return false;
     const as_value& object_value = m_env->top_unchecked(2);
     const as_value& name_value = m_env->top_unchecked(1);
@@ -141,15 +142,15 @@ bool interpreter::set_cached_member() {
         return false;
     }
     as_object* object = object_value.to_object();
-    return object && store_to_member(object, name_value.to_bx_string(), 3);
+    return object && store_to_member(step, object, name_value.to_bx_string(), 3);
 }
 
 void interpreter::do_get_variable() {
-    if (!get_verbose_action()) {
+    if (!m_verbose) {
         const bx_string name(top(0).to_bx_string());
         // Read into a new slot above, then moved down over the name.
         drop(1);
-        push_variable(m_pc, name);
+        push_variable(*m_step, name);
         return;
     }
     get_variable_generic();
@@ -160,7 +161,7 @@ void interpreter::get_variable_generic() {
     as_value value;
     m_env->get_variable(name, m_with_stack, &value);
     top(0) = static_cast<as_value&&>(value);
-    if (!get_verbose_action()) return;
+    if (!m_verbose) return;
     const as_value& v = top(0);
     if (v.is_object()) {
         log_msg("-------------- get var: %s=%s at %p\n", name.c_str(), v.to_string(),
@@ -178,11 +179,11 @@ void interpreter::on_get_variable_plain(int) {
 void interpreter::on_set_variable_plain(int) { do_set_variable(); }
 
 void interpreter::on_set_variable(int) {
-    if (!set_cached_variable()) do_set_variable();
+    if (!set_cached_variable(*m_step)) do_set_variable();
 }
 
 void interpreter::do_set_variable() {
-    const bool verbose = get_verbose_action();
+    const bool verbose = m_verbose;
     const bx_string name(top(1).to_bx_string());
     const as_value value(static_cast<as_value&&>(top(0)));
     drop(2);

@@ -157,8 +157,39 @@ TEST(ActionPreparation, SettlesEachRecordsKindAndWhatTakesItsResult) {
         if (c.then != result_use::none) {
             EXPECT_EQ(step->then_end, end + c.then_end_after_record) << c.what;
         }
+        // A result written goes through the cache of the write's own step, prepared with it.
+        if (c.then == result_use::set_variable || c.then == result_use::set_member) {
+            const flash::action_step* write = buffer.find_step(end + c.then_end_after_record - 1);
+            ASSERT_NE(write, nullptr) << c.what;
+            ASSERT_GE(step->then_step, 0) << c.what;
+            EXPECT_EQ(&buffer.step_at(step->then_step), write) << c.what;
+        } else {
+            EXPECT_EQ(step->then_step, -1) << c.what;
+        }
         // Prepared once: the same step again.
         EXPECT_EQ(buffer.prepare_step(pc), step) << c.what;
+    }
+}
+
+TEST(ActionPreparation, AVariableUpdatedFromItselfIsWrittenThroughItsWritesStep) {
+    for (const bool by_increment : {true, false}) {
+        assembler code = assembler().push({str("i"), str("i")}).op(GET_VARIABLE);
+        if (by_increment) {
+            code.op(INCREMENT);
+        } else {
+            code.raw(one(1).take()).op(ADD2);
+        }
+        const int write_pc = code.size();
+        const bytes program = code.op(SET_VARIABLE).op(TRACE).take();
+        flash::action_buffer buffer;
+        buffer.read(program.data(), static_cast<int>(program.size()));
+        const flash::action_step* step = buffer.prepare_step(0);
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->kind, step_kind::push_read_variable);
+        const flash::action_step* write = buffer.find_step(write_pc);
+        ASSERT_NE(write, nullptr) << by_increment;
+        ASSERT_GE(step->then_step, 0) << by_increment;
+        EXPECT_EQ(&buffer.step_at(step->then_step), write) << by_increment;
     }
 }
 

@@ -4,6 +4,7 @@
 // (plain_actions), which must leave the same log, stack and target members. The gtests below run
 // it over seeds it builds.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +102,29 @@ void collect_log(bool error, const char* message) {
     collected_log() += message;
 }
 
+// An address in a log text: "0x" and at least this many hex digits (action codes have two).
+constexpr size_t address_digits = 8;
+
+// The text with each address in it replaced by "0x<address>": the two ways run in machines of
+// their own, whose objects (a function traced as "<function 0x...>") lie at different places.
+std::string without_addresses(const std::string& text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = i + 2;
+        if (text.compare(i, 2, "0x") == 0) {
+            while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+        }
+        if (text.compare(i, 2, "0x") == 0 && end - (i + 2) >= address_digits) {
+            out += "0x<address>";
+            i = end;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 // A value as text, without running script: objects by their members (each object once) and
 // texts marked as such. Flags belong to members: a value on the stack may carry the flags of the
 // member it was read from, which nothing reads there.
@@ -171,7 +195,7 @@ std::string run_one_way(const uint8_t* data, int length, bool plain) {
         }
     }
     flash::register_log_callback(previous);
-    return "log:\n" + collected_log() + "\n" + left;
+    return "log:\n" + without_addresses(collected_log()) + "\n" + left;
 }
 
 // Inputs run both ways so far.
@@ -384,6 +408,17 @@ TEST(InterpreterFuzzEntry, TextsThatDoubleEachStepEndAtTheAccount) {
         if (testsupport::PeakLiveBytes::available()) EXPECT_LT(peak.bytes(), 64ll << 20);
         interp_fuzz_one_input(seed.data(), seed.size());
     }
+}
+
+TEST(InterpreterFuzzEntry, ComparesLogsWithoutTheAddressesInThem) {
+    EXPECT_EQ(without_addresses("<function 0x000060D0024FB030>\n"), "<function 0x<address>>\n");
+    // Action codes and short numbers stay.
+    EXPECT_EQ(without_addresses("error: action 0x1C at 0x1234567: 0x"),
+              "error: action 0x1C at 0x1234567: 0x");
+    // A builtin function traced: "string" read as a variable is the String function.
+    const bytes traced = assembler().push({str("string")}).op(GET_VARIABLE).op(TRACE).take();
+    ASSERT_TRUE(runs_alike(traced.data(), static_cast<int>(traced.size())));
+    EXPECT_EQ(difference_between_ways(traced.data(), static_cast<int>(traced.size())), "");
 }
 
 TEST(InterpreterFuzzEntry, RunsItsSeedsBothWaysAlike) {

@@ -2,9 +2,11 @@
 // full lookup would, whatever changed in between.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "flash/runtime/engine_instance.h"
+#include "flash/runtime/script_limits.h"
 #include "interp_test_support.h"
 
 using namespace testasm;
@@ -585,3 +587,34 @@ TEST(InterpreterVariables, ARememberedMemberIsNotTakenFromAnotherObjectWithTheSa
     };
     expect_each_change_seen(cases, 1);
 }
+
+namespace {
+
+// A number written over a member's text gives the text's bytes back to the movie's account, as
+// every member write does, one action at a time or prepared: the member then counts as if it had
+// never held the text.
+TEST(InterpreterVariables, ANumberWrittenOverATextGivesTheTextsBytesBack) {
+    const std::string text(1000, 't');
+    const auto bytes_used = [&text](bool text_first, bool one_by_one) {
+        const flash::smart_ptr<flash::script_account> account(
+            new flash::script_account("account.swf"));
+        interptest::machine m;
+        const flash::script_run_scope scope(account.get_ptr());
+        const std::unique_ptr<flash::plain_actions> plain(one_by_one ? new flash::plain_actions
+                                                                       : nullptr);
+        assembler code = a().push({str("o"), i32(0)}).op(INIT_OBJECT).op(SET_VARIABLE);
+        if (text_first) {
+            code.push({str("o")}).op(GET_VARIABLE).push({str("t"), str(text.c_str())})
+                .op(SET_MEMBER);
+        }
+        code.push({str("o")}).op(GET_VARIABLE).push({str("t"), i32(7)}).op(SET_MEMBER);
+        code.push({str("o")}).op(GET_VARIABLE).push({str("t")}).op(GET_MEMBER).op(TRACE);
+        EXPECT_EQ(m.run(code), "7\n");
+        return account->get_used();
+    };
+    for (const bool one_by_one : {false, true}) {
+        EXPECT_EQ(bytes_used(true, one_by_one), bytes_used(false, one_by_one)) << one_by_one;
+    }
+}
+
+}  // namespace
