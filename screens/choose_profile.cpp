@@ -11,6 +11,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "screens/enter_name.h"
 #include "screens/main_menu.h"
 #include "screens/msg_box.h"
@@ -168,7 +169,7 @@ void ChooseProfile::showNext() {
 }
 
 void ChooseProfile::onEvent(flash::character* ch, int eventCode) {
-    if (eventCode != screens::kClickEvent || !ch) return;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch) return;
     const std::string name = screens::nameOf(ch);
     Tov::LogLine("MESSAGE") << "ChooseProfile::onEvent" << " " << name;
     if (name.find(kSlotName) != std::string::npos) selectProfile(static_cast<unsigned>(name.back() - '1'));

@@ -11,6 +11,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "input/input_event.h"
 #include "screens/screen_wiring.h"
 #include "script/script_core.h"
@@ -236,7 +237,7 @@ bool DialogPanel::onInput(KeyEvent* event) {
 
 void DialogPanel::onClip(flash::character* ch, int eventCode) {
     DialogPanel* panel = DialogPanel::instance();
-    if (!panel || !ch || eventCode != screens::kClickEvent) return;
+    if (!panel || !ch || eventCode != flash::HOST_EVENT_PRESS) return;
     if (std::strcmp(screens::nameOf(ch), kSkipButton) == 0)
         panel->skipDialog();
     else if (panel->anyFlag(kWaiting))

@@ -132,7 +132,7 @@ void EnterName::render(float dt) {
 }
 
 void EnterName::onEvent(flash::character* ch, int eventCode) {
-    if (eventCode != screens::kClickEvent || !ch) return;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch) return;
     const flash::bx_string& name = ch->get_name();
     if (name == kOkButton) {
         accept();

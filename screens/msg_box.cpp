@@ -11,6 +11,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "particles/effect_mgr.h"
 #include "screens/screen_wiring.h"
@@ -161,7 +162,7 @@ void MsgBox::showWithScript(int type, const std::string& textId, const std::stri
 }
 
 void MsgBox::onEvent(flash::character* ch, int eventCode) {
-    if (eventCode != screens::kClickEvent || !ch) return;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch) return;
     const int answerIndex = ch->m_event_index;
     if (answerIndex > kAnswerNo) {
         Tov::LogLine("WARNING") << "WTF?! " << "MsgBox::onEvent";

@@ -1,7 +1,7 @@
 #pragma once
 // What every game screen shares: its one movie loaded and wired the same way (hidden, its loop
 // and play state set, each name of its button table looked up deep and given the screen's static
-// callback), the deep lookups by instance name, the click code, taking the click from the
+// callback), the deep lookups by instance name, taking the click from the
 // receivers after the screen, and the screen's place among the application's parts (start-up,
 // render list, role, shutdown).
 //
@@ -28,8 +28,6 @@ class edit_text_character;
 
 namespace screens {
 
-// The engine's event code of a click.
-constexpr int kClickEvent = 1;
 // Root loop settings and play states the screens pass.
 constexpr int kLoopForever = -1;
 constexpr int kLoopOnce = 0;

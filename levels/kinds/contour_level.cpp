@@ -5,6 +5,7 @@
 #include "core/attr_access.h"
 #include "core/log_stream.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "levels/kinds/minigame_pieces.h"
 #include "levels/services/fly_elements.h"
@@ -128,7 +129,7 @@ bool ContourLevel::handleEvent(flash::character* ch, int eventCode) {
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (BaseElement* owner = ClipOwner::elementOf(ch); owner && owner->getLevel() != this) return false;
     flash::character* area = m_workArea.get_ptr();
-    if (eventCode != kPressEvent || !ch || ch != area) return true;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch || ch != area) return true;
     MouseCursor* cursor = MouseCursor::instance();
     app::CarriedElement* carried = cursor ? cursor->connectedElement() : nullptr;
     if (carried) {

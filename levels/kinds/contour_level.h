@@ -41,7 +41,6 @@ public:
     static constexpr const char* kType = "contour";
     static constexpr const char* kPartGroup = "contour";
     static constexpr const char* kWorkArea = "WorkArea";
-    static constexpr int kPressEvent = 1;
 
     explicit ContourLevel(BaseLevel* parent);
     ~ContourLevel() override;

@@ -16,6 +16,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "input/input_event.h"
 #include "levels/base/level_sound.h"
@@ -29,9 +30,6 @@
 
 namespace {
 
-constexpr int kPressEvent = 1;
-constexpr int kRollOverEvent = 4;
-constexpr int kRollOutEvent = 5;
 constexpr int kStopped = 1;
 constexpr int kPlaying = 0;
 constexpr int kIdleFrame = 0;
@@ -349,7 +347,7 @@ void HiddenLevel::wrongClick() {
 bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (eventCode == kPressEvent && ch && ch->get_name() == kClickArea) {
+    if (eventCode == flash::HOST_EVENT_PRESS && ch && ch->get_name() == kClickArea) {
         // A use target waits hidden unless its item is near, so the press falls through it to
         // the background: it is the target's, and no wrong click.
         if (!useTargetUnderCursor()) wrongClick();
@@ -357,8 +355,9 @@ bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
     }
     BaseElement* element = ownElement(ch);
     if (!element || levels::flightsBusy()) return false;
-    if (eventCode == kRollOverEvent || eventCode == kRollOutEvent) return onRoll(element, ch, eventCode);
-    if (eventCode != kPressEvent) return false;
+    if (eventCode == flash::HOST_EVENT_ROLL_OVER || eventCode == flash::HOST_EVENT_ROLL_OUT)
+        return onRoll(element, ch, eventCode);
+    if (eventCode != flash::HOST_EVENT_PRESS) return false;
     consoleLine("Clicked element: " + element->getName());
     return onPress(element, ch);
 }
@@ -478,7 +477,7 @@ void HiddenLevel::openDoor(BaseElement* element) {
 }
 
 bool HiddenLevel::onRoll(BaseElement* element, flash::character* ch, int eventCode) {
-    const bool over = eventCode == kRollOverEvent;
+    const bool over = eventCode == flash::HOST_EVENT_ROLL_OVER;
     MouseCursor* cursor = MouseCursor::instance();
     if (!element->runScript(over ? eiRollOver : eiRollOut) && cursor) cursor->setOverBlocked(false);
     switch (element->getKind()) {

@@ -7,6 +7,7 @@
 #include "core/attr_access.h"
 #include "core/log_stream.h"
 #include "flash/runtime/character.h"
+#include "flash/runtime/event_id.h"
 #include "levels/base/level_sound.h"
 #include "levels/kinds/minigame_pieces.h"
 #include "levels/services/level_manager.h"
@@ -254,7 +255,7 @@ bool LettersLevel::isComplete() { return m_completed || m_forcedWin; }
 bool LettersLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (eventCode != levels::kPressEvent || levels::gameBusy() || isComplete()) return false;
+    if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy() || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
     if (!owner || owner->getLevel() != this || owner->getKind() != LetterElement::kKind) return false;
     auto* clicked = static_cast<LetterElement*>(owner);

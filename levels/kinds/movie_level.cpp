@@ -6,12 +6,12 @@
 #include "core/log_stream.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "input/input_event.h"
 #include "levels/services/level_manager.h"
 
 namespace {
 
-constexpr int kPressEvent = 1;
 constexpr int kStopped = 1;
 
 const levels::LevelKindRegistration s_kind("movie", [](BaseLevel* parent) -> BaseLevel* {
@@ -104,7 +104,7 @@ void MovieLevel::onEndLevel() {
 }
 
 void MovieLevel::buttonCallback(flash::character* ch, int eventCode) {
-    if (!ch || eventCode != kPressEvent || ch->get_name() != MovieLevel::kSkipButton) return;
+    if (!ch || eventCode != flash::HOST_EVENT_PRESS || ch->get_name() != MovieLevel::kSkipButton) return;
     if (app::GameLevel* level = app::currentLevel()) {
         if (auto* current = dynamic_cast<BaseLevel*>(level)) current->forceWin();
     }

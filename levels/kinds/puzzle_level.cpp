@@ -9,6 +9,7 @@
 #include "core/random_tables.h"
 #include "flash/movie/sprite_instance.h"
 #include "flash/runtime/character.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "input/input_event.h"
 #include "levels/base/level_sound.h"
@@ -214,7 +215,7 @@ void PuzzleLevel::dropCarried() {
 bool PuzzleLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (eventCode != levels::kPressEvent || levels::gameBusy() || !ch) return false;
+    if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy() || !ch) return false;
     MouseCursor* cursor = MouseCursor::instance();
     PuzzlePart* carried = carriedPiece();
     const float cursorX = cursor ? static_cast<float>(cursor->x()) : 0.0f;

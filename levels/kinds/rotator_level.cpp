@@ -4,6 +4,7 @@
 #include "core/log_stream.h"
 #include "core/random_tables.h"
 #include "flash/runtime/character.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "levels/kinds/minigame_pieces.h"
 #include "levels/services/level_manager.h"
@@ -156,7 +157,7 @@ bool RotatorLevel::isComplete() { return m_completed; }
 bool RotatorLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (levels::gameBusy() || eventCode != levels::kPressEvent || isComplete()) return false;
+    if (levels::gameBusy() || eventCode != flash::HOST_EVENT_PRESS || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
     if (!owner || owner->getLevel() != this || owner->getKind() != RotatorPart::kKind) return false;
     static_cast<RotatorPart*>(owner)->turnByClick();
