@@ -13,6 +13,7 @@
 #include "flash/movie/sprite_instance.h"
 #include "flash/runtime/event_id.h"
 #include "input/input_event.h"
+#include "platform/input/scan_codes.h"
 #include "screens/screen_wiring.h"
 #include "script/script_core.h"
 
@@ -30,7 +31,6 @@ constexpr const char* kZoomInLabel = "zoom_in";
 constexpr const char* kZoomOutLabel = "zoom_out";
 constexpr const char* kBubblePrefix = "ids_dialog_";
 constexpr const char* kBubbleSound = "dialog_bubble_click_ph";
-constexpr int kEscapeScanCode = 1;
 constexpr int kLastFrame = -1;
 constexpr float kNoLoopDelay = -1.0f;
 // The level's own size, and the centre the zoom keeps in place.
@@ -231,7 +231,7 @@ void DialogPanel::finish() {
 }
 
 bool DialogPanel::onInput(KeyEvent* event) {
-    if (event && event->scanCode == kEscapeScanCode) skipDialog();
+    if (event && event->scanCode == platform::DIK_ESCAPE) skipDialog();
     return true;
 }
 

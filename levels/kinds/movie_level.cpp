@@ -9,6 +9,7 @@
 #include "flash/runtime/event_id.h"
 #include "input/input_event.h"
 #include "levels/services/level_manager.h"
+#include "platform/input/scan_codes.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ bool MovieLevel::onInputEvent(InputEvent* event) {
 }
 
 bool MovieLevel::onKey(KeyEvent* event) {
-    if (!event || event->type != KEY_CLICKED || event->scanCode != kEscapeScanCode) return false;
+    if (!event || event->type != KEY_CLICKED || event->scanCode != platform::DIK_ESCAPE) return false;
     forceWin();
     return true;
 }
