@@ -34,7 +34,7 @@ constexpr const char* kLastProfileKey = "ids_lastprofile";
 constexpr const char* kDeleteQuestion = "ids_deleteprofile";
 constexpr float kNoLoopDelay = -1.0f;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupChooseProfile,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupChooseProfile,
                                           &screens::createScreen<ChooseProfile>, app::kShutdownChooseProfile,
                                           "ChooseProfile", &screens::destroyScreen<ChooseProfile>);
 
@@ -59,7 +59,7 @@ bool installProfileHooks() {
     });
     return true;
 }
-const app::PartRegistration kHooks(screens::kScreensStep, app::kStartupChooseProfile, &installProfileHooks, 0, nullptr,
+const app::PartRegistration kHooks(app::kStepScreens, app::kStartupChooseProfile, &installProfileHooks, 0, nullptr,
                                    nullptr);
 
 }  // namespace

@@ -40,7 +40,7 @@ constexpr uint8_t kWhite = 0xFF;
 constexpr unsigned kDialogFlags = DialogPanel::kRunning | DialogPanel::kEnding | DialogPanel::kWaiting |
                                   DialogPanel::kStartFlag | DialogPanel::kZoomingIn | DialogPanel::kZoomingOut;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupDialogPanel,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupDialogPanel,
                                           &screens::createScreen<DialogPanel>, app::kShutdownDialogPanel,
                                           "DialogPanel", &screens::destroyScreen<DialogPanel>);
 

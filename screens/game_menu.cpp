@@ -41,7 +41,7 @@ constexpr int kAlphaChannel = 3;
 constexpr float kShownAlpha = 1.0f;
 constexpr float kHiddenAlpha = 0.0f;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupGameMenu, &screens::createScreen<GameMenu>,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupGameMenu, &screens::createScreen<GameMenu>,
                                           app::kShutdownGameMenu, "GameMenu", &screens::destroyScreen<GameMenu>);
 
 // The root movie's own child of that name (no deeper search).

@@ -39,7 +39,7 @@ constexpr bool kAmbientReuse = true;
 constexpr int kMenuTrack = 0;
 constexpr int kEverySound = -1;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupMainMenu,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMainMenu,
                                           &screens::createScreen<MainMenu>, app::kShutdownMainMenu, "MainMenu",
                                           &screens::destroyScreen<MainMenu>);
 

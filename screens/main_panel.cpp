@@ -56,8 +56,8 @@ void onDialogFontChanged(CVar*) {
 std::string g_pendingTask;
 bool g_pendingTaskCentred = false;
 
-// Made at start-up step 16, first of the screens: it heads the render list.
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupMainPanel,
+// Made first of the screens: it heads the render list.
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMainPanel,
                                           &screens::createScreen<MainPanel>, app::kShutdownMainPanel, "MainPanel",
                                           &screens::destroyScreen<MainPanel>);
 

@@ -42,7 +42,7 @@ constexpr float kNoLoopDelay = -1.0f;
 
 float g_savedMusicVolume = 0.0f;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupMsgBox, &screens::createScreen<MsgBox>,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMsgBox, &screens::createScreen<MsgBox>,
                                           app::kShutdownMsgBox, "MsgBox", &screens::destroyScreen<MsgBox>);
 
 void styleText(flash::edit_text_character* field) {

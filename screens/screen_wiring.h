@@ -10,7 +10,7 @@
 //                                     screens::kPlaying};
 //   if (flash::root* root = screens::loadScreenMovie(*this, kMovie))
 //       screens::wireButtons(root, kButtons, &screens::forwardEvent<X>);
-//   const app::PartRegistration reg(16, app::kStartupX, &screens::createScreen<X>,
+//   const app::PartRegistration reg(app::kStepScreens, app::kStartupX, &screens::createScreen<X>,
 //                                   app::kShutdownX, "X", &screens::destroyScreen<X>);
 #include <type_traits>
 
@@ -33,8 +33,6 @@ constexpr int kLoopForever = -1;
 constexpr int kLoopOnce = 0;
 constexpr int kPlaying = flash::character::PLAY;
 constexpr int kStopped = flash::character::STOP;
-// The start-up step at which the screens are made.
-constexpr int kScreensStep = 16;
 
 struct ScreenMovie {
     const char* file;      // "mainmenu.swf"

@@ -39,12 +39,12 @@ app::CarriedElement* heldElement() {
 
 bool named(const flash::character* ch, const char* name) { return ch->get_name() == name; }
 
-// Made at start-up step 16 right after the heads-up panel; not drawn, so not on the render list.
+// Made with the screens, right after the heads-up panel; not drawn, so not on the render list.
 bool createInventory() {
     new Inventory();
     return true;
 }
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupInventory, &createInventory,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupInventory, &createInventory,
                                           app::kShutdownInventory, "Inventory", &screens::destroyScreen<Inventory>);
 
 }  // namespace

@@ -83,9 +83,9 @@ bool destroyManager() {
     return true;
 }
 
-const app::PartRegistration s_created(13, app::kStartupLevelManager, &createManager, app::kShutdownLevelManager,
-                                      "LevelManager", &destroyManager);
-const app::PartRegistration s_started(24, 1, &initManager, 0, nullptr, nullptr);
+const app::PartRegistration s_created(app::kStepLevelManager, app::kStartupLevelManager, &createManager,
+                                      app::kShutdownLevelManager, "LevelManager", &destroyManager);
+const app::PartRegistration s_started(app::kStepLevelManagerInit, 1, &initManager, 0, nullptr, nullptr);
 
 // The level manager's dialogs: the start's flag on, no end script.
 void startDialog(const std::string& name) {
