@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kStopped = 1;
 
-const levels::LevelKindRegistration s_kind("movie", [](BaseLevel* parent) -> BaseLevel* {
+const levels::LevelKindRegistration s_kind(levels::kLevelMovie, [](BaseLevel* parent) -> BaseLevel* {
     return new MovieLevel(parent);
 });
 
@@ -26,7 +26,7 @@ void setButtonCallback(flash::sprite_instance* movie, const char* name) {
 
 }  // namespace
 
-MovieLevel::MovieLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = kKindMovie; }
+MovieLevel::MovieLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelMovie; }
 
 MovieLevel::~MovieLevel() = default;
 

@@ -48,8 +48,7 @@ constexpr unsigned kLevelInited = 0x200;
 constexpr unsigned kLevelScriptResult = 0x002;
 constexpr unsigned kLevelOpen = 0x080;
 
-// The level kinds by "Type", compared exactly; a kind not built yet has no maker.
-constexpr const char* kLevelTypes[] = {"hidden", "puzzle", "contour", "rotator", "letters", "movie"};
+// A type outside the level kinds has no maker, nor has a kind not built yet.
 
 std::map<std::string, levels::LevelMaker>& makers() {
     static std::map<std::string, levels::LevelMaker> table;
@@ -57,7 +56,8 @@ std::map<std::string, levels::LevelMaker>& makers() {
 }
 
 levels::LevelMaker makerOf(const std::string& type) {
-    if (std::find(std::begin(kLevelTypes), std::end(kLevelTypes), type) == std::end(kLevelTypes)) return nullptr;
+    const auto known = [&type](const levels::LevelType& entry) { return type == entry.type; };
+    if (std::none_of(std::begin(levels::kLevelTypes), std::end(levels::kLevelTypes), known)) return nullptr;
     auto it = makers().find(type);
     return it == makers().end() ? nullptr : it->second;
 }
@@ -96,7 +96,9 @@ void startDialog(const std::string& name) {
 
 namespace levels {
 
-LevelKindRegistration::LevelKindRegistration(const char* type, LevelMaker maker) { makers()[type] = maker; }
+LevelKindRegistration::LevelKindRegistration(LevelKind kind, LevelMaker maker) {
+    makers()[levelType(kind)] = maker;
+}
 
 LevelMaker setLevelMaker(const std::string& type, LevelMaker maker) {
     LevelMaker& entry = makers()[type];

@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(contour->initElements(Attr::loadDocument("closeup.xml")));
         contour->restart();
         current.level = contour;
-        item = new BaseElement(BaseElement::kKindInventoryOnCursor, "vase", "");
+        item = new BaseElement(levels::kElementInventoryOnCursor, "vase", "");
         item->setCharacter(clip(room, "vase_1"));
         room->addElement(item);
         ASSERT_NE(item->getCharacter(), nullptr);
@@ -83,7 +83,7 @@ TEST_F(Contour, SizedNamesAndTheLevelsSetUp) {
     };
     for (const Case& c : {Case{"cup_3", "cup_sz"}, Case{"ring_1_b", "ring_sz"}, Case{"ring", ""}, Case{"_x", "_sz"}})
         EXPECT_EQ(ContourLevel::sizedName(c.name), c.sized) << c.name;
-    EXPECT_EQ(contour->getLevelKind(), BaseLevel::kKindContour);
+    EXPECT_EQ(contour->getLevelKind(), levels::kLevelContour);
     EXPECT_EQ(contour->partCount(), 1);
     EXPECT_EQ(contour->placedCount(), 0);
     EXPECT_FALSE(contour->isComplete());
@@ -153,7 +153,7 @@ TEST_F(Contour, AModalPanelRefusesTheDropAndTheItemStaysOnTheCursor) {
 
 TEST_F(Contour, OtherEventsAreConsumedAndAHostsObjectsAreLeftToTheHost) {
     flash::character* host = clip(room, "cup_1");
-    BaseElement cup(BaseElement::kKindHidden, "cup", "");
+    BaseElement cup(levels::kElementHidden, "cup", "");
     cup.setLevel(room);
     levels::ClipOwner::setOwnerOf(host, &cup);
     EXPECT_FALSE(contour->handleEvent(host, flash::HOST_EVENT_PRESS)) << "the host's own object";
@@ -216,7 +216,7 @@ TEST_F(Contour, APartWithoutItsClipIsSkippedWithAWarningAndTheLevelStaysWinnable
 TEST_F(Contour, AnItemNameWithoutUnderscoreIsAMiss) {
     flash::character* clipWithoutSize = clip(room, "key");
     ASSERT_NE(clipWithoutSize, nullptr);
-    BaseElement key(BaseElement::kKindInventoryOnCursor, "key", "");
+    BaseElement key(levels::kElementInventoryOnCursor, "key", "");
     key.setCharacter(clipWithoutSize);
     cursor->setConnectedElement(&key, true);
     cursor->setPosition(kHomeX, kHomeY);
