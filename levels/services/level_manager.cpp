@@ -48,13 +48,12 @@ constexpr unsigned kLevelInited = 0x200;
 constexpr unsigned kLevelScriptResult = 0x002;
 constexpr unsigned kLevelOpen = 0x080;
 
-// A type outside the level kinds has no maker, nor has a kind not built yet.
-
 std::map<std::string, levels::LevelMaker>& makers() {
     static std::map<std::string, levels::LevelMaker> table;
     return table;
 }
 
+// A type outside the level kinds has no maker, nor has a kind not built yet.
 levels::LevelMaker makerOf(const std::string& type) {
     const auto known = [&type](const levels::LevelType& entry) { return type == entry.type; };
     if (std::none_of(std::begin(levels::kLevelTypes), std::end(levels::kLevelTypes), known)) return nullptr;
