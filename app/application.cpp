@@ -74,16 +74,16 @@ Application::~Application() { delete m_fadeCallback; }
 bool Application::init(const StartInfo& startInfo) {
     // 1. Every path out of start-up logs how long it took.
     ScopedProfiler profiler("Application::init", "Inited application");
-    m_initStep = 1;
+    m_initStep = app::kStepProfiler;
 
     // 2. The crash reporter.
-    m_initStep = 2;
+    m_initStep = app::kStepCrashReporter;
     if (!platform::createDirectory(kCrashFolder))
         Tov::LogLine("WARNING") << "Application::init" << ": cannot make the folder " << kCrashFolder;
     if (g_crashReporting) CrashReporter::install(kCrashPrefix, kCrashDumpName, 1, true, kSupportAddress, kCrashMessage);
 
     // 3. The command line: its one switch is accepted and not read (the screen mode is a setting).
-    m_initStep = 3;
+    m_initStep = app::kStepCommandLine;
     {
         CLI::Parser parser;
         parser.addSwitch("full", "f", "Start in fullscreen");
@@ -94,25 +94,25 @@ bool Application::init(const StartInfo& startInfo) {
     }
 
     // 4.
-    m_initStep = 4;
+    m_initStep = app::kStepSineTables;
     initSinCosTables();
 
     // 5. The file system and its mounts.
-    m_initStep = 5;
+    m_initStep = app::kStepFileSystem;
     m_instance = startInfo.instance;
     new VFS::VFSManager();
     mountFileSystem();
 
     // 6. Profiles: the profile folder is mounted and "config.sta" read before the window exists.
-    m_initStep = 6;
+    m_initStep = app::kStepProfiles;
     new Profiles();
 
     // 7. Window, device and input, in the saved screen mode.
-    m_initStep = 7;
+    m_initStep = app::kStepDevices;
     if (!createDevices(s_fullScreenMode->value.b)) return false;
 
     // 8. The engine instance, the textures and the replay recorder.
-    m_initStep = 8;
+    m_initStep = app::kStepPlayer;
     m_player = new flash::player();
     // The application holds a count: the engine's own short-lived references to its instance
     // would otherwise free it when they drop.
@@ -122,21 +122,21 @@ bool Application::init(const StartInfo& startInfo) {
     new ReplayRecorder();
 
     // 9. The first picture at once; its alpha is 0, so only the black clear shows.
-    m_initStep = 9;
+    m_initStep = app::kStepFirstPicture;
     m_logoColour[0] = m_logoColour[1] = m_logoColour[2] = 1.0f;
     m_logoColour[3] = 0.0f;
     showOnScreen(kFirstLogo, kGameWidth, kGameHeight, true, kClearColour, m_logoColour);
 
     // 10.
-    m_initStep = 10;
+    m_initStep = app::kStepRenderTarget;
     createRenderTarget();
 
     // 11.
-    m_initStep = 11;
+    m_initStep = app::kStepConfig;
     loadConfig("config.cfg");
 
     // 12. The engine's file opener, log and render handler.
-    m_initStep = 12;
+    m_initStep = app::kStepEngineCallbacks;
     flash::register_file_opener_callback(&Application::openFile);
     flash::register_log_callback(&Application::logCallback);
     m_player->set_flash_vars("");
@@ -144,29 +144,29 @@ bool Application::init(const StartInfo& startInfo) {
     flash::set_render_handler(m_renderHandler);
 
     // 13. The fly elements and the level manager.
-    m_initStep = 13;
-    if (!app::runStartupActions(13)) return false;
+    m_initStep = app::kStepLevelManager;
+    if (!app::runStartupActions(app::kStepLevelManager)) return false;
 
     // 14. The script state and the common script.
-    m_initStep = 14;
+    m_initStep = app::kStepScripts;
     if (!startScriptState()) return false;
     if (int result = runScriptFile(kCommonScript); result != kScriptOk)
         Tov::LogLine("ERROR") << "Application::init" << ": " << kCommonScript << " did not run, code " << result;
 
     // 15.
-    m_initStep = 15;
+    m_initStep = app::kStepScriptTimers;
     new ScriptTimerManager();
 
     // 16. The screens join the render list in their order: heads-up panel (with the inventory
     // beside it), main menu, pause menu, dialogs, choose-profile, enter-name, message box; the
     // cursor last.
-    m_initStep = 16;
-    if (!app::runStartupActions(16)) return false;
+    m_initStep = app::kStepScreens;
+    if (!app::runStartupActions(app::kStepScreens)) return false;
     addToRenderList(new MouseCursor());
 
     // 17. Sound, and the engine's effect, sound and text callbacks. Effects are switched on: a
     // paused effect system would refuse every sound, and nothing would resume it.
-    m_initStep = 17;
+    m_initStep = app::kStepMedia;
     auto* media = new MediaSystem::MediaCenter(d_initSndVol->value.f[0], d_initMusVol->value.f[0]);
     flash::register_fx_callback(&Application::effectCallback);
     flash::register_sound_callback(&Application::soundCallback);
@@ -174,11 +174,11 @@ bool Application::init(const StartInfo& startInfo) {
     media->setSoundEnabled(true);
 
     // 18.
-    m_initStep = 18;
+    m_initStep = app::kStepLastProfile;
     Profiles::instance()->loadLastProfile();
 
     // 19. Game timers, particles and fonts.
-    m_initStep = 19;
+    m_initStep = app::kStepTimersAndFonts;
     new GameTimerManager();
     new particle::fxParticleEffectMgr();
     new particle::ParticleMgr();
@@ -186,24 +186,24 @@ bool Application::init(const StartInfo& startInfo) {
     FontManager::instance()->loadFonts(".font");
 
     // 20. The console.
-    m_initStep = 20;
-    if (!app::runStartupActions(20)) return false;
+    m_initStep = app::kStepConsole;
+    if (!app::runStartupActions(app::kStepConsole)) return false;
 
     // 21. The media list and the volumes.
-    m_initStep = 21;
+    m_initStep = app::kStepVolumes;
     loadMedia();
 
     // 22. The render handler draws twips 1:1 into the 1024x768 target: there is no coordinate
     // scaling to switch on.
-    m_initStep = 22;
+    m_initStep = app::kStepScaling;
 
     // 23. The loading screen.
-    m_initStep = 23;
-    if (!app::runStartupActions(23)) return false;
+    m_initStep = app::kStepLoading;
+    if (!app::runStartupActions(app::kStepLoading)) return false;
 
     // 24. The level manager's start decides the result (success while there is none).
-    m_initStep = 24;
-    return app::runStartupActions(24);
+    m_initStep = app::kStepLevelManagerInit;
+    return app::runStartupActions(app::kStepLevelManagerInit);
 }
 
 template <class T>

@@ -220,11 +220,40 @@ enum ShutdownRank : int {
     kShutdownInventory,  // after the fonts, before the profiles
 };
 
-// Start-up steps and the order of the screens within step 16 (the render list's order).
+// The steps of the application's start-up, in their order; the upper layers make their parts at
+// the steps that name them.
+enum StartupStep : int {
+    kStepProfiler = 1,  // every way out of start-up logs its time
+    kStepCrashReporter = 2,
+    kStepCommandLine = 3,
+    kStepSineTables = 4,
+    kStepFileSystem = 5,
+    kStepProfiles = 6,
+    kStepDevices = 7,  // window, device and input
+    kStepPlayer = 8,   // the engine instance, the textures and the replay recorder
+    kStepFirstPicture = 9,
+    kStepRenderTarget = 10,
+    kStepConfig = 11,
+    kStepEngineCallbacks = 12,  // the engine's file opener, log and render handler
+    kStepLevelManager = 13,     // the fly elements and the level manager
+    kStepScripts = 14,
+    kStepScriptTimers = 15,
+    kStepScreens = 16,  // the screens in the render list's order, the inventory beside the panel
+    kStepMedia = 17,
+    kStepLastProfile = 18,
+    kStepTimersAndFonts = 19,
+    kStepConsole = 20,
+    kStepVolumes = 21,
+    kStepScaling = 22,
+    kStepLoading = 23,
+    kStepLevelManagerInit = 24,  // its result is the start-up's
+};
+
+// The order of the parts made at one start-up step (at kStepScreens, the render list's order).
 enum StartupOrder : int {
-    kStartupFlyElements = 1,  // step 13
+    kStartupFlyElements = 1,  // kStepLevelManager
     kStartupLevelManager = 2,
-    kStartupMainPanel = 1,  // step 16
+    kStartupMainPanel = 1,  // kStepScreens
     kStartupInventory,
     kStartupMainMenu,
     kStartupGameMenu,

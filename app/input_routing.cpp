@@ -16,12 +16,12 @@
 #include "platform/graphics/message_pump.h"
 #include "platform/graphics/window.h"
 #include "platform/input/dinput.h"
+#include "platform/input/scan_codes.h"
 #include "script/script_core.h"
 
 namespace {
 
 // Scan codes of the keys the application handles itself.
-constexpr int kKeyEscape = 1;
 constexpr int kKeyEnter = 28;
 constexpr int kKeyD = 32;
 constexpr int kKeyGrave = 41;
@@ -270,7 +270,7 @@ void Application::onKeyEvent(KeyEvent* event) {
     }
     if (app::GameLevel* level = app::currentLevel(); level && level->onKey(event)) return;
     if (event->type == KEY_CLICKED) {
-        if (event->scanCode == kKeyEscape) {
+        if (event->scanCode == platform::DIK_ESCAPE) {
             if (!screenOverPlayVisible())
                 if (app::PauseMenu* menu = app::pauseMenu()) menu->show(false);
         } else if (event->scanCode == kKeyPrintScreen) {

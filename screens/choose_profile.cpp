@@ -11,6 +11,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "screens/enter_name.h"
 #include "screens/main_menu.h"
 #include "screens/msg_box.h"
@@ -33,7 +34,7 @@ constexpr const char* kLastProfileKey = "ids_lastprofile";
 constexpr const char* kDeleteQuestion = "ids_deleteprofile";
 constexpr float kNoLoopDelay = -1.0f;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupChooseProfile,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupChooseProfile,
                                           &screens::createScreen<ChooseProfile>, app::kShutdownChooseProfile,
                                           "ChooseProfile", &screens::destroyScreen<ChooseProfile>);
 
@@ -58,7 +59,7 @@ bool installProfileHooks() {
     });
     return true;
 }
-const app::PartRegistration kHooks(screens::kScreensStep, app::kStartupChooseProfile, &installProfileHooks, 0, nullptr,
+const app::PartRegistration kHooks(app::kStepScreens, app::kStartupChooseProfile, &installProfileHooks, 0, nullptr,
                                    nullptr);
 
 }  // namespace
@@ -168,7 +169,7 @@ void ChooseProfile::showNext() {
 }
 
 void ChooseProfile::onEvent(flash::character* ch, int eventCode) {
-    if (eventCode != screens::kClickEvent || !ch) return;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch) return;
     const std::string name = screens::nameOf(ch);
     Tov::LogLine("MESSAGE") << "ChooseProfile::onEvent" << " " << name;
     if (name.find(kSlotName) != std::string::npos) selectProfile(static_cast<unsigned>(name.back() - '1'));

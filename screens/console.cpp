@@ -49,8 +49,9 @@ bool deleteConsole() {
     return console != nullptr;
 }
 
-// Start-up step 20, after the fonts: the console follows the cursor on the render list.
-const app::PartRegistration kRegistration(20, 1, &startConsole, app::kShutdownConsole, "Console", &deleteConsole);
+// After the fonts: the console follows the cursor on the render list.
+const app::PartRegistration kRegistration(app::kStepConsole, 1, &startConsole, app::kShutdownConsole,
+                                          "Console", &deleteConsole);
 
 // A movie's or a font's sizes are input: placements stay within this many pixels.
 constexpr float kMaxPixels = 100000.0f;

@@ -3,13 +3,13 @@
 #include "input/clipboard.h"
 #include "input/input_event.h"
 #include "platform/input/clipboard.h"
+#include "platform/input/scan_codes.h"
 #include "screens/console.h"
 
 namespace {
 
 // DirectInput scan codes of the keys the console uses.
 enum ConsoleKey : int {
-    kKeyEscape = 1,
     kKeyBackspace = 14,
     kKeyTab = 15,
     kKeyEnter = 28,
@@ -45,7 +45,7 @@ bool Console::handleKey(int scanCode, int modifiers, char16_t character) {
     const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
     const int page = m_panelShown ? ConsolePanelWindow::kShownEntries : kShownLines;
     switch (scanCode) {
-        case kKeyEscape: hidePanel(); return true;
+        case platform::DIK_ESCAPE: hidePanel(); return true;
         case kKeyBackspace: m_input.backspace(); break;
         case kKeyTab: complete(); return true;
         case kKeyEnter:

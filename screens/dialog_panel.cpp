@@ -11,7 +11,9 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "input/input_event.h"
+#include "platform/input/scan_codes.h"
 #include "screens/screen_wiring.h"
 #include "script/script_core.h"
 
@@ -29,7 +31,6 @@ constexpr const char* kZoomInLabel = "zoom_in";
 constexpr const char* kZoomOutLabel = "zoom_out";
 constexpr const char* kBubblePrefix = "ids_dialog_";
 constexpr const char* kBubbleSound = "dialog_bubble_click_ph";
-constexpr int kEscapeScanCode = 1;
 constexpr int kLastFrame = -1;
 constexpr float kNoLoopDelay = -1.0f;
 // The level's own size, and the centre the zoom keeps in place.
@@ -39,7 +40,7 @@ constexpr uint8_t kWhite = 0xFF;
 constexpr unsigned kDialogFlags = DialogPanel::kRunning | DialogPanel::kEnding | DialogPanel::kWaiting |
                                   DialogPanel::kStartFlag | DialogPanel::kZoomingIn | DialogPanel::kZoomingOut;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupDialogPanel,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupDialogPanel,
                                           &screens::createScreen<DialogPanel>, app::kShutdownDialogPanel,
                                           "DialogPanel", &screens::destroyScreen<DialogPanel>);
 
@@ -230,13 +231,13 @@ void DialogPanel::finish() {
 }
 
 bool DialogPanel::onInput(KeyEvent* event) {
-    if (event && event->scanCode == kEscapeScanCode) skipDialog();
+    if (event && event->scanCode == platform::DIK_ESCAPE) skipDialog();
     return true;
 }
 
 void DialogPanel::onClip(flash::character* ch, int eventCode) {
     DialogPanel* panel = DialogPanel::instance();
-    if (!panel || !ch || eventCode != screens::kClickEvent) return;
+    if (!panel || !ch || eventCode != flash::HOST_EVENT_PRESS) return;
     if (std::strcmp(screens::nameOf(ch), kSkipButton) == 0)
         panel->skipDialog();
     else if (panel->anyFlag(kWaiting))

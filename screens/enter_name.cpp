@@ -31,7 +31,7 @@ constexpr int kCancelFrame = 1;
 // The edit field draws its text from the top (text mode 1).
 constexpr int kFieldTextMode = 1;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupEnterName,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupEnterName,
                                           &screens::createScreen<EnterName>, app::kShutdownEnterName, "EnterName",
                                           &screens::destroyScreen<EnterName>);
 
@@ -132,7 +132,7 @@ void EnterName::render(float dt) {
 }
 
 void EnterName::onEvent(flash::character* ch, int eventCode) {
-    if (eventCode != screens::kClickEvent || !ch) return;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch) return;
     const flash::bx_string& name = ch->get_name();
     if (name == kOkButton) {
         accept();

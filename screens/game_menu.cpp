@@ -11,6 +11,7 @@
 #include "flash/base/numeric.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "particles/effect_mgr.h"
 #include "screens/main_menu.h"
@@ -40,7 +41,7 @@ constexpr int kAlphaChannel = 3;
 constexpr float kShownAlpha = 1.0f;
 constexpr float kHiddenAlpha = 0.0f;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupGameMenu, &screens::createScreen<GameMenu>,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupGameMenu, &screens::createScreen<GameMenu>,
                                           app::kShutdownGameMenu, "GameMenu", &screens::destroyScreen<GameMenu>);
 
 // The root movie's own child of that name (no deeper search).
@@ -124,12 +125,12 @@ void GameMenu::show(bool fromMainMenu) {
 void GameMenu::onEvent(flash::character* ch, int eventCode) {
     if (!ch) return;
     const flash::bx_string& name = ch->get_name();
-    if (eventCode == kDragEvent) {
+    if (eventCode == flash::HOST_EVENT_DRAG) {
         Tov::LogLine("MESSAGE") << "drag :" << name.c_str();
         if (name == kSoundKnob || name == kMusicKnob) onSliderDrag(ch);
         return;
     }
-    if (eventCode != screens::kClickEvent) return;
+    if (eventCode != flash::HOST_EVENT_PRESS) return;
     if (name == "mainmenu_btn") {
         if (MainPanel* panel = MainPanel::instance()) panel->hideMsg(false);
         BaseRender* mainMenu = app::screen(app::Screen::MainMenu);

@@ -16,8 +16,6 @@ class sprite_instance;
 class GameMenu : public BaseRender, public Tov::Singleton<GameMenu>, public app::PauseMenu {
 public:
     static constexpr const char* kMovie = "pausemenu.swf";
-    // The engine's event code of a knob held under the pressed mouse.
-    static constexpr int kDragEvent = 8;
     // A knob's travel in game pixels: its left end is position 0, its right end one past the
     // last frame of the slider.
     static constexpr int kKnobLeft = 428;

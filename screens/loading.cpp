@@ -37,7 +37,8 @@ bool destroyLoading() {
     return true;
 }
 
-const app::PartRegistration s_registration(23, 1, &createLoading, app::kShutdownLoading, "Loading", &destroyLoading);
+const app::PartRegistration s_registration(app::kStepLoading, 1, &createLoading, app::kShutdownLoading,
+                                           "Loading", &destroyLoading);
 
 }  // namespace
 

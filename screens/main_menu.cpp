@@ -8,6 +8,7 @@
 #include "core/log_stream.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "input/text_utils.h"
 #include "screens/choose_profile.h"
@@ -38,7 +39,7 @@ constexpr bool kAmbientReuse = true;
 constexpr int kMenuTrack = 0;
 constexpr int kEverySound = -1;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupMainMenu,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMainMenu,
                                           &screens::createScreen<MainMenu>, app::kShutdownMainMenu, "MainMenu",
                                           &screens::destroyScreen<MainMenu>);
 
@@ -85,7 +86,7 @@ void MainMenu::init() {
 }
 
 void MainMenu::onEvent(flash::character* ch, int eventCode) {
-    if (eventCode != screens::kClickEvent || !ch) return;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch) return;
     const flash::bx_string& name = ch->get_name();
     if (name == "mm_play_btn") {
         // The profile's level, or the first one of a new game, through the loading screen.

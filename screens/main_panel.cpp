@@ -12,6 +12,7 @@
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "graphics/d3d_application.h"
 #include "particles/effect_mgr.h"
 #include "platform/clock.h"
@@ -31,7 +32,6 @@ constexpr const char* kObjectField = "ObjField";
 constexpr const char* kTextPlace = "TextPlace";
 constexpr const char* kSkipReadyLabel = "fade_out";
 
-constexpr int kClickEvent = screens::kClickEvent;
 // The bubble's ranges: opening, closing, and the short box of playMsgBox.
 constexpr int kOpenFirst = 0, kOpenLast = 7;
 constexpr int kCloseFirst = 13, kCloseLast = 19;
@@ -56,8 +56,8 @@ void onDialogFontChanged(CVar*) {
 std::string g_pendingTask;
 bool g_pendingTaskCentred = false;
 
-// Made at start-up step 16, first of the screens: it heads the render list.
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupMainPanel,
+// Made first of the screens: it heads the render list.
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMainPanel,
                                           &screens::createScreen<MainPanel>, app::kShutdownMainPanel, "MainPanel",
                                           &screens::destroyScreen<MainPanel>);
 
@@ -161,13 +161,13 @@ void MainPanel::startEffect(const char* name, float x, float y) {
 }
 
 void MainPanel::buttonCallback(flash::character* ch, int event) {
-    if (event == kClickEvent)
+    if (event == flash::HOST_EVENT_PRESS)
         if (Application* app = Application::instance()) app->resetTimer();
     if (MainPanel* panel = MainPanel::instance()) panel->onEvent(ch, event);
 }
 
 void MainPanel::onEvent(flash::character* ch, int event) {
-    if (event != kClickEvent || !ch) return;
+    if (event != flash::HOST_EVENT_PRESS || !ch) return;
     const std::string name = ch->get_name().c_str();
     const bool debug = d_DebugMode->value.b;
     if (name == "mp_hint_btn") {

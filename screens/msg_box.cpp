@@ -11,6 +11,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "particles/effect_mgr.h"
 #include "screens/screen_wiring.h"
@@ -41,7 +42,7 @@ constexpr float kNoLoopDelay = -1.0f;
 
 float g_savedMusicVolume = 0.0f;
 
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupMsgBox, &screens::createScreen<MsgBox>,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMsgBox, &screens::createScreen<MsgBox>,
                                           app::kShutdownMsgBox, "MsgBox", &screens::destroyScreen<MsgBox>);
 
 void styleText(flash::edit_text_character* field) {
@@ -161,7 +162,7 @@ void MsgBox::showWithScript(int type, const std::string& textId, const std::stri
 }
 
 void MsgBox::onEvent(flash::character* ch, int eventCode) {
-    if (eventCode != screens::kClickEvent || !ch) return;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch) return;
     const int answerIndex = ch->m_event_index;
     if (answerIndex > kAnswerNo) {
         Tov::LogLine("WARNING") << "WTF?! " << "MsgBox::onEvent";

@@ -1,7 +1,7 @@
 #pragma once
 // What every game screen shares: its one movie loaded and wired the same way (hidden, its loop
 // and play state set, each name of its button table looked up deep and given the screen's static
-// callback), the deep lookups by instance name, the click code, taking the click from the
+// callback), the deep lookups by instance name, taking the click from the
 // receivers after the screen, and the screen's place among the application's parts (start-up,
 // render list, role, shutdown).
 //
@@ -10,7 +10,7 @@
 //                                     screens::kPlaying};
 //   if (flash::root* root = screens::loadScreenMovie(*this, kMovie))
 //       screens::wireButtons(root, kButtons, &screens::forwardEvent<X>);
-//   const app::PartRegistration reg(16, app::kStartupX, &screens::createScreen<X>,
+//   const app::PartRegistration reg(app::kStepScreens, app::kStartupX, &screens::createScreen<X>,
 //                                   app::kShutdownX, "X", &screens::destroyScreen<X>);
 #include <type_traits>
 
@@ -28,15 +28,11 @@ class edit_text_character;
 
 namespace screens {
 
-// The engine's event code of a click.
-constexpr int kClickEvent = 1;
 // Root loop settings and play states the screens pass.
 constexpr int kLoopForever = -1;
 constexpr int kLoopOnce = 0;
 constexpr int kPlaying = flash::character::PLAY;
 constexpr int kStopped = flash::character::STOP;
-// The start-up step at which the screens are made.
-constexpr int kScreensStep = 16;
 
 struct ScreenMovie {
     const char* file;      // "mainmenu.swf"

@@ -16,6 +16,7 @@
 #include "flash/runtime/character.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/clip_owner.h"
+#include "levels/base/element_kinds.h"
 #include "script/bound_object.h"
 
 namespace particle {
@@ -81,13 +82,6 @@ public:
 
 class BaseElement : public script::BoundObject, public levels::ClipOwner, public app::CarriedElement {
 public:
-    // Kinds the level base makes; the level kinds add their own.
-    static constexpr int kKindHidden = 0;
-    static constexpr int kKindOpenAnimation = 1;
-    static constexpr int kKindNotGame = 2;
-    static constexpr int kKindInventoryOnCursor = 7;
-    static constexpr int kKindMinilevelDoor = 10;
-    static constexpr int kKindKeptAtEnd = 13;  // with kind 0, keeps its clip's callbacks at the level's end
     static constexpr int kScriptCount = 6;
 
     BaseElement(int kind, const std::string& name, const std::string& targetName);

@@ -19,6 +19,7 @@
 #include "flash/runtime/character.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/clip_owner.h"
+#include "levels/base/level_kinds.h"
 #include "script/script_function.h"
 
 namespace ScriptBinding {
@@ -47,14 +48,6 @@ public:
     static constexpr unsigned kFlagOpen = 0x080;           // the minilevel is open
     static constexpr unsigned kFlagNoWinEffect = 0x100;    // finishing leaves at once
     static constexpr unsigned kFlagInited = 0x200;         // script ran and "_init" was called
-
-    // Level kind codes, set by each kind.
-    static constexpr int kKindHidden = 0;
-    static constexpr int kKindPuzzle = 1;
-    static constexpr int kKindRotator = 2;
-    static constexpr int kKindContour = 7;
-    static constexpr int kKindLetters = 11;
-    static constexpr int kKindMovie = 12;
 
     static constexpr int kMaxMinilevels = 10;
     // The inventory module's reset, run when the level's run is over (its end or its restart).
@@ -231,7 +224,7 @@ protected:
     std::string m_chapter;
     bool m_forcedWin = false;
     bool m_noAutoAddIOC = true;
-    int m_levelKind = kKindHidden;
+    int m_levelKind = levels::kLevelHidden;
     int m_ambientSound = -1;
     std::vector<TimedSound> m_sounds;
     BaseLevel* m_parent;

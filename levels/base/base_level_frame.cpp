@@ -10,6 +10,7 @@
 #include "core/log_stream.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "input/input_event.h"
 #include "levels/base/base_element.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr int kAlpha = 3;  // the alpha row of a colour transform
-constexpr int kPressEvent = 1;
 constexpr int kRightButton = 1;
 constexpr const char* kWinSound = "mini_game_complete";
 
@@ -318,7 +318,8 @@ void BaseLevel::onLeave() {
 }
 
 void BaseLevel::onZoomOutButton(flash::character* ch, int eventCode) {
-    if (eventCode != kPressEvent || !ch || std::string(ch->get_name().c_str()) != "ZoomOutBtn") return;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch || std::string(ch->get_name().c_str()) != "ZoomOutBtn")
+        return;
     BaseLevel* level = ClipOwner::levelOf(ch);
     if (!level) return;
     level->onLeave();
@@ -337,7 +338,7 @@ void BaseLevel::onEndLevel() {
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();
         flash::character* ch = element->getCharacter();
-        if (kind == BaseElement::kKindHidden || kind == BaseElement::kKindKeptAtEnd || !ch) continue;
+        if (kind == levels::kElementHidden || kind == levels::kElementUseTarget || !ch) continue;
         setOwnerOf(ch, nullptr);
         ch->set_event_callback(nullptr);
     }

@@ -5,6 +5,7 @@
 #include "core/attr_access.h"
 #include "core/log_stream.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "levels/kinds/minigame_pieces.h"
 #include "levels/services/fly_elements.h"
@@ -16,11 +17,10 @@ namespace {
 
 constexpr int kFrameHidden = 0;
 constexpr int kFramePlaced = 1;
-constexpr int kKindAnimated = 6;
 constexpr const char* kSizedSuffix = "_sz";
 constexpr const char* kHintEffect = "firework";
 
-const levels::LevelKindRegistration s_kind(ContourLevel::kType, [](BaseLevel* parent) -> BaseLevel* {
+const levels::LevelKindRegistration s_kind(levels::kLevelContour, [](BaseLevel* parent) -> BaseLevel* {
     return new ContourLevel(parent);
 });
 
@@ -29,7 +29,7 @@ const levels::LevelKindRegistration s_kind(ContourLevel::kType, [](BaseLevel* pa
 // ContourPart
 
 ContourPart::ContourPart(const std::string& name, const std::string& targetName)
-    : BaseElement(kKind, name, targetName) {}
+    : BaseElement(levels::kElementContourPart, name, targetName) {}
 
 ContourPart::~ContourPart() = default;
 
@@ -61,7 +61,7 @@ void ContourPart::place(bool immediately) {
 
 // ContourLevel
 
-ContourLevel::ContourLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = kKindContour; }
+ContourLevel::ContourLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelContour; }
 
 ContourLevel::~ContourLevel() = default;
 
@@ -96,19 +96,19 @@ void ContourLevel::restart() {
         flash::character* clip = findCharacter(element->getName(), true);
         const int kind = element->getKind();
         if (!clip) {
-            if (kind == ContourPart::kKind)
+            if (kind == levels::kElementContourPart)
                 Tov::LogLine("WARNING") << "ContourLevel::restart" << ": no clip " << element->getName() << " in "
                                         << getName() << "; the part is skipped";
             continue;
         }
-        if (kind == ContourPart::kKind) {
+        if (kind == levels::kElementContourPart) {
             auto* part = static_cast<ContourPart*>(element);
             clip->set_event_callback(nullptr);
             part->attachClip(clip);
             part->setPlaced(false);
             clip->set_visible(false);
             ++m_partCount;
-        } else if (kind == BaseElement::kKindInventoryOnCursor) {
+        } else if (kind == levels::kElementInventoryOnCursor) {
             clip->set_event_callback(&BaseLevel::levelEventCallback);
         }
         element->setCharacter(clip);
@@ -128,7 +128,7 @@ bool ContourLevel::handleEvent(flash::character* ch, int eventCode) {
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (BaseElement* owner = ClipOwner::elementOf(ch); owner && owner->getLevel() != this) return false;
     flash::character* area = m_workArea.get_ptr();
-    if (eventCode != kPressEvent || !ch || ch != area) return true;
+    if (eventCode != flash::HOST_EVENT_PRESS || !ch || ch != area) return true;
     MouseCursor* cursor = MouseCursor::instance();
     app::CarriedElement* carried = cursor ? cursor->connectedElement() : nullptr;
     if (carried) {
@@ -149,7 +149,9 @@ void ContourLevel::drop(app::CarriedElement* carried) {
     const flash::smart_ptr<flash::character> keep(item);
     const std::string sized = item ? sizedName(item->get_name().c_str()) : std::string();
     BaseElement* element = sized.empty() ? nullptr : getElementByName(sized);
-    auto* part = element && element->getKind() == ContourPart::kKind ? static_cast<ContourPart*>(element) : nullptr;
+    auto* part = element && element->getKind() == levels::kElementContourPart
+                     ? static_cast<ContourPart*>(element)
+                     : nullptr;
     // A part placed already is no target: counting it twice would complete the level early.
     const bool hit = part && part->pieceClip() && !part->isPlaced() &&
                      part->isNear(static_cast<float>(cursor->x()), static_cast<float>(cursor->y()), 0.0f);
@@ -175,7 +177,7 @@ bool ContourLevel::isComplete() { return m_placedCount == m_partCount; }
 void ContourLevel::forceWin() {
     BaseLevel::forceWin();
     for (BaseElement* element : m_elements) {
-        if (element->getKind() == ContourPart::kKind) {
+        if (element->getKind() == levels::kElementContourPart) {
             static_cast<ContourPart*>(element)->place(true);
         } else if (flash::character* clip = element->getCharacter()) {
             clip->set_play_state(flash::character::PLAY);
@@ -193,7 +195,8 @@ bool ContourLevel::hint() {
     // Pieces are never hinted: the items on the cursor and the scene's objects are.
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();
-        if (kind != BaseElement::kKindHidden && kind != kKindAnimated && kind != BaseElement::kKindInventoryOnCursor)
+        if (kind != levels::kElementHidden && kind != levels::kElementStaying &&
+            kind != levels::kElementInventoryOnCursor)
             continue;
         flash::character* clip = findCharacter(element->getName(), true);
         if (!clip || !clip->get_event_callback()) continue;

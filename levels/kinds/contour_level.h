@@ -11,7 +11,6 @@
 
 class ContourPart : public BaseElement {
 public:
-    static constexpr int kKind = 5;
     // Squared pixels: a drop closer than 30 pixels to home places the part.
     static constexpr float kNearSquared = 900.0f;
 
@@ -38,10 +37,8 @@ private:
 
 class ContourLevel : public BaseLevel {
 public:
-    static constexpr const char* kType = "contour";
     static constexpr const char* kPartGroup = "contour";
     static constexpr const char* kWorkArea = "WorkArea";
-    static constexpr int kPressEvent = 1;
 
     explicit ContourLevel(BaseLevel* parent);
     ~ContourLevel() override;

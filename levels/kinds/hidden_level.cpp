@@ -16,6 +16,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "input/input_event.h"
 #include "levels/base/level_sound.h"
@@ -29,16 +30,13 @@
 
 namespace {
 
-constexpr int kPressEvent = 1;
-constexpr int kRollOverEvent = 4;
-constexpr int kRollOutEvent = 5;
 constexpr int kStopped = 1;
 constexpr int kPlaying = 0;
 constexpr int kIdleFrame = 0;
 constexpr int kFoundFrame = 1;
 constexpr int kAlpha = 3;  // the alpha row of a colour transform
 
-const levels::LevelKindRegistration s_kind("hidden", [](BaseLevel* parent) -> BaseLevel* {
+const levels::LevelKindRegistration s_kind(levels::kLevelHidden, [](BaseLevel* parent) -> BaseLevel* {
     return new HiddenLevel(parent);
 });
 
@@ -105,7 +103,7 @@ std::string entryText(const Attr::AttributePtr& entry) {
 // ---- HiddenElement ------------------------------------------------------------------------
 
 HiddenElement::HiddenElement(const std::string& name, const std::string& targetName)
-    : BaseElement(kKindHidden, name, targetName) {}
+    : BaseElement(levels::kElementHidden, name, targetName) {}
 
 HiddenElement::~HiddenElement() {
     flash::edit_text_character* field = m_label.get_ptr();
@@ -149,7 +147,7 @@ struct HiddenLevel::Group {
     bool useTargets;
 };
 
-HiddenLevel::HiddenLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = kKindHidden; }
+HiddenLevel::HiddenLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelHidden; }
 
 HiddenLevel::~HiddenLevel() {
     if (Application* app = Application::instance()) {
@@ -161,10 +159,11 @@ bool HiddenLevel::initInternal(const Attr::AttributePtr& description) {
     if (!BaseLevel::initInternal(description)) return false;
     m_objectCount = 0;
     static const Group kGroups[] = {
-        {"hidden", kKindHidden, "create hidden element: ", "not find node with hidden objects!!!", false},
-        {"script_objects", kKindCountedScript, "create script element: ", "not find node with hidden objects!!!", false},
-        {"hidden_and_staying", kKindStaying, "create hidden_and_staying element: ", nullptr, false},
-        {"invisible", kKindUseTarget, "create script element: ", nullptr, true},
+        {"hidden", levels::kElementHidden, "create hidden element: ", "not find node with hidden objects!!!", false},
+        {"script_objects", levels::kElementScriptObject, "create script element: ",
+         "not find node with hidden objects!!!", false},
+        {"hidden_and_staying", levels::kElementStaying, "create hidden_and_staying element: ", nullptr, false},
+        {"invisible", levels::kElementUseTarget, "create script element: ", nullptr, true},
     };
     for (const Group& group : kGroups) createGroup(description, group);
     m_useTargetTotal = m_useTargetCount;
@@ -188,8 +187,9 @@ void HiddenLevel::createGroup(const Attr::AttributePtr& description, const Group
         const std::string name = groupEntryName(entry, group.key);
         if (name.empty()) continue;
         Tov::LogLine("MESSAGE") << group.logText << name;
-        BaseElement* element = group.kind == kKindHidden ? new HiddenElement(name, entryText(entry))
-                                                         : new BaseElement(group.kind, name, entryText(entry));
+        BaseElement* element = group.kind == levels::kElementHidden
+                                   ? new HiddenElement(name, entryText(entry))
+                                   : new BaseElement(group.kind, name, entryText(entry));
         element->setLevel(this);
         m_elements.push_back(element);
         if (group.useTargets)
@@ -232,36 +232,36 @@ void HiddenLevel::restart() {
         ch->set_visible(true);
         ch->m_play_name = flash::bx_string((name + kStartSoundSuffix).c_str());
         const int kind = element->getKind();
-        if (kind == kKindHidden) {
+        if (kind == levels::kElementHidden) {
             ch->m_sound_names[flash::SOUND_PRESS] = flash::bx_string(kPressSound);
             if (auto* hidden = dynamic_cast<HiddenElement*>(element)) hidden->createLabel(ch);
         }
         switch (kind) {
-            case kKindHidden:
-            case BaseElement::kKindOpenAnimation:
-            case kKindStaying:
-            case BaseElement::kKindInventoryOnCursor:
+            case levels::kElementHidden:
+            case levels::kElementOpenAnimation:
+            case levels::kElementStaying:
+            case levels::kElementInventoryOnCursor:
                 gotoFrame(ch, kIdleFrame);
                 setPlaying(ch, false);
                 ch->set_event_callback(&BaseLevel::levelEventCallback);
                 break;
-            case BaseElement::kKindNotGame:
+            case levels::kElementNotGame:
                 element->setExtra(name + kStartSoundSuffix);
                 gotoFrame(ch, kIdleFrame);
                 setLoops(ch, -1);
                 setPlaying(ch, true);
                 ch->set_visible(true);
                 break;
-            case kKindUseTarget: {
+            case levels::kElementUseTarget: {
                 flash::cxform colour = ch->get_cxform();
                 colour.m_[kAlpha][0] = 0.0f;
                 ch->set_cxform(colour);
                 ch->set_event_callback(&BaseLevel::levelEventCallback);
                 break;
             }
-            case kKindScriptObject:
-            case BaseElement::kKindMinilevelDoor:
-            case kKindCountedScript:
+            case levels::kElementContourPart:
+            case levels::kElementMinilevelDoor:
+            case levels::kElementScriptObject:
                 ch->set_event_callback(&BaseLevel::levelEventCallback);
                 break;
             default:
@@ -349,7 +349,7 @@ void HiddenLevel::wrongClick() {
 bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (eventCode == kPressEvent && ch && ch->get_name() == kClickArea) {
+    if (eventCode == flash::HOST_EVENT_PRESS && ch && ch->get_name() == kClickArea) {
         // A use target waits hidden unless its item is near, so the press falls through it to
         // the background: it is the target's, and no wrong click.
         if (!useTargetUnderCursor()) wrongClick();
@@ -357,8 +357,9 @@ bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
     }
     BaseElement* element = ownElement(ch);
     if (!element || levels::flightsBusy()) return false;
-    if (eventCode == kRollOverEvent || eventCode == kRollOutEvent) return onRoll(element, ch, eventCode);
-    if (eventCode != kPressEvent) return false;
+    if (eventCode == flash::HOST_EVENT_ROLL_OVER || eventCode == flash::HOST_EVENT_ROLL_OUT)
+        return onRoll(element, ch, eventCode);
+    if (eventCode != flash::HOST_EVENT_PRESS) return false;
     consoleLine("Clicked element: " + element->getName());
     return onPress(element, ch);
 }
@@ -367,11 +368,11 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
     Application* app = Application::instance();
     MouseCursor* cursor = MouseCursor::instance();
     switch (element->getKind()) {
-        case kKindHidden:
-        case kKindStaying:
+        case levels::kElementHidden:
+        case levels::kElementStaying:
             if (!takeObject(element, ch)) return true;
             break;
-        case BaseElement::kKindOpenAnimation:
+        case levels::kElementOpenAnimation:
             if (app) app->resetTimer();
             if (cursor) cursor->setOverBlocked(false);
             if (!runClickScript(element)) {
@@ -379,8 +380,8 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
                 ch->set_event_callback(nullptr);
             }
             return true;
-        case kKindScriptObject:
-        case kKindCountedScript:
+        case levels::kElementContourPart:  // here only as a script gives it: a script object
+        case levels::kElementScriptObject:
             if (element->getScript(eiLeftClick).empty()) {
                 wrongClick();
                 return true;
@@ -388,7 +389,7 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
             if (app) app->resetTimer();
             runClickScript(element);
             return true;
-        case BaseElement::kKindInventoryOnCursor:
+        case levels::kElementInventoryOnCursor:
             // A pick-up with a click script is the script's alone.
             if (runClickScript(element)) return true;
             if (app) app->resetTimer();
@@ -397,10 +398,10 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
             gotoFrame(ch, kFoundFrame);
             ch->set_event_callback(nullptr);
             break;
-        case BaseElement::kKindMinilevelDoor:
+        case levels::kElementMinilevelDoor:
             openDoor(element);
             break;
-        case kKindUseTarget:
+        case levels::kElementUseTarget:
             if (!useTarget(element, ch)) return true;
             break;
         default:
@@ -423,7 +424,7 @@ bool HiddenLevel::takeObject(BaseElement* element, flash::character* ch) {
         }
     }
     if (Application* app = Application::instance()) app->resetTimer();
-    if (element->getKind() == kKindStaying)
+    if (element->getKind() == levels::kElementStaying)
         levels::addAnimFly(ch, false);
     else
         flyToMainPanel(element);
@@ -455,7 +456,7 @@ bool HiddenLevel::useTargetUnderCursor() const {
     const float x = static_cast<float>(cursor->x()) * flash::twips_per_pixel;
     const float y = static_cast<float>(cursor->y()) * flash::twips_per_pixel;
     for (BaseElement* element : m_elements) {
-        if (element->getKind() != kKindUseTarget) continue;
+        if (element->getKind() != levels::kElementUseTarget) continue;
         flash::character* target = element->getCharacter();
         // A served target has let its callback go.
         if (!target || !target->get_event_callback()) continue;
@@ -478,17 +479,17 @@ void HiddenLevel::openDoor(BaseElement* element) {
 }
 
 bool HiddenLevel::onRoll(BaseElement* element, flash::character* ch, int eventCode) {
-    const bool over = eventCode == kRollOverEvent;
+    const bool over = eventCode == flash::HOST_EVENT_ROLL_OVER;
     MouseCursor* cursor = MouseCursor::instance();
     if (!element->runScript(over ? eiRollOver : eiRollOut) && cursor) cursor->setOverBlocked(false);
     switch (element->getKind()) {
-        case kKindHidden:
+        case levels::kElementHidden:
             if (cursor) cursor->setOverBlocked(false);
             // The found frame as a preview, while the object can still be found.
             if (ch->get_event_callback() && debugMode()) gotoFrame(ch, over ? kFoundFrame : kIdleFrame);
             return true;
-        case BaseElement::kKindOpenAnimation:
-        case BaseElement::kKindMinilevelDoor:
+        case levels::kElementOpenAnimation:
+        case levels::kElementMinilevelDoor:
             if (cursor) cursor->setOverBlocked(over);
             return true;
         default:
@@ -552,7 +553,7 @@ void HiddenLevel::updateUseTargets() {
     app::CarriedElement* held = cursor ? cursor->connectedElement() : nullptr;
     flash::character* heldClip = held ? held->carriedClip() : nullptr;
     for (BaseElement* element : m_elements) {
-        if (element->getKind() != kKindUseTarget) continue;
+        if (element->getKind() != levels::kElementUseTarget) continue;
         flash::character* target = element->getCharacter();
         if (!target || !target->get_event_callback()) continue;
         if (!heldClip || heldClip->get_name() != element->getTargetName().c_str()) {
@@ -593,10 +594,10 @@ void HiddenLevel::forceWin() {
         if (minilevel) minilevel->forceWin();
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();
-        if (kind != kKindHidden && kind != BaseElement::kKindOpenAnimation) continue;
+        if (kind != levels::kElementHidden && kind != levels::kElementOpenAnimation) continue;
         flash::character* ch = findCharacter(element->getName(), true);
         if (!ch || !ch->get_visible()) continue;
-        if (kind == kKindHidden)
+        if (kind == levels::kElementHidden)
             gotoFrame(ch, kFoundFrame);
         else
             setPlaying(ch, true);
@@ -620,7 +621,9 @@ bool HiddenLevel::hint() {
     MainPanel* panel = MainPanel::instance();
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();
-        if (kind != kKindHidden && kind != kKindStaying && kind != BaseElement::kKindInventoryOnCursor) continue;
+        if (kind != levels::kElementHidden && kind != levels::kElementStaying &&
+            kind != levels::kElementInventoryOnCursor)
+            continue;
         MainPanel::NotificationElement* entry = panel ? panel->findEntry(element->getName()) : nullptr;
         if (entry && !panel->isEntryVisible(entry)) continue;
         flash::character* ch = movie->get_character_by_name(flash::bx_string(element->getName().c_str()), true);

@@ -46,12 +46,6 @@ private:
 
 class HiddenLevel : public BaseLevel {
 public:
-    // Element kinds this level adds to the level base's.
-    static constexpr int kKindScriptObject = 5;
-    static constexpr int kKindStaying = 6;
-    static constexpr int kKindUseTarget = 13;
-    static constexpr int kKindCountedScript = 14;
-
     static constexpr const char* kClickArea = "clickarea";
     static constexpr const char* kFlyFunction = "element_fly_to_main_panel";
     static constexpr const char* kCommonHint = "common_hint";

@@ -7,6 +7,7 @@
 #include "core/attr_access.h"
 #include "core/log_stream.h"
 #include "flash/runtime/character.h"
+#include "flash/runtime/event_id.h"
 #include "levels/base/level_sound.h"
 #include "levels/kinds/minigame_pieces.h"
 #include "levels/services/level_manager.h"
@@ -24,7 +25,7 @@ constexpr const char* kClipSuffix = "_letter";
 constexpr int kMaxRepeatedClips = 8;
 constexpr float kMinDirection = 1e-6f;
 
-const levels::LevelKindRegistration s_kind("letters", [](BaseLevel* parent) -> BaseLevel* {
+const levels::LevelKindRegistration s_kind(levels::kLevelLetters, [](BaseLevel* parent) -> BaseLevel* {
     return new LettersLevel(parent);
 });
 
@@ -37,7 +38,7 @@ float sign(float value) { return value > 0.0f ? 1.0f : value < 0.0f ? -1.0f : 0.
 }  // namespace
 
 LetterElement::LetterElement(char letter, bool flyStraight)
-    : BaseElement(kKind, std::string(1, letter) + kClipSuffix, ""),
+    : BaseElement(levels::kElementLetter, std::string(1, letter) + kClipSuffix, ""),
       m_letter(letter),
       m_straight(flyStraight),
       m_direction(flyStraight) {}
@@ -130,14 +131,14 @@ void LetterElement::fly(float dt) {
     ch->set_matrix(m);
 }
 
-LettersLevel::LettersLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = kKindLetters; }
+LettersLevel::LettersLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelLetters; }
 
 LettersLevel::~LettersLevel() = default;
 
 LetterElement* LettersLevel::letterAt(int index) const {
     if (index < 0 || index >= m_wordLength || index >= static_cast<int>(m_elements.size())) return nullptr;
     BaseElement* element = m_elements[static_cast<size_t>(index)];
-    return element->getKind() == LetterElement::kKind ? static_cast<LetterElement*>(element) : nullptr;
+    return element->getKind() == levels::kElementLetter ? static_cast<LetterElement*>(element) : nullptr;
 }
 
 bool LettersLevel::initInternal(const Attr::AttributePtr& description) {
@@ -254,14 +255,15 @@ bool LettersLevel::isComplete() { return m_completed || m_forcedWin; }
 bool LettersLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (eventCode != levels::kPressEvent || levels::gameBusy() || isComplete()) return false;
+    if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy() || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
-    if (!owner || owner->getLevel() != this || owner->getKind() != LetterElement::kKind) return false;
+    if (!owner || owner->getLevel() != this || owner->getKind() != levels::kElementLetter) return false;
     auto* clicked = static_cast<LetterElement*>(owner);
     if (!clicked->idle()) return true;
     flash::character* selectedClip = m_selected.get_ptr();
     BaseElement* selectedOwner = selectedClip ? ClipOwner::elementOf(selectedClip) : nullptr;
-    auto* selected = selectedOwner && selectedOwner->getLevel() == this && selectedOwner->getKind() == LetterElement::kKind
+    auto* selected = selectedOwner && selectedOwner->getLevel() == this &&
+                             selectedOwner->getKind() == levels::kElementLetter
                          ? static_cast<LetterElement*>(selectedOwner)
                          : nullptr;
     if (!selected) {

@@ -12,7 +12,6 @@
 
 class LetterElement : public BaseElement {
 public:
-    static constexpr int kKind = 11;
     // Flight states.
     static constexpr int kIdle = 0;
     static constexpr int kRising = 1;    // three-leg path: away from the row (straight: flying)

@@ -17,8 +17,6 @@ namespace levels {
 // No minigame needs more pieces; a description claiming more is refused before anything is
 // made per piece.
 constexpr int kMaxPieces = 256;
-// The press event of a clip's native callback.
-constexpr int kPressEvent = 1;
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kTwoPi = 6.2831853f;
 

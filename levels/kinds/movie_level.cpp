@@ -6,15 +6,16 @@
 #include "core/log_stream.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "input/input_event.h"
 #include "levels/services/level_manager.h"
+#include "platform/input/scan_codes.h"
 
 namespace {
 
-constexpr int kPressEvent = 1;
 constexpr int kStopped = 1;
 
-const levels::LevelKindRegistration s_kind("movie", [](BaseLevel* parent) -> BaseLevel* {
+const levels::LevelKindRegistration s_kind(levels::kLevelMovie, [](BaseLevel* parent) -> BaseLevel* {
     return new MovieLevel(parent);
 });
 
@@ -25,7 +26,7 @@ void setButtonCallback(flash::sprite_instance* movie, const char* name) {
 
 }  // namespace
 
-MovieLevel::MovieLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = kKindMovie; }
+MovieLevel::MovieLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelMovie; }
 
 MovieLevel::~MovieLevel() = default;
 
@@ -93,7 +94,7 @@ bool MovieLevel::onInputEvent(InputEvent* event) {
 }
 
 bool MovieLevel::onKey(KeyEvent* event) {
-    if (!event || event->type != KEY_CLICKED || event->scanCode != kEscapeScanCode) return false;
+    if (!event || event->type != KEY_CLICKED || event->scanCode != platform::DIK_ESCAPE) return false;
     forceWin();
     return true;
 }
@@ -104,7 +105,7 @@ void MovieLevel::onEndLevel() {
 }
 
 void MovieLevel::buttonCallback(flash::character* ch, int eventCode) {
-    if (!ch || eventCode != kPressEvent || ch->get_name() != MovieLevel::kSkipButton) return;
+    if (!ch || eventCode != flash::HOST_EVENT_PRESS || ch->get_name() != MovieLevel::kSkipButton) return;
     if (app::GameLevel* level = app::currentLevel()) {
         if (auto* current = dynamic_cast<BaseLevel*>(level)) current->forceWin();
     }

@@ -12,7 +12,6 @@ public:
     static constexpr const char* kMoveButton = "move_it_btn";
     static constexpr const char* kMusicKey = "music";
     static constexpr float kFastFrameRate = 240.0f;
-    static constexpr int kEscapeScanCode = 1;
 
     explicit MovieLevel(BaseLevel* parent);
     ~MovieLevel() override;

@@ -9,6 +9,7 @@
 #include "core/random_tables.h"
 #include "flash/movie/sprite_instance.h"
 #include "flash/runtime/character.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "input/input_event.h"
 #include "levels/base/level_sound.h"
@@ -22,7 +23,7 @@ constexpr const char* kTurnSound = "click1";
 constexpr const char* kCollectSound = "glass_collection";
 constexpr int kTurnChoices = 3;  // a random start turn is 0, 90 or 180 degrees
 
-const levels::LevelKindRegistration s_kind("puzzle", [](BaseLevel* parent) -> BaseLevel* {
+const levels::LevelKindRegistration s_kind(levels::kLevelPuzzle, [](BaseLevel* parent) -> BaseLevel* {
     return new PuzzleLevel(parent);
 });
 
@@ -30,7 +31,8 @@ bool mayTurn() { return d_NeedRotate && d_NeedRotate->value.b; }
 
 }  // namespace
 
-PuzzlePart::PuzzlePart(int number) : BaseElement(kKind, kNamePrefix + std::to_string(number), "") {}
+PuzzlePart::PuzzlePart(int number)
+    : BaseElement(levels::kElementPuzzlePiece, kNamePrefix + std::to_string(number), "") {}
 
 void PuzzlePart::bind(flash::character* ch) {
     if (!ch) return;
@@ -87,15 +89,16 @@ bool PuzzlePart::snap(float x, float y, bool testOnly) {
     return true;
 }
 
-PuzzleLevel::PuzzleLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = kKindPuzzle; }
+PuzzleLevel::PuzzleLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelPuzzle; }
 
 PuzzleLevel::~PuzzleLevel() = default;
 
 PuzzlePart* PuzzleLevel::piece(int index) const {
     if (index < 0 || index >= m_pieceCount || index >= static_cast<int>(m_elements.size())) return nullptr;
     BaseElement* element = m_elements[static_cast<size_t>(index)];
-    return element->getKind() == PuzzlePart::kKind && element->getLevel() == this ? static_cast<PuzzlePart*>(element)
-                                                                                   : nullptr;
+    return element->getKind() == levels::kElementPuzzlePiece && element->getLevel() == this
+               ? static_cast<PuzzlePart*>(element)
+               : nullptr;
 }
 
 PuzzlePart* PuzzleLevel::carriedPiece() const {
@@ -214,7 +217,7 @@ void PuzzleLevel::dropCarried() {
 bool PuzzleLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (eventCode != levels::kPressEvent || levels::gameBusy() || !ch) return false;
+    if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy() || !ch) return false;
     MouseCursor* cursor = MouseCursor::instance();
     PuzzlePart* carried = carriedPiece();
     const float cursorX = cursor ? static_cast<float>(cursor->x()) : 0.0f;
@@ -244,7 +247,7 @@ bool PuzzleLevel::handleEvent(flash::character* ch, int eventCode) {
         }
     } else if (!carried && cursor) {
         BaseElement* owner = ClipOwner::elementOf(ch);
-        if (owner && owner->getLevel() == this && owner->getKind() == PuzzlePart::kKind)
+        if (owner && owner->getLevel() == this && owner->getKind() == levels::kElementPuzzlePiece)
             cursor->setConnectedElement(owner, false);
     }
     return true;

@@ -15,7 +15,6 @@
 
 class PuzzlePart : public BaseElement {
 public:
-    static constexpr int kKind = 3;
     static constexpr const char* kNamePrefix = "pzl_Piece";
     // The snap distance: 30 pixels, squared.
     static constexpr float kSnapDistanceSquared = 900.0f;

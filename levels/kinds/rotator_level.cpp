@@ -4,6 +4,7 @@
 #include "core/log_stream.h"
 #include "core/random_tables.h"
 #include "flash/runtime/character.h"
+#include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "levels/kinds/minigame_pieces.h"
 #include "levels/services/level_manager.h"
@@ -12,13 +13,14 @@ namespace {
 
 constexpr const char* kInitInternal = "RotatorLevel::initInternal";
 
-const levels::LevelKindRegistration s_kind("rotator", [](BaseLevel* parent) -> BaseLevel* {
+const levels::LevelKindRegistration s_kind(levels::kLevelRotator, [](BaseLevel* parent) -> BaseLevel* {
     return new RotatorLevel(parent);
 });
 
 }  // namespace
 
-RotatorPart::RotatorPart(int number) : BaseElement(kKind, kNamePrefix + std::to_string(number), "") {}
+RotatorPart::RotatorPart(int number)
+    : BaseElement(levels::kElementRotatorPiece, kNamePrefix + std::to_string(number), "") {}
 
 void RotatorPart::bind(flash::character* ch) {
     if (!ch) return;
@@ -99,14 +101,14 @@ void RotatorPart::goHome() {
     if (flash::character* ch = getCharacter(); ch && m_bound) ch->set_matrix(m_home);
 }
 
-RotatorLevel::RotatorLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = kKindRotator; }
+RotatorLevel::RotatorLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelRotator; }
 
 RotatorLevel::~RotatorLevel() = default;
 
 RotatorPart* RotatorLevel::piece(int index) const {
     if (index < 0 || index >= m_pieceCount || index >= static_cast<int>(m_elements.size())) return nullptr;
     BaseElement* element = m_elements[static_cast<size_t>(index)];
-    return element->getKind() == RotatorPart::kKind ? static_cast<RotatorPart*>(element) : nullptr;
+    return element->getKind() == levels::kElementRotatorPiece ? static_cast<RotatorPart*>(element) : nullptr;
 }
 
 bool RotatorLevel::initInternal(const Attr::AttributePtr& description) {
@@ -156,9 +158,9 @@ bool RotatorLevel::isComplete() { return m_completed; }
 bool RotatorLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (levels::gameBusy() || eventCode != levels::kPressEvent || isComplete()) return false;
+    if (levels::gameBusy() || eventCode != flash::HOST_EVENT_PRESS || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
-    if (!owner || owner->getLevel() != this || owner->getKind() != RotatorPart::kKind) return false;
+    if (!owner || owner->getLevel() != this || owner->getKind() != levels::kElementRotatorPiece) return false;
     static_cast<RotatorPart*>(owner)->turnByClick();
     return true;
 }

@@ -11,7 +11,6 @@
 
 class RotatorPart : public BaseElement {
 public:
-    static constexpr int kKind = 4;
     static constexpr const char* kNamePrefix = "piece";
     // Turn states.
     static constexpr int kIdle = 0;

@@ -11,9 +11,6 @@ class BaseElement;
 
 namespace script_functions {
 
-// The kind of elements that scripts make and that only scripts drive.
-constexpr int kScriptElementKind = 14;
-
 // set_callback_for_element, set_callback_for_element_r_click: the element's click (event 0) or
 // right-click (event 1) script.
 void setCallbackForElement(const std::string& element, const std::string& script);

@@ -28,7 +28,8 @@ using script_functions::currentLevel;
 
 HiddenLevel* currentHiddenLevel() {
     BaseLevel* level = currentLevel();
-    return level && level->getLevelKind() == BaseLevel::kKindHidden ? dynamic_cast<HiddenLevel*>(level) : nullptr;
+    return level && level->getLevelKind() == levels::kLevelHidden ? dynamic_cast<HiddenLevel*>(level)
+                                                                  : nullptr;
 }
 
 // The root movie of a clip of the heads-up panel's movie (searched at its top only); null when

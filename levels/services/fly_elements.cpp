@@ -179,8 +179,9 @@ bool destroyFlyElements() {
     return true;
 }
 
-const app::PartRegistration s_registration(13, app::kStartupFlyElements, &createFlyElements,
-                                           app::kShutdownFlyElements, "FlyElementsManager", &destroyFlyElements);
+const app::PartRegistration s_registration(app::kStepLevelManager, app::kStartupFlyElements,
+                                           &createFlyElements, app::kShutdownFlyElements,
+                                           "FlyElementsManager", &destroyFlyElements);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "app/mouse_cursor.h"
 #include "core/log_stream.h"
 #include "flash/runtime/character.h"
+#include "flash/runtime/event_id.h"
 #include "levels/base/base_element.h"
 #include "levels/base/clip_owner.h"
 #include "screens/main_panel.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kPressEvent = 1;
 constexpr const char* kItemAddedHook = "on_inventory_item_added";
 
 // The module's calls. The ones taking a name get it as the chunk's argument, so a name with
@@ -39,12 +39,12 @@ app::CarriedElement* heldElement() {
 
 bool named(const flash::character* ch, const char* name) { return ch->get_name() == name; }
 
-// Made at start-up step 16 right after the heads-up panel; not drawn, so not on the render list.
+// Made with the screens, right after the heads-up panel; not drawn, so not on the render list.
 bool createInventory() {
     new Inventory();
     return true;
 }
-const app::PartRegistration kRegistration(screens::kScreensStep, app::kStartupInventory, &createInventory,
+const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupInventory, &createInventory,
                                           app::kShutdownInventory, "Inventory", &screens::destroyScreen<Inventory>);
 
 }  // namespace
@@ -67,13 +67,13 @@ void Inventory::initSlots() {
 }
 
 void Inventory::clipCallback(flash::character* ch, int event) {
-    if (event == kPressEvent)
+    if (event == flash::HOST_EVENT_PRESS)
         if (Application* application = Application::instance()) application->resetTimer();
     if (Inventory* inventory = instance()) inventory->onEvent(ch, event);
 }
 
 void Inventory::onEvent(flash::character* ch, int event) {
-    if (event != kPressEvent || !ch) return;
+    if (event != flash::HOST_EVENT_PRESS || !ch) return;
     if (app::CarriedElement* held = heldElement()) {
         // After an item's click script the first press on the panel only re-arms it.
         if (named(ch, kPanelClip) && !m_armed) {

@@ -48,16 +48,15 @@ constexpr unsigned kLevelInited = 0x200;
 constexpr unsigned kLevelScriptResult = 0x002;
 constexpr unsigned kLevelOpen = 0x080;
 
-// The level kinds by "Type", compared exactly; a kind not built yet has no maker.
-constexpr const char* kLevelTypes[] = {"hidden", "puzzle", "contour", "rotator", "letters", "movie"};
-
 std::map<std::string, levels::LevelMaker>& makers() {
     static std::map<std::string, levels::LevelMaker> table;
     return table;
 }
 
+// A type outside the level kinds has no maker, nor has a kind not built yet.
 levels::LevelMaker makerOf(const std::string& type) {
-    if (std::find(std::begin(kLevelTypes), std::end(kLevelTypes), type) == std::end(kLevelTypes)) return nullptr;
+    const auto known = [&type](const levels::LevelType& entry) { return type == entry.type; };
+    if (std::none_of(std::begin(levels::kLevelTypes), std::end(levels::kLevelTypes), known)) return nullptr;
     auto it = makers().find(type);
     return it == makers().end() ? nullptr : it->second;
 }
@@ -83,9 +82,9 @@ bool destroyManager() {
     return true;
 }
 
-const app::PartRegistration s_created(13, app::kStartupLevelManager, &createManager, app::kShutdownLevelManager,
-                                      "LevelManager", &destroyManager);
-const app::PartRegistration s_started(24, 1, &initManager, 0, nullptr, nullptr);
+const app::PartRegistration s_created(app::kStepLevelManager, app::kStartupLevelManager, &createManager,
+                                      app::kShutdownLevelManager, "LevelManager", &destroyManager);
+const app::PartRegistration s_started(app::kStepLevelManagerInit, 1, &initManager, 0, nullptr, nullptr);
 
 // The level manager's dialogs: the start's flag on, no end script.
 void startDialog(const std::string& name) {
@@ -96,7 +95,9 @@ void startDialog(const std::string& name) {
 
 namespace levels {
 
-LevelKindRegistration::LevelKindRegistration(const char* type, LevelMaker maker) { makers()[type] = maker; }
+LevelKindRegistration::LevelKindRegistration(LevelKind kind, LevelMaker maker) {
+    makers()[levelType(kind)] = maker;
+}
 
 LevelMaker setLevelMaker(const std::string& type, LevelMaker maker) {
     LevelMaker& entry = makers()[type];

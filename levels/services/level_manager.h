@@ -15,6 +15,7 @@
 #include "core/attr_tree.h"
 #include "core/flag_object.h"
 #include "core/singleton.h"
+#include "levels/base/level_kinds.h"
 #include "script/bound_object.h"
 
 class BaseLevel;
@@ -28,9 +29,9 @@ class PreloadWorker;
 
 // Makes a level of one kind ("Type" of its description) with its parent.
 using LevelMaker = BaseLevel* (*)(BaseLevel* parent);
-// Each level kind registers its maker from a static initialiser of its own file.
+// Each level kind registers its maker under its type from a static initialiser of its own file.
 struct LevelKindRegistration {
-    LevelKindRegistration(const char* type, LevelMaker maker);
+    LevelKindRegistration(LevelKind kind, LevelMaker maker);
 };
 // Replaces the maker of a kind (tests stand in their own levels); the earlier one is returned.
 LevelMaker setLevelMaker(const std::string& type, LevelMaker maker);

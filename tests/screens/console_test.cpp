@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/game_layers.h"
+#include "app/mouse_cursor.h"
 #include "app/profiles.h"
 #include "app/replay_recorder.h"
 #include "core/cvar.h"
@@ -115,6 +116,10 @@ TEST_F(ConsoleGame, StartsHiddenAsThePrintSinkWithItsFieldsAndIsDeletedAfterTheS
     EXPECT_EQ(app::screen(app::Screen::Console), console);
     const std::vector<BaseRender*>& list = game->app().renderList();
     EXPECT_EQ(std::count(list.begin(), list.end(), console), 1);
+    // Made at its own step after the screens' step: it follows the cursor that ends that step.
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.back(), console);
+    EXPECT_EQ(list[list.size() - 2], MouseCursor::instance());
     const std::string log = game->log();
     EXPECT_NE(log.find("\tMESSAGE\tLoaded swf: _console.swf; "), std::string::npos) << log;
     EXPECT_NE(log.find(" ms; Console::init\n"), std::string::npos);

@@ -14,6 +14,7 @@
 #include "core/cvar_catalogue.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "graphics/d3d_application.h"
 #include "screens/game_menu.h"
 #include "screens/main_menu.h"
@@ -53,7 +54,7 @@ protected:
         flash::character* ch = find(menu, knob);
         ASSERT_NE(ch, nullptr);
         ASSERT_NE(ch->get_event_callback(), nullptr);
-        ch->get_event_callback()(ch, GameMenu::kDragEvent);
+        ch->get_event_callback()(ch, flash::HOST_EVENT_DRAG);
     }
     void setVolumes(int music, int sound) {
         s_musicVol->setFromString(std::to_string(music).c_str());
@@ -161,7 +162,7 @@ TEST_F(GameMenuTest, AKnobDragFollowsTheCursorWithinItsTravelAndSetsItsVolume) {
     menu->show(false);
     flash::character* slider = find(menu, "MusicSlider");
     slider->set_event_callback(&screens::forwardEvent<GameMenu>);
-    slider->get_event_callback()(slider, GameMenu::kDragEvent);
+    slider->get_event_callback()(slider, flash::HOST_EVENT_DRAG);
     EXPECT_EQ(menu->musicSlider()->get_current_frame(), 5);
     EXPECT_EQ(s_musicVol->value.f[0], 50.0f);
     EXPECT_EQ(game->logLines("MESSAGE", "drag :MusicSlider").size(),

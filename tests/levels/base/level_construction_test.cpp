@@ -45,11 +45,11 @@ TEST_F(Construction, TheDemoRoomMakesItsElementsDoorMinilevelEffectAndSounds) {
     EXPECT_TRUE(room->getNoAutoAddIOC());
     // The lists in their order, each list's entries in the tree's order (length, then bytes).
     const std::vector<ElementRow> expected = {
-        {"curtain", BaseElement::kKindNotGame, ""},
-        {"drawer", BaseElement::kKindOpenAnimation, ""},
-        {"key", BaseElement::kKindInventoryOnCursor, ""},
-        {"vase_1", BaseElement::kKindInventoryOnCursor, ""},
-        {"door", BaseElement::kKindMinilevelDoor, "closeup"},
+        {"curtain", levels::kElementNotGame, ""},
+        {"drawer", levels::kElementOpenAnimation, ""},
+        {"key", levels::kElementInventoryOnCursor, ""},
+        {"vase_1", levels::kElementInventoryOnCursor, ""},
+        {"door", levels::kElementMinilevelDoor, "closeup"},
     };
     EXPECT_EQ(rows(*room), expected);
     // The same walk as the heads-up panel makes it.

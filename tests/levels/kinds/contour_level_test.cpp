@@ -7,6 +7,7 @@
 #include "app/game_timers.h"
 #include "app/mouse_cursor.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/runtime/event_id.h"
 #include "levels/kinds/contour_level.h"
 #include "levels/services/fly_elements.h"
 #include "tests/levels/level_fixture.h"
@@ -37,7 +38,7 @@ protected:
         ASSERT_TRUE(contour->initElements(Attr::loadDocument("closeup.xml")));
         contour->restart();
         current.level = contour;
-        item = new BaseElement(BaseElement::kKindInventoryOnCursor, "vase", "");
+        item = new BaseElement(levels::kElementInventoryOnCursor, "vase", "");
         item->setCharacter(clip(room, "vase_1"));
         room->addElement(item);
         ASSERT_NE(item->getCharacter(), nullptr);
@@ -63,7 +64,7 @@ protected:
     bool dropAt(int x, int y) {
         cursor->setConnectedElement(item, true);
         cursor->setPosition(x, y);
-        return contour->handleEvent(contour->workArea(), ContourLevel::kPressEvent);
+        return contour->handleEvent(contour->workArea(), flash::HOST_EVENT_PRESS);
     }
 
     TestLevel* room = nullptr;
@@ -82,7 +83,7 @@ TEST_F(Contour, SizedNamesAndTheLevelsSetUp) {
     };
     for (const Case& c : {Case{"cup_3", "cup_sz"}, Case{"ring_1_b", "ring_sz"}, Case{"ring", ""}, Case{"_x", "_sz"}})
         EXPECT_EQ(ContourLevel::sizedName(c.name), c.sized) << c.name;
-    EXPECT_EQ(contour->getLevelKind(), BaseLevel::kKindContour);
+    EXPECT_EQ(contour->getLevelKind(), levels::kLevelContour);
     EXPECT_EQ(contour->partCount(), 1);
     EXPECT_EQ(contour->placedCount(), 0);
     EXPECT_FALSE(contour->isComplete());
@@ -152,19 +153,19 @@ TEST_F(Contour, AModalPanelRefusesTheDropAndTheItemStaysOnTheCursor) {
 
 TEST_F(Contour, OtherEventsAreConsumedAndAHostsObjectsAreLeftToTheHost) {
     flash::character* host = clip(room, "cup_1");
-    BaseElement cup(BaseElement::kKindHidden, "cup", "");
+    BaseElement cup(levels::kElementHidden, "cup", "");
     cup.setLevel(room);
     levels::ClipOwner::setOwnerOf(host, &cup);
-    EXPECT_FALSE(contour->handleEvent(host, ContourLevel::kPressEvent)) << "the host's own object";
+    EXPECT_FALSE(contour->handleEvent(host, flash::HOST_EVENT_PRESS)) << "the host's own object";
     levels::ClipOwner::setOwnerOf(host, nullptr);
     EXPECT_TRUE(contour->handleEvent(contour->workArea(), 4)) << "a roll-over is consumed";
-    EXPECT_TRUE(contour->handleEvent(piece(), ContourLevel::kPressEvent));
+    EXPECT_TRUE(contour->handleEvent(piece(), flash::HOST_EVENT_PRESS));
     EXPECT_TRUE(box.shown.empty());
 }
 
 TEST_F(Contour, APressWithNothingCarriedInACloseUpExplainsTheWorkArea) {
     ASSERT_NE(contour->getZoomOutButton(), nullptr);
-    EXPECT_TRUE(contour->handleEvent(contour->workArea(), ContourLevel::kPressEvent));
+    EXPECT_TRUE(contour->handleEvent(contour->workArea(), flash::HOST_EVENT_PRESS));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].first, app::MessageBox::kTypeOk);
     EXPECT_EQ(box.shown[0].second, "ids_closeup_workarea_descr");
@@ -178,7 +179,7 @@ TEST_F(Contour, APressWithNothingCarriedOnAStandaloneLevelSaysNothing) {
     standalone.restart();
     ASSERT_EQ(standalone.getZoomOutButton(), nullptr);
     ASSERT_NE(standalone.workArea(), nullptr);
-    EXPECT_TRUE(standalone.handleEvent(standalone.workArea(), ContourLevel::kPressEvent));
+    EXPECT_TRUE(standalone.handleEvent(standalone.workArea(), flash::HOST_EVENT_PRESS));
     EXPECT_TRUE(box.shown.empty());
 }
 
@@ -207,7 +208,7 @@ TEST_F(Contour, APartWithoutItsClipIsSkippedWithAWarningAndTheLevelStaysWinnable
     EXPECT_NE(logSince().find("lamp_sz"), std::string::npos);
     cursor->setConnectedElement(item, true);
     cursor->setPosition(kHomeX, kHomeY);
-    EXPECT_TRUE(level.handleEvent(level.workArea(), ContourLevel::kPressEvent));
+    EXPECT_TRUE(level.handleEvent(level.workArea(), flash::HOST_EVENT_PRESS));
     EXPECT_TRUE(level.isComplete());
     flights->clear();
 }
@@ -215,11 +216,11 @@ TEST_F(Contour, APartWithoutItsClipIsSkippedWithAWarningAndTheLevelStaysWinnable
 TEST_F(Contour, AnItemNameWithoutUnderscoreIsAMiss) {
     flash::character* clipWithoutSize = clip(room, "key");
     ASSERT_NE(clipWithoutSize, nullptr);
-    BaseElement key(BaseElement::kKindInventoryOnCursor, "key", "");
+    BaseElement key(levels::kElementInventoryOnCursor, "key", "");
     key.setCharacter(clipWithoutSize);
     cursor->setConnectedElement(&key, true);
     cursor->setPosition(kHomeX, kHomeY);
-    EXPECT_TRUE(contour->handleEvent(contour->workArea(), ContourLevel::kPressEvent));
+    EXPECT_TRUE(contour->handleEvent(contour->workArea(), flash::HOST_EVENT_PRESS));
     EXPECT_EQ(contour->placedCount(), 0);
     EXPECT_EQ(cursor->connectedElement(), nullptr);
 }
@@ -277,7 +278,7 @@ TEST_F(ContourCloseUp, TheDropCompletesTheCloseUpWhichWinsAndFadesBackToTheRoom)
     ASSERT_EQ(cursor->connectedElement(), vase);
     cursor->setPosition(kHomeX + 10, kHomeY - 10);
     // The room offers the press to its open close-up first.
-    EXPECT_TRUE(room->handleEvent(closeup->workArea(), ContourLevel::kPressEvent));
+    EXPECT_TRUE(room->handleEvent(closeup->workArea(), flash::HOST_EVENT_PRESS));
     EXPECT_EQ(cursor->connectedElement(), nullptr);
     EXPECT_EQ(closeup->placedCount(), 1);
     EXPECT_EQ(flights->count(), 1u);

@@ -74,7 +74,7 @@ TEST_F(Letters, POOLBecomesLOOPByOneSwapOnEitherPath) {
         LettersLevel* level = start<LettersLevel>(c.level);
         ASSERT_NE(level, nullptr);
         sounds.clear();
-        EXPECT_EQ(level->getLevelKind(), BaseLevel::kKindLetters);
+        EXPECT_EQ(level->getLevelKind(), levels::kLevelLetters);
         ASSERT_EQ(row(level), "POOL");
         EXPECT_EQ(level->endMessage(), "ids_letters_done");
         flash::character* p = clip(level, "P_letter");

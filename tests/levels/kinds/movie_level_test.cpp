@@ -92,7 +92,7 @@ TEST_F(Movies, TheMovieCompletesAtItsStopOrWhenSkipped) {
         SCOPED_TRACE(c.what);
         MovieLevel* level = start("intro");
         ASSERT_NE(level, nullptr);
-        EXPECT_EQ(level->getLevelKind(), BaseLevel::kKindMovie);
+        EXPECT_EQ(level->getLevelKind(), levels::kLevelMovie);
         game->runFrames(3);
         EXPECT_FALSE(level->isComplete());
         if (c.skip == 1) {

@@ -53,7 +53,7 @@ protected:
 TEST_F(Puzzle, TheLargestPieceStartsPlacedAndTheOthersLieInTheirScatterAreas) {
     PuzzleLevel* level = startPuzzle("puzzle");
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->getLevelKind(), BaseLevel::kKindPuzzle);
+    EXPECT_EQ(level->getLevelKind(), levels::kLevelPuzzle);
     ASSERT_EQ(level->pieceCount(), 4);
     EXPECT_EQ(level->placedCount(), 1);
     // pzl_Piece1 is drawn 200 pixels wide, the others 196.

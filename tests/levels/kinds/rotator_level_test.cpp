@@ -29,7 +29,7 @@ float settle(RotatorLevel* level, RotatorPart* part) {
 TEST_F(Rotator, StartTurnsAreAQuarterOrAHalfTurnOverAThousandRestarts) {
     RotatorLevel* level = start<RotatorLevel>("rotator");
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->getLevelKind(), BaseLevel::kKindRotator);
+    EXPECT_EQ(level->getLevelKind(), levels::kLevelRotator);
     ASSERT_EQ(level->pieceCount(), 4);
     std::map<int, int> seen;  // degrees -> count
     for (int restart = 0; restart < 1000; ++restart) {

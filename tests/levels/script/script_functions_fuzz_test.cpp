@@ -56,7 +56,8 @@ public:
         collect();
         m_room.reset(makeLevel("room", nullptr));
         if (!m_room) return;
-        for (const char* name : {"cup_1", "book"}) m_room->addElement(new BaseElement(BaseElement::kKindHidden, name, ""));
+        for (const char* name : {"cup_1", "book"})
+            m_room->addElement(new BaseElement(levels::kElementHidden, name, ""));
         for (BaseElement* element : m_room->getElements())
             element->setCharacter(m_room->findCharacter(element->getName(), true));
         m_room->startChapter();

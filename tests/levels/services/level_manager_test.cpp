@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -515,6 +516,22 @@ TEST_F(Levels, TheDeepCurrentLevelIsTheFirstOpenMinilevelBeforeAnEmptySlot) {
     for (int slot = 0; slot < 3; ++slot) top->setSlot(slot, nullptr);
     delete closed;
     delete open;
+}
+
+// Each kind's registration row and its constructor agree: the maker registered under a "Type"
+// makes a level that reports that type's kind code.
+TEST_F(Levels, EachTypeMakesALevelThatReportsItsKind) {
+    const struct {
+        const char* type;
+        int kind;
+    } cases[] = {{"hidden", 0}, {"puzzle", 1}, {"rotator", 2}, {"contour", 7}, {"letters", 11}, {"movie", 12}};
+    for (const auto& c : cases) {
+        const levels::LevelMaker maker = levels::setLevelMaker(c.type, nullptr);
+        levels::setLevelMaker(c.type, maker);
+        ASSERT_NE(maker, nullptr) << c.type;
+        const std::unique_ptr<BaseLevel> level(maker(nullptr));
+        EXPECT_EQ(level->getLevelKind(), c.kind) << c.type;
+    }
 }
 
 TEST_F(Levels, ScriptFunctionsAndTheScriptClass) {
