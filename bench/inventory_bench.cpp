@@ -42,7 +42,7 @@ void BM_DemoInventoryUpdate20Items(benchmark::State& state) {
     run("inventory.reset()");
     std::vector<std::unique_ptr<BaseElement>> items;
     for (int i = 0; i < 20; ++i) {
-        items.push_back(std::make_unique<BaseElement>(levels::kElementInventoryOnCursor, "item" + std::to_string(i), ""));
+        items.push_back(std::make_unique<BaseElement>(app::kElementInventoryOnCursor, "item" + std::to_string(i), ""));
         Inventory::instance()->onItemAdded(items.back().get(), true);
     }
     const std::string update = "inventory.update()";
@@ -73,7 +73,7 @@ void BM_PressWithAnItemHeldToRightClick(benchmark::State& state) {
     EmptyModule module;
     flash::character* cell = MainPanel::instance()->findClip(Inventory::kFirstCell);
     if (!cell) std::abort();
-    BaseElement held(levels::kElementInventoryOnCursor, "held_item_with_a_longer_name", "");
+    BaseElement held(app::kElementInventoryOnCursor, "held_item_with_a_longer_name", "");
     MouseCursor::instance()->setConnectedElement(&held, true);
     for (auto _ : state) Inventory::clipCallback(cell, 1);
     MouseCursor::instance()->setConnectedElement(nullptr, true);

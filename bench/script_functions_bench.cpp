@@ -50,7 +50,7 @@ struct BenchRoom {
         levels::setLevelFactory({&makeFromChapter, {}});
         control.room = makeFromChapter("room", nullptr);
         if (!control.room || !control.room->findCharacter("vase_sz", true)) std::abort();
-        cup = new BaseElement(levels::kElementHidden, "cup", "");
+        cup = new BaseElement(app::kElementHidden, "cup", "");
         cup->setCharacter(control.room->findCharacter("cup_1", true));
         control.room->addElement(cup);
         app::setLevelControl(&control);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/element_kinds.h"
 #include "app/game_layers.h"
 #include "core/cvar.h"
 #include "core/cvar_catalogue.h"
@@ -34,11 +35,6 @@ constexpr int kTextWidthMargin = 20;
 constexpr float kFirstRowOffset = 30.0f;
 constexpr float kTaskCentredY = 500.0f;
 constexpr float kTaskPlainY = -400.0f;
-// Level element kinds the list shows: hidden objects, and inventory pick-ups unless switched off.
-constexpr int kHiddenObject = 0;
-constexpr int kHiddenStaying = 6;
-constexpr int kInventoryPickUp = 7;
-
 
 std::string shownId(const std::string& name) { return name.empty() ? std::string() : kIdPrefix + name; }
 
@@ -299,8 +295,10 @@ void MainPanel::buildTaskList() {
         MainPanel* panel;
         bool withPickUps;
         void visit(const std::string& name, int kind) override {
-            if (kind == kHiddenObject || kind == kHiddenStaying || (kind == kInventoryPickUp && withPickUps))
-                panel->addElement(name);
+            // Hidden objects, and inventory pick-ups unless switched off.
+            const bool listed = kind == app::kElementHidden || kind == app::kElementStaying ||
+                                (kind == app::kElementInventoryOnCursor && withPickUps);
+            if (listed) panel->addElement(name);
         }
     } lister;
     lister.panel = this;

@@ -16,7 +16,7 @@
 #include "flash/runtime/character.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/clip_owner.h"
-#include "levels/base/element_kinds.h"
+#include "app/element_kinds.h"
 #include "script/bound_object.h"
 
 namespace particle {

@@ -37,10 +37,10 @@ struct ElementList {
     const char* logText;
 };
 constexpr ElementList kElementLists[] = {
-    {"not_game", levels::kElementNotGame, "create not game element: "},
-    {"anim_open", levels::kElementOpenAnimation, "create anim element: "},
-    {"anim_open_2", levels::kElementOpenAnimation, "create anim element: "},
-    {"invent_on_cursor", levels::kElementInventoryOnCursor, "create invent_on_cursor element: "},
+    {"not_game", app::kElementNotGame, "create not game element: "},
+    {"anim_open", app::kElementOpenAnimation, "create anim element: "},
+    {"anim_open_2", app::kElementOpenAnimation, "create anim element: "},
+    {"invent_on_cursor", app::kElementInventoryOnCursor, "create invent_on_cursor element: "},
 };
 
 std::string entryValue(const Attr::AttributePtr& entry) { return Attr::stringValueOr(entry, std::string()); }
@@ -217,7 +217,7 @@ bool BaseLevel::initInternal(const Attr::AttributePtr& description) {
         }
         Tov::LogLine("MESSAGE") << "create minilevel: " << minilevelName;
         addMinilevel(levels::createLevel(minilevelName, this));
-        auto* door = new BaseElement(levels::kElementMinilevelDoor, entry->name(), minilevelName);
+        auto* door = new BaseElement(app::kElementMinilevelDoor, entry->name(), minilevelName);
         door->setCharacter(findCharacter(entry->name(), true));
         door->setLevel(this);
         m_elements.push_back(door);

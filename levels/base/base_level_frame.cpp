@@ -338,7 +338,7 @@ void BaseLevel::onEndLevel() {
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();
         flash::character* ch = element->getCharacter();
-        if (kind == levels::kElementHidden || kind == levels::kElementUseTarget || !ch) continue;
+        if (kind == app::kElementHidden || kind == app::kElementUseTarget || !ch) continue;
         setOwnerOf(ch, nullptr);
         ch->set_event_callback(nullptr);
     }

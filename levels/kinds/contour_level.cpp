@@ -29,7 +29,7 @@ const levels::LevelKindRegistration s_kind(levels::kLevelContour, [](BaseLevel* 
 // ContourPart
 
 ContourPart::ContourPart(const std::string& name, const std::string& targetName)
-    : BaseElement(levels::kElementContourPart, name, targetName) {}
+    : BaseElement(app::kElementContourPart, name, targetName) {}
 
 ContourPart::~ContourPart() = default;
 
@@ -96,19 +96,19 @@ void ContourLevel::restart() {
         flash::character* clip = findCharacter(element->getName(), true);
         const int kind = element->getKind();
         if (!clip) {
-            if (kind == levels::kElementContourPart)
+            if (kind == app::kElementContourPart)
                 Tov::LogLine("WARNING") << "ContourLevel::restart" << ": no clip " << element->getName() << " in "
                                         << getName() << "; the part is skipped";
             continue;
         }
-        if (kind == levels::kElementContourPart) {
+        if (kind == app::kElementContourPart) {
             auto* part = static_cast<ContourPart*>(element);
             clip->set_event_callback(nullptr);
             part->attachClip(clip);
             part->setPlaced(false);
             clip->set_visible(false);
             ++m_partCount;
-        } else if (kind == levels::kElementInventoryOnCursor) {
+        } else if (kind == app::kElementInventoryOnCursor) {
             clip->set_event_callback(&BaseLevel::levelEventCallback);
         }
         element->setCharacter(clip);
@@ -149,7 +149,7 @@ void ContourLevel::drop(app::CarriedElement* carried) {
     const flash::smart_ptr<flash::character> keep(item);
     const std::string sized = item ? sizedName(item->get_name().c_str()) : std::string();
     BaseElement* element = sized.empty() ? nullptr : getElementByName(sized);
-    auto* part = element && element->getKind() == levels::kElementContourPart
+    auto* part = element && element->getKind() == app::kElementContourPart
                      ? static_cast<ContourPart*>(element)
                      : nullptr;
     // A part placed already is no target: counting it twice would complete the level early.
@@ -177,7 +177,7 @@ bool ContourLevel::isComplete() { return m_placedCount == m_partCount; }
 void ContourLevel::forceWin() {
     BaseLevel::forceWin();
     for (BaseElement* element : m_elements) {
-        if (element->getKind() == levels::kElementContourPart) {
+        if (element->getKind() == app::kElementContourPart) {
             static_cast<ContourPart*>(element)->place(true);
         } else if (flash::character* clip = element->getCharacter()) {
             clip->set_play_state(flash::character::PLAY);
@@ -195,8 +195,8 @@ bool ContourLevel::hint() {
     // Pieces are never hinted: the items on the cursor and the scene's objects are.
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();
-        if (kind != levels::kElementHidden && kind != levels::kElementStaying &&
-            kind != levels::kElementInventoryOnCursor)
+        if (kind != app::kElementHidden && kind != app::kElementStaying &&
+            kind != app::kElementInventoryOnCursor)
             continue;
         flash::character* clip = findCharacter(element->getName(), true);
         if (!clip || !clip->get_event_callback()) continue;

@@ -103,7 +103,7 @@ std::string entryText(const Attr::AttributePtr& entry) {
 // ---- HiddenElement ------------------------------------------------------------------------
 
 HiddenElement::HiddenElement(const std::string& name, const std::string& targetName)
-    : BaseElement(levels::kElementHidden, name, targetName) {}
+    : BaseElement(app::kElementHidden, name, targetName) {}
 
 HiddenElement::~HiddenElement() {
     flash::edit_text_character* field = m_label.get_ptr();
@@ -159,11 +159,11 @@ bool HiddenLevel::initInternal(const Attr::AttributePtr& description) {
     if (!BaseLevel::initInternal(description)) return false;
     m_objectCount = 0;
     static const Group kGroups[] = {
-        {"hidden", levels::kElementHidden, "create hidden element: ", "not find node with hidden objects!!!", false},
-        {"script_objects", levels::kElementScriptObject, "create script element: ",
+        {"hidden", app::kElementHidden, "create hidden element: ", "not find node with hidden objects!!!", false},
+        {"script_objects", app::kElementScriptObject, "create script element: ",
          "not find node with hidden objects!!!", false},
-        {"hidden_and_staying", levels::kElementStaying, "create hidden_and_staying element: ", nullptr, false},
-        {"invisible", levels::kElementUseTarget, "create script element: ", nullptr, true},
+        {"hidden_and_staying", app::kElementStaying, "create hidden_and_staying element: ", nullptr, false},
+        {"invisible", app::kElementUseTarget, "create script element: ", nullptr, true},
     };
     for (const Group& group : kGroups) createGroup(description, group);
     m_useTargetTotal = m_useTargetCount;
@@ -187,7 +187,7 @@ void HiddenLevel::createGroup(const Attr::AttributePtr& description, const Group
         const std::string name = groupEntryName(entry, group.key);
         if (name.empty()) continue;
         Tov::LogLine("MESSAGE") << group.logText << name;
-        BaseElement* element = group.kind == levels::kElementHidden
+        BaseElement* element = group.kind == app::kElementHidden
                                    ? new HiddenElement(name, entryText(entry))
                                    : new BaseElement(group.kind, name, entryText(entry));
         element->setLevel(this);
@@ -232,36 +232,36 @@ void HiddenLevel::restart() {
         ch->set_visible(true);
         ch->m_play_name = flash::bx_string((name + kStartSoundSuffix).c_str());
         const int kind = element->getKind();
-        if (kind == levels::kElementHidden) {
+        if (kind == app::kElementHidden) {
             ch->m_sound_names[flash::SOUND_PRESS] = flash::bx_string(kPressSound);
             if (auto* hidden = dynamic_cast<HiddenElement*>(element)) hidden->createLabel(ch);
         }
         switch (kind) {
-            case levels::kElementHidden:
-            case levels::kElementOpenAnimation:
-            case levels::kElementStaying:
-            case levels::kElementInventoryOnCursor:
+            case app::kElementHidden:
+            case app::kElementOpenAnimation:
+            case app::kElementStaying:
+            case app::kElementInventoryOnCursor:
                 gotoFrame(ch, kIdleFrame);
                 setPlaying(ch, false);
                 ch->set_event_callback(&BaseLevel::levelEventCallback);
                 break;
-            case levels::kElementNotGame:
+            case app::kElementNotGame:
                 element->setExtra(name + kStartSoundSuffix);
                 gotoFrame(ch, kIdleFrame);
                 setLoops(ch, -1);
                 setPlaying(ch, true);
                 ch->set_visible(true);
                 break;
-            case levels::kElementUseTarget: {
+            case app::kElementUseTarget: {
                 flash::cxform colour = ch->get_cxform();
                 colour.m_[kAlpha][0] = 0.0f;
                 ch->set_cxform(colour);
                 ch->set_event_callback(&BaseLevel::levelEventCallback);
                 break;
             }
-            case levels::kElementContourPart:
-            case levels::kElementMinilevelDoor:
-            case levels::kElementScriptObject:
+            case app::kElementContourPart:
+            case app::kElementMinilevelDoor:
+            case app::kElementScriptObject:
                 ch->set_event_callback(&BaseLevel::levelEventCallback);
                 break;
             default:
@@ -368,11 +368,11 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
     Application* app = Application::instance();
     MouseCursor* cursor = MouseCursor::instance();
     switch (element->getKind()) {
-        case levels::kElementHidden:
-        case levels::kElementStaying:
+        case app::kElementHidden:
+        case app::kElementStaying:
             if (!takeObject(element, ch)) return true;
             break;
-        case levels::kElementOpenAnimation:
+        case app::kElementOpenAnimation:
             if (app) app->resetTimer();
             if (cursor) cursor->setOverBlocked(false);
             if (!runClickScript(element)) {
@@ -380,8 +380,8 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
                 ch->set_event_callback(nullptr);
             }
             return true;
-        case levels::kElementContourPart:  // here only as a script gives it: a script object
-        case levels::kElementScriptObject:
+        case app::kElementContourPart:  // here only as a script gives it: a script object
+        case app::kElementScriptObject:
             if (element->getScript(eiLeftClick).empty()) {
                 wrongClick();
                 return true;
@@ -389,7 +389,7 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
             if (app) app->resetTimer();
             runClickScript(element);
             return true;
-        case levels::kElementInventoryOnCursor:
+        case app::kElementInventoryOnCursor:
             // A pick-up with a click script is the script's alone.
             if (runClickScript(element)) return true;
             if (app) app->resetTimer();
@@ -398,10 +398,10 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
             gotoFrame(ch, kFoundFrame);
             ch->set_event_callback(nullptr);
             break;
-        case levels::kElementMinilevelDoor:
+        case app::kElementMinilevelDoor:
             openDoor(element);
             break;
-        case levels::kElementUseTarget:
+        case app::kElementUseTarget:
             if (!useTarget(element, ch)) return true;
             break;
         default:
@@ -424,7 +424,7 @@ bool HiddenLevel::takeObject(BaseElement* element, flash::character* ch) {
         }
     }
     if (Application* app = Application::instance()) app->resetTimer();
-    if (element->getKind() == levels::kElementStaying)
+    if (element->getKind() == app::kElementStaying)
         levels::addAnimFly(ch, false);
     else
         flyToMainPanel(element);
@@ -456,7 +456,7 @@ bool HiddenLevel::useTargetUnderCursor() const {
     const float x = static_cast<float>(cursor->x()) * flash::twips_per_pixel;
     const float y = static_cast<float>(cursor->y()) * flash::twips_per_pixel;
     for (BaseElement* element : m_elements) {
-        if (element->getKind() != levels::kElementUseTarget) continue;
+        if (element->getKind() != app::kElementUseTarget) continue;
         flash::character* target = element->getCharacter();
         // A served target has let its callback go.
         if (!target || !target->get_event_callback()) continue;
@@ -483,13 +483,13 @@ bool HiddenLevel::onRoll(BaseElement* element, flash::character* ch, int eventCo
     MouseCursor* cursor = MouseCursor::instance();
     if (!element->runScript(over ? eiRollOver : eiRollOut) && cursor) cursor->setOverBlocked(false);
     switch (element->getKind()) {
-        case levels::kElementHidden:
+        case app::kElementHidden:
             if (cursor) cursor->setOverBlocked(false);
             // The found frame as a preview, while the object can still be found.
             if (ch->get_event_callback() && debugMode()) gotoFrame(ch, over ? kFoundFrame : kIdleFrame);
             return true;
-        case levels::kElementOpenAnimation:
-        case levels::kElementMinilevelDoor:
+        case app::kElementOpenAnimation:
+        case app::kElementMinilevelDoor:
             if (cursor) cursor->setOverBlocked(over);
             return true;
         default:
@@ -553,7 +553,7 @@ void HiddenLevel::updateUseTargets() {
     app::CarriedElement* held = cursor ? cursor->connectedElement() : nullptr;
     flash::character* heldClip = held ? held->carriedClip() : nullptr;
     for (BaseElement* element : m_elements) {
-        if (element->getKind() != levels::kElementUseTarget) continue;
+        if (element->getKind() != app::kElementUseTarget) continue;
         flash::character* target = element->getCharacter();
         if (!target || !target->get_event_callback()) continue;
         if (!heldClip || heldClip->get_name() != element->getTargetName().c_str()) {
@@ -594,10 +594,10 @@ void HiddenLevel::forceWin() {
         if (minilevel) minilevel->forceWin();
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();
-        if (kind != levels::kElementHidden && kind != levels::kElementOpenAnimation) continue;
+        if (kind != app::kElementHidden && kind != app::kElementOpenAnimation) continue;
         flash::character* ch = findCharacter(element->getName(), true);
         if (!ch || !ch->get_visible()) continue;
-        if (kind == levels::kElementHidden)
+        if (kind == app::kElementHidden)
             gotoFrame(ch, kFoundFrame);
         else
             setPlaying(ch, true);
@@ -621,8 +621,8 @@ bool HiddenLevel::hint() {
     MainPanel* panel = MainPanel::instance();
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();
-        if (kind != levels::kElementHidden && kind != levels::kElementStaying &&
-            kind != levels::kElementInventoryOnCursor)
+        if (kind != app::kElementHidden && kind != app::kElementStaying &&
+            kind != app::kElementInventoryOnCursor)
             continue;
         MainPanel::NotificationElement* entry = panel ? panel->findEntry(element->getName()) : nullptr;
         if (entry && !panel->isEntryVisible(entry)) continue;

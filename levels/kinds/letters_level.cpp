@@ -38,7 +38,7 @@ float sign(float value) { return value > 0.0f ? 1.0f : value < 0.0f ? -1.0f : 0.
 }  // namespace
 
 LetterElement::LetterElement(char letter, bool flyStraight)
-    : BaseElement(levels::kElementLetter, std::string(1, letter) + kClipSuffix, ""),
+    : BaseElement(app::kElementLetter, std::string(1, letter) + kClipSuffix, ""),
       m_letter(letter),
       m_straight(flyStraight),
       m_direction(flyStraight) {}
@@ -138,7 +138,7 @@ LettersLevel::~LettersLevel() = default;
 LetterElement* LettersLevel::letterAt(int index) const {
     if (index < 0 || index >= m_wordLength || index >= static_cast<int>(m_elements.size())) return nullptr;
     BaseElement* element = m_elements[static_cast<size_t>(index)];
-    return element->getKind() == levels::kElementLetter ? static_cast<LetterElement*>(element) : nullptr;
+    return element->getKind() == app::kElementLetter ? static_cast<LetterElement*>(element) : nullptr;
 }
 
 bool LettersLevel::initInternal(const Attr::AttributePtr& description) {
@@ -257,13 +257,13 @@ bool LettersLevel::handleEvent(flash::character* ch, int eventCode) {
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy() || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
-    if (!owner || owner->getLevel() != this || owner->getKind() != levels::kElementLetter) return false;
+    if (!owner || owner->getLevel() != this || owner->getKind() != app::kElementLetter) return false;
     auto* clicked = static_cast<LetterElement*>(owner);
     if (!clicked->idle()) return true;
     flash::character* selectedClip = m_selected.get_ptr();
     BaseElement* selectedOwner = selectedClip ? ClipOwner::elementOf(selectedClip) : nullptr;
     auto* selected = selectedOwner && selectedOwner->getLevel() == this &&
-                             selectedOwner->getKind() == levels::kElementLetter
+                             selectedOwner->getKind() == app::kElementLetter
                          ? static_cast<LetterElement*>(selectedOwner)
                          : nullptr;
     if (!selected) {

@@ -32,7 +32,7 @@ bool mayTurn() { return d_NeedRotate && d_NeedRotate->value.b; }
 }  // namespace
 
 PuzzlePart::PuzzlePart(int number)
-    : BaseElement(levels::kElementPuzzlePiece, kNamePrefix + std::to_string(number), "") {}
+    : BaseElement(app::kElementPuzzlePiece, kNamePrefix + std::to_string(number), "") {}
 
 void PuzzlePart::bind(flash::character* ch) {
     if (!ch) return;
@@ -96,7 +96,7 @@ PuzzleLevel::~PuzzleLevel() = default;
 PuzzlePart* PuzzleLevel::piece(int index) const {
     if (index < 0 || index >= m_pieceCount || index >= static_cast<int>(m_elements.size())) return nullptr;
     BaseElement* element = m_elements[static_cast<size_t>(index)];
-    return element->getKind() == levels::kElementPuzzlePiece && element->getLevel() == this
+    return element->getKind() == app::kElementPuzzlePiece && element->getLevel() == this
                ? static_cast<PuzzlePart*>(element)
                : nullptr;
 }
@@ -247,7 +247,7 @@ bool PuzzleLevel::handleEvent(flash::character* ch, int eventCode) {
         }
     } else if (!carried && cursor) {
         BaseElement* owner = ClipOwner::elementOf(ch);
-        if (owner && owner->getLevel() == this && owner->getKind() == levels::kElementPuzzlePiece)
+        if (owner && owner->getLevel() == this && owner->getKind() == app::kElementPuzzlePiece)
             cursor->setConnectedElement(owner, false);
     }
     return true;

@@ -20,7 +20,7 @@ const levels::LevelKindRegistration s_kind(levels::kLevelRotator, [](BaseLevel* 
 }  // namespace
 
 RotatorPart::RotatorPart(int number)
-    : BaseElement(levels::kElementRotatorPiece, kNamePrefix + std::to_string(number), "") {}
+    : BaseElement(app::kElementRotatorPiece, kNamePrefix + std::to_string(number), "") {}
 
 void RotatorPart::bind(flash::character* ch) {
     if (!ch) return;
@@ -108,7 +108,7 @@ RotatorLevel::~RotatorLevel() = default;
 RotatorPart* RotatorLevel::piece(int index) const {
     if (index < 0 || index >= m_pieceCount || index >= static_cast<int>(m_elements.size())) return nullptr;
     BaseElement* element = m_elements[static_cast<size_t>(index)];
-    return element->getKind() == levels::kElementRotatorPiece ? static_cast<RotatorPart*>(element) : nullptr;
+    return element->getKind() == app::kElementRotatorPiece ? static_cast<RotatorPart*>(element) : nullptr;
 }
 
 bool RotatorLevel::initInternal(const Attr::AttributePtr& description) {
@@ -160,7 +160,7 @@ bool RotatorLevel::handleEvent(flash::character* ch, int eventCode) {
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (levels::gameBusy() || eventCode != flash::HOST_EVENT_PRESS || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
-    if (!owner || owner->getLevel() != this || owner->getKind() != levels::kElementRotatorPiece) return false;
+    if (!owner || owner->getLevel() != this || owner->getKind() != app::kElementRotatorPiece) return false;
     static_cast<RotatorPart*>(owner)->turnByClick();
     return true;
 }

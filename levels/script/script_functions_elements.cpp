@@ -35,7 +35,7 @@ void forMinilevelsNamed(const std::string& minilevel, Visit visit) {
 }
 
 BaseElement* addScriptElement(BaseLevel* level, const std::string& name) {
-    auto* element = new BaseElement(levels::kElementScriptObject, name, "");
+    auto* element = new BaseElement(app::kElementScriptObject, name, "");
     level->addElement(element);
     return element;
 }

@@ -60,7 +60,8 @@ inline testsupport::GameRunOptions runOptions(const PictureRun& run) {
     std::string config = testsupport::readFile(testsupport::demoFolder() / "data" / "config.cfg");
     if (*run.startLevel) config += std::string("d_StartLevel\t\"") + run.startLevel + "\"\nd_DisableDialogs\ttrue\n";
     options.overlays["data/config.cfg"] = config;
-    options.limit = std::chrono::milliseconds(120000);
+    // A hang guard only: a loaded sanitizer run of the chapter took past two minutes.
+    options.limit = std::chrono::milliseconds(300000);
     return options;
 }
 

@@ -204,7 +204,7 @@ protected:
         LevelTest::SetUp();
         room = topLevel("room");
         current.level = room;
-        cup = new BaseElement(levels::kElementHidden, "cup", "");
+        cup = new BaseElement(app::kElementHidden, "cup", "");
         cup->setCharacter(clip(room, "cup_1"));
         room->addElement(cup);
         ASSERT_NE(cup->getCharacter(), nullptr);

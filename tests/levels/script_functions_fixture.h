@@ -20,7 +20,7 @@ class ScriptFunctionTest : public CupTest {
 protected:
     void SetUp() override {
         CupTest::SetUp();
-        book = new BaseElement(levels::kElementHidden, "book", "");
+        book = new BaseElement(app::kElementHidden, "book", "");
         book->setCharacter(clip(room, "book"));
         room->addElement(book);
         m_previousSink = script::consoleSink();

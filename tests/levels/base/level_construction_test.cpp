@@ -45,11 +45,11 @@ TEST_F(Construction, TheDemoRoomMakesItsElementsDoorMinilevelEffectAndSounds) {
     EXPECT_TRUE(room->getNoAutoAddIOC());
     // The lists in their order, each list's entries in the tree's order (length, then bytes).
     const std::vector<ElementRow> expected = {
-        {"curtain", levels::kElementNotGame, ""},
-        {"drawer", levels::kElementOpenAnimation, ""},
-        {"key", levels::kElementInventoryOnCursor, ""},
-        {"vase_1", levels::kElementInventoryOnCursor, ""},
-        {"door", levels::kElementMinilevelDoor, "closeup"},
+        {"curtain", app::kElementNotGame, ""},
+        {"drawer", app::kElementOpenAnimation, ""},
+        {"key", app::kElementInventoryOnCursor, ""},
+        {"vase_1", app::kElementInventoryOnCursor, ""},
+        {"door", app::kElementMinilevelDoor, "closeup"},
     };
     EXPECT_EQ(rows(*room), expected);
     // The same walk as the heads-up panel makes it.

@@ -298,7 +298,7 @@ TEST_F(Lifecycle, SearchesByNameEndAndReachTheMinilevels) {
     ASSERT_NE(level->getElementByName("deep_thing"), nullptr);
     EXPECT_EQ(level->getElementByName("deep_thing")->getLevel(), level->getMinilevel(0));
     EXPECT_EQ(level->getElementByName("Deep_thing"), nullptr);
-    EXPECT_EQ(level->getElementByName("lock")->getKind(), levels::kElementMinilevelDoor);
+    EXPECT_EQ(level->getElementByName("lock")->getKind(), app::kElementMinilevelDoor);
 }
 
 TEST_F(Lifecycle, OutsideTheChainUntilAMovieOfTheChainOrAStopFlag) {

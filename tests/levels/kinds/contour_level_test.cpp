@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(contour->initElements(Attr::loadDocument("closeup.xml")));
         contour->restart();
         current.level = contour;
-        item = new BaseElement(levels::kElementInventoryOnCursor, "vase", "");
+        item = new BaseElement(app::kElementInventoryOnCursor, "vase", "");
         item->setCharacter(clip(room, "vase_1"));
         room->addElement(item);
         ASSERT_NE(item->getCharacter(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(Contour, AModalPanelRefusesTheDropAndTheItemStaysOnTheCursor) {
 
 TEST_F(Contour, OtherEventsAreConsumedAndAHostsObjectsAreLeftToTheHost) {
     flash::character* host = clip(room, "cup_1");
-    BaseElement cup(levels::kElementHidden, "cup", "");
+    BaseElement cup(app::kElementHidden, "cup", "");
     cup.setLevel(room);
     levels::ClipOwner::setOwnerOf(host, &cup);
     EXPECT_FALSE(contour->handleEvent(host, flash::HOST_EVENT_PRESS)) << "the host's own object";
@@ -216,7 +216,7 @@ TEST_F(Contour, APartWithoutItsClipIsSkippedWithAWarningAndTheLevelStaysWinnable
 TEST_F(Contour, AnItemNameWithoutUnderscoreIsAMiss) {
     flash::character* clipWithoutSize = clip(room, "key");
     ASSERT_NE(clipWithoutSize, nullptr);
-    BaseElement key(levels::kElementInventoryOnCursor, "key", "");
+    BaseElement key(app::kElementInventoryOnCursor, "key", "");
     key.setCharacter(clipWithoutSize);
     cursor->setConnectedElement(&key, true);
     cursor->setPosition(kHomeX, kHomeY);

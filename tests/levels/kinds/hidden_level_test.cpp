@@ -197,12 +197,12 @@ TEST_F(Hidden, MissingClipsAreLoggedAtEachRestartAndNeverUsed) {
 }
 
 TEST_F(Hidden, AddElementBindsItsClipOrSaysItIsMissing) {
-    auto* added = new BaseElement(levels::kElementContourPart, "fireplace", "");
+    auto* added = new BaseElement(app::kElementContourPart, "fireplace", "");
     room->addElement(added);
     EXPECT_EQ(added->getCharacter(), at("fireplace"));
     EXPECT_EQ(levels::ClipOwner::elementOf(at("fireplace")), added);
     EXPECT_NE(at("fireplace")->get_event_callback(), nullptr);
-    room->addElement(new BaseElement(levels::kElementContourPart, "nowhere", ""));
+    room->addElement(new BaseElement(app::kElementContourPart, "nowhere", ""));
     EXPECT_EQ(count(logSince(), "\tERROR\tHiddenLevel::addElement character nowhere not found\n"), 1u);
     EXPECT_NE(room->getElementByName("nowhere"), nullptr);
 }
@@ -247,7 +247,7 @@ TEST_F(Hidden, APressMeansWhatTheElementsKindSays) {
 }
 
 TEST_F(Hidden, ScriptObjectsNeedAClickScriptAndPickUpsWithOneRunOnlyIt) {
-    auto* script5 = new BaseElement(levels::kElementContourPart, "fireplace", "");
+    auto* script5 = new BaseElement(app::kElementContourPart, "fireplace", "");
     room->addElement(script5);
     EXPECT_TRUE(press("fireplace"));
     EXPECT_EQ(app().wrongClicks(), 1);
@@ -255,7 +255,7 @@ TEST_F(Hidden, ScriptObjectsNeedAClickScriptAndPickUpsWithOneRunOnlyIt) {
     EXPECT_TRUE(press("fireplace"));
     EXPECT_EQ(app().wrongClicks(), 0);
     EXPECT_EQ(luaString("hidden_test_clicks"), "1");
-    script5->setKind(levels::kElementScriptObject);
+    script5->setKind(app::kElementScriptObject);
     EXPECT_TRUE(press("fireplace"));
     EXPECT_EQ(luaString("hidden_test_clicks"), "2");
     EXPECT_EQ(room->foundCount(), 0);

@@ -184,7 +184,7 @@ TEST_F(ClipFunctions, SwapDepthExchangesThroughAFreeDepth) {
     // The list stays sorted by depth.
     for (int i = 1; i < list->size(); ++i) EXPECT_LT(list->get_character(i - 1)->get_depth(), list->get_character(i)->get_depth());
     // An element of the close-up has another parent: nothing moves.
-    auto* vase = new BaseElement(levels::kElementHidden, "vase", "");
+    auto* vase = new BaseElement(app::kElementHidden, "vase", "");
     vase->setCharacter(clip(room, "vase_sz"));
     room->addElement(vase);
     const int vaseDepth = vase->getCharacter()->get_depth();

@@ -28,7 +28,7 @@ TEST_F(ElementFunctions, CallbacksAreStoredAsTheClickAndRightClickScripts) {
 TEST_F(ElementFunctions, CallbacksOfAMinilevelGoToEverySlotOfThatName) {
     BaseLevel* minilevel = closeup();
     ASSERT_NE(minilevel, nullptr);
-    auto* vase = new BaseElement(levels::kElementHidden, "vase", "");
+    auto* vase = new BaseElement(app::kElementHidden, "vase", "");
     minilevel->addElement(vase);
     runLua("set_callback_for_element_ex('vase', 'v = 1', 'no_such_minilevel')");
     EXPECT_EQ(vase->getScript(eiLeftClick), "");

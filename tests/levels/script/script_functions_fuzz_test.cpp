@@ -57,7 +57,7 @@ public:
         m_room.reset(makeLevel("room", nullptr));
         if (!m_room) return;
         for (const char* name : {"cup_1", "book"})
-            m_room->addElement(new BaseElement(levels::kElementHidden, name, ""));
+            m_room->addElement(new BaseElement(app::kElementHidden, name, ""));
         for (BaseElement* element : m_room->getElements())
             element->setCharacter(m_room->findCharacter(element->getName(), true));
         m_room->startChapter();

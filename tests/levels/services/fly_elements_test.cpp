@@ -127,7 +127,7 @@ TEST_F(Flights, ATurnFlightFadesAndSwellsOverOneSecondAndTurnsOnlyWithRotate) {
         flash::character* owned = clip(level, "owned");
         plain->set_visible(true);
         owned->set_visible(true);
-        BaseElement owner(levels::kElementHidden, "owner", "");
+        BaseElement owner(app::kElementHidden, "owner", "");
         owner.setCharacter(owned);
         levels::ClipOwner::setOwnerOf(plain, &owner);
         const flash::matrix saved = plain->get_matrix();

@@ -20,7 +20,7 @@ protected:
 
     // The room's "key" clip as an element of the level.
     BaseElement* keyElement() {
-        auto* key = new BaseElement(levels::kElementInventoryOnCursor, "key", "");
+        auto* key = new BaseElement(app::kElementInventoryOnCursor, "key", "");
         key->setCharacter(clip(room, "key"));
         room->addElement(key);
         EXPECT_NE(key->getCharacter(), nullptr);
@@ -185,7 +185,7 @@ protected:
     BaseElement* element(const std::string& name) {
         BaseElement* made = room->getElementByName(name);
         if (!made) {
-            made = new BaseElement(levels::kElementInventoryOnCursor, name, "");
+            made = new BaseElement(app::kElementInventoryOnCursor, name, "");
             room->addElement(made);
         }
         made->setCharacter(clip(room, name));

@@ -119,7 +119,7 @@ TEST_F(InventoryTest, PressesInThePanelMovieReachTheInventory) {
 TEST_F(InventoryTest, APressThatRanAnItemsClickScriptSwallowsTheNextPanelPressOnce) {
     giveCupAClickScript();
     flash::character* cupClip = cup->getCharacter();
-    BaseElement key(levels::kElementInventoryOnCursor, "key", "");
+    BaseElement key(app::kElementInventoryOnCursor, "key", "");
     key.setCharacter(clip(room, "key"));
     ASSERT_NE(key.getCharacter(), nullptr);
     // Right after the wiring a panel press with an item held is a right-click at once.
@@ -175,7 +175,7 @@ TEST_F(InventoryTest, NamesReachTheModuleUnchanged) {
         clearCalls();
         inventory->deleteElem(name);
         EXPECT_EQ(luaString("calls[1]"), "delete:" + name);
-        BaseElement held(levels::kElementInventoryOnCursor, name, "");
+        BaseElement held(app::kElementInventoryOnCursor, name, "");
         held.setCharacter(clip(room, "key"));
         hold(&held);
         clearCalls();

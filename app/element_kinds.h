@@ -1,10 +1,11 @@
 #pragma once
 // The element kinds: the number each element carries (`BaseElement::getKind`), given by the
 // description group or the code that makes it, and read by the levels to decide what a press, a
-// roll-over, a hint and a level's end do with it. One name per number; where two level kinds read
+// roll-over, a hint and a level's end do with it, and by the heads-up panel's task list (through
+// `GameLevel::visitElements`). One name per number; where two level kinds read
 // one number differently, its entry says both.
 
-namespace levels {
+namespace app {
 
 enum ElementKind : int {
     kElementHidden = 0,         // an object to find ("hidden")
@@ -27,4 +28,4 @@ enum ElementKind : int {
     kElementScriptObject = 14,  // made by a script or the group "script_objects"
 };
 
-}  // namespace levels
+}  // namespace app
