@@ -386,7 +386,7 @@ bool LevelManager::startLevel(const std::string& requested) {
     runScriptBuffer(kClearLevelScript, 0, "clear_level");
     if (app::DialogControl* dialogs = app::dialogControl()) dialogs->init();
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
-    if (Application* app = Application::instance()) app->updateWindowMapping(false);
+    if (Application* app = Application::instance()) app->input().updateWindowMapping(false);
     if (particle::fxParticleEffectMgr* effects = particle::fxParticleEffectMgr::instance()) effects->clearEffects();
     if (!level) {
         level = loadLevel(name, parent);
@@ -405,7 +405,7 @@ bool LevelManager::startLevel(const std::string& requested) {
         processLoadList();
     }
     if (Application* app = Application::instance()) {
-        app->clearMouseButtons();
+        app->input().clearMouseButtons();
         app->resetTimer();
         if (!anyFlag(kNoFade)) app->startFadeIn();
     }
@@ -503,7 +503,7 @@ void LevelManager::goToLevel(const std::string& name) {
     setFlag(kNoFade, false);
     Application* app = Application::instance();
     m_pendingLevel = name;
-    if (!app || !app->fadesEnabled()) {
+    if (!app || !app->fades().enabled()) {
         // The same road as after a fade, so that a level that cannot start still ends in the menu.
         nextLevel();
         return;
@@ -560,7 +560,7 @@ void LevelManager::update() {
     if (BaseRender* loading = app::screen(app::Screen::Loading); loading && loading->isVisible()) return;
     if (!m_currentLevel->isComplete()) return;
     Application* app = Application::instance();
-    if (app && app->anyFlag(Application::kFadeOut)) return;
+    if (app && app->fades().anyFlag(ScreenFades::kFadeOut)) return;
     if (!anyFlag(kFinishDialogStarted | kSkipFinishDialog)) {
         // The frame checks again once the closing dialog lets the game go.
         setFlag(kFinishDialogStarted, true);
