@@ -17,6 +17,7 @@
 #include "screens/console_line.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 class sprite_instance;
@@ -34,7 +35,7 @@ public:
     enum class PanelMode { Completions = 0, History = 1 };
 
     // Loads the movie of `v_ConsoleSwf`, makes the fields, reads the history; becomes the sink.
-    Console();
+    explicit Console(flash::player* engine);
     ~Console() override;
 
     // A printed line; the output shows its end.
@@ -74,6 +75,8 @@ public:
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 private:
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     void buildFields();
     flash::edit_text_character* makeField(flash::sprite_instance* clip, const char* name, int lines);
     void redrawOutput();

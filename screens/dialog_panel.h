@@ -18,6 +18,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class sprite_instance;
 }  // namespace flash
@@ -42,7 +43,7 @@ public:
     static constexpr int kNoFrame = -1;
 
     // Registers the panel; the movie is loaded by `init` at the first level start.
-    DialogPanel();
+    explicit DialogPanel(flash::player* engine);
     ~DialogPanel() override;
 
     void init() override;
@@ -75,6 +76,8 @@ public:
     int zoomOutFrame() const { return m_zoomOutFrame; }
 
 private:
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     // Runs the end script of a dialog that cannot play.
     bool refuse(const std::string& script);
     void zoomStep();

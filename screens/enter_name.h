@@ -10,6 +10,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 }  // namespace flash
@@ -26,7 +27,7 @@ public:
     static constexpr int kEnterScanCode = 28;
     static constexpr int kPadEnterScanCode = 156;
 
-    EnterName();
+    explicit EnterName(flash::player* engine);
     ~EnterName() override;
 
     // What Cancel returns to: the screen that opened the entry shows again.
@@ -49,6 +50,8 @@ public:
     flash::edit_text_character* editField() const { return m_editField.get_ptr(); }
 
 private:
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     // Puts one typed key into the field: an editing key through the movie, a character at the
     // caret unless the name is full.
     void type(char16_t code, bool editingKey);

@@ -9,6 +9,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class sprite_instance;
 }  // namespace flash
@@ -28,7 +29,7 @@ public:
     // The answer of the return-to-menu question that goes.
     static constexpr int kAnswerYes = 1;
 
-    GameMenu();
+    explicit GameMenu(flash::player* engine);
     ~GameMenu() override;
 
     // Loads and wires the movie once.
@@ -53,6 +54,8 @@ public:
     static int frameFor(float volume, int frames);
 
 private:
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     // One step of a slider (-1 or +1), kept within its frames; the volume is set again even when
     // the slider cannot move.
     void stepSlider(flash::sprite_instance* slider, int step, bool music);

@@ -20,6 +20,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 }
 
@@ -33,7 +34,7 @@ public:
     static constexpr uint32_t kNoLevel = 2;
     static constexpr uint32_t kNeverStarted = 0xFFFFFFFFu;
 
-    Loading();
+    explicit Loading(flash::player* engine);
     ~Loading() override;
 
     void render(float dt) override;
@@ -58,6 +59,8 @@ protected:
     uint32_t run() override;
 
 private:
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     // Main thread: the caption the loader handed over.
     void applyCaption();
     flash::character* nameField();

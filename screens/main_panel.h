@@ -14,6 +14,7 @@
 #include "core/singleton.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 class sprite_instance;
@@ -36,7 +37,7 @@ public:
 
     static constexpr const char* kMovieName = "mainpanel-inventory.swf";
 
-    MainPanel();
+    explicit MainPanel(flash::player* engine);
     ~MainPanel() override;
 
     void render(float dt) override;
@@ -96,6 +97,8 @@ public:
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 private:
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     friend class NotificationElement;
     // The column a notice's x puts it in: 0 for x >= 0, 1 for x < 0.
     static int columnOf(float x) { return x >= 0.0f ? 0 : 1; }

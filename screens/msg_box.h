@@ -11,6 +11,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 }  // namespace flash
@@ -31,7 +32,7 @@ public:
     static constexpr float kDipPeriod = 0.05f;
     static constexpr int kDipSteps = 3;
 
-    MsgBox();
+    explicit MsgBox(flash::player* engine);
     ~MsgBox() override;
 
     void init();
@@ -55,6 +56,8 @@ public:
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 private:
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     struct Pending {
         AnswerCallback callback;
         std::string script;

@@ -71,7 +71,8 @@ void logTypeError(const std::string& name) {
 }
 
 bool createManager() {
-    new LevelManager();
+    Application* app = Application::instance();
+    new LevelManager(app ? app->player() : nullptr);
     return true;
 }
 
@@ -118,7 +119,7 @@ protected:
             Application* app = Application::instance();
             if (!app || app->quitRequested() || m_owner.m_stopPreload.load()) break;
             ScopedProfiler profiler("LevelManager::processLoadList", "Async loaded swf: " + file);
-            if (!app->player() || !app->player()->create_movie(file.c_str()))
+            if (!m_owner.m_engine || !m_owner.m_engine->create_movie(file.c_str()))
                 Tov::LogLine("ERROR") << "Not found swf file" << file;
         }
         m_owner.m_busy.fetch_sub(1);
@@ -132,7 +133,7 @@ private:
 
 }  // namespace levels
 
-LevelManager::LevelManager() {
+LevelManager::LevelManager(flash::player* engine) : m_engine(engine) {
     app::setLevelControl(this);
     levels::LevelFactory factory;
     factory.create = [this](const std::string& name, BaseLevel* parent) {
