@@ -3,8 +3,9 @@
 // through an off-screen render target and a final quad that carries the screen fades, the Flash
 // engine's callbacks, the configuration files, the mounts and the media list, and the shutdown
 // that deletes what start-up made in a fixed order. Every manager and screen is a singleton of
-// its own class; the application owns the engine instance, its render handler, the frame timers
-// and the render list.
+// its own class; the application owns the engine instance, its render handler, the frame timers,
+// the render list, the input routing and the objects of the services it shares (fades, wrong
+// clicks, the level hand-over, screenshots).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -34,7 +35,6 @@ class bx_file;
 class character;
 class edit_text_character;
 }  // namespace flash
-
 
 // What the program entry hands to start-up.
 struct StartInfo {
