@@ -49,10 +49,10 @@ public:
     unsigned arrowIndex() const { return m_arrowIndex; }
 
 private:
-    // The engine instance the screen was made with (null: none, and the screen has no movie).
-    flash::player* const m_engine;
     void showArrowName();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     std::array<flash::weak_ptr<flash::edit_text_character>, kSlotCount> m_slots;
     flash::weak_ptr<flash::character> m_selector;
     flash::weak_ptr<flash::edit_text_character> m_nameText;

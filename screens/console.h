@@ -75,8 +75,6 @@ public:
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 private:
-    // The engine instance the screen was made with (null: none, and the screen has no movie).
-    flash::player* const m_engine;
     void buildFields();
     flash::edit_text_character* makeField(flash::sprite_instance* clip, const char* name, int lines);
     void redrawOutput();
@@ -86,6 +84,8 @@ private:
     const std::vector<std::string>& panelList() const;
     bool handleKey(int scanCode, int modifiers, char16_t character);
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::smart_ptr<flash::edit_text_character> m_inputField;
     flash::smart_ptr<flash::edit_text_character> m_outputField;
     flash::smart_ptr<flash::edit_text_character> m_panelField;

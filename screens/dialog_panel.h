@@ -76,8 +76,6 @@ public:
     int zoomOutFrame() const { return m_zoomOutFrame; }
 
 private:
-    // The engine instance the screen was made with (null: none, and the screen has no movie).
-    flash::player* const m_engine;
     // Runs the end script of a dialog that cannot play.
     bool refuse(const std::string& script);
     void zoomStep();
@@ -86,6 +84,8 @@ private:
     // Back to idle, the script run last (it may start the next dialog).
     void finish();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::sprite_instance> m_clip;
     int m_counter = 0;
     int m_targetFrame = 0;

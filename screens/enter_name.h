@@ -50,13 +50,13 @@ public:
     flash::edit_text_character* editField() const { return m_editField.get_ptr(); }
 
 private:
-    // The engine instance the screen was made with (null: none, and the screen has no movie).
-    flash::player* const m_engine;
     // Puts one typed key into the field: an editing key through the movie, a character at the
     // caret unless the name is full.
     void type(char16_t code, bool editingKey);
     void focusField();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::edit_text_character> m_editField;
     BackAction m_back;
 };

@@ -54,13 +54,13 @@ public:
     static int frameFor(float volume, int frames);
 
 private:
-    // The engine instance the screen was made with (null: none, and the screen has no movie).
-    flash::player* const m_engine;
     // One step of a slider (-1 or +1), kept within its frames; the volume is set again even when
     // the slider cannot move.
     void stepSlider(flash::sprite_instance* slider, int step, bool music);
     static void setVolume(bool music, int volume);
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::sprite_instance> m_musicSlider;
     flash::weak_ptr<flash::sprite_instance> m_soundSlider;
 };

@@ -59,12 +59,12 @@ protected:
     uint32_t run() override;
 
 private:
-    // The engine instance the screen was made with (null: none, and the screen has no movie).
-    flash::player* const m_engine;
     // Main thread: the caption the loader handed over.
     void applyCaption();
     flash::character* nameField();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     float m_shownTime = 0.0f;
     std::string m_levelName;
     std::vector<std::string> m_extraMovies;

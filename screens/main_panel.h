@@ -97,8 +97,6 @@ public:
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 private:
-    // The engine instance the screen was made with (null: none, and the screen has no movie).
-    flash::player* const m_engine;
     friend class NotificationElement;
     // The column a notice's x puts it in: 0 for x >= 0, 1 for x < 0.
     static int columnOf(float x) { return x >= 0.0f ? 0 : 1; }
@@ -114,6 +112,8 @@ private:
     void playSound(const char* name) const;
     static void startEffect(const char* name, float x, float y);
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::edit_text_character> m_dialogText;
     uint32_t m_msgOpenTime = 0;
     uint32_t m_msgClickTime = 0;

@@ -56,8 +56,6 @@ public:
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 private:
-    // The engine instance the screen was made with (null: none, and the screen has no movie).
-    flash::player* const m_engine;
     struct Pending {
         AnswerCallback callback;
         std::string script;
@@ -69,6 +67,8 @@ private:
     void close();
     void restoreMusic();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     AnswerCallback m_callback;
     std::string m_script;
     flash::weak_ptr<flash::edit_text_character> m_textField;
