@@ -69,7 +69,7 @@ Application::Application() : m_logoColour{1, 1, 1, 0} {
     m_inputScript = InputScriptRunner::fromEnvironment();
 }
 
-Application::~Application() { delete m_fadeCallback; }
+Application::~Application() = default;
 
 bool Application::init(const StartInfo& startInfo) {
     // 1. Every path out of start-up logs how long it took.
@@ -303,13 +303,13 @@ bool Application::createDevices(bool fullScreen) {
     device->setDevice(frame->getDevice());
     auto* input = new CDirectInput8();
     if (FAILED(input->createInterface(m_instance))) return false;
-    if (FAILED(input->createKeyboard(frame->getWindow(), [this](KeyEvent* event) { onKeyEvent(event); })))
+    if (FAILED(input->createKeyboard(frame->getWindow(), [this](KeyEvent* event) { m_input.onKeyEvent(event); })))
         return false;
     if (FAILED(input->createMouse(frame->getWindow(), kDoubleClickMs,
-                                  [this](MouseEvent* event) { onMouseEvent(event); })))
+                                  [this](MouseEvent* event) { m_input.onMouseEvent(event); })))
         return false;
     input->acquire();
-    updateWindowMapping(true);
+    m_input.updateWindowMapping(true);
     return true;
 }
 

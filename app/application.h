@@ -3,8 +3,9 @@
 // through an off-screen render target and a final quad that carries the screen fades, the Flash
 // engine's callbacks, the configuration files, the mounts and the media list, and the shutdown
 // that deletes what start-up made in a fixed order. Every manager and screen is a singleton of
-// its own class; the application owns the engine instance, its render handler, the frame timers
-// and the render list.
+// its own class; the application owns the engine instance, its render handler, the frame timers,
+// the render list, the input routing and the objects of the services it shares (fades, wrong
+// clicks, the level hand-over, screenshots).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,11 @@
 
 #include "app/callback.h"
 #include "app/base_render.h"
+#include "app/input_router.h"
+#include "app/level_handover.h"
+#include "app/screen_fades.h"
+#include "app/screenshots.h"
+#include "app/wrong_clicks.h"
 #include "core/attr_tree.h"
 #include "core/flag_object.h"
 #include "core/math_utils.h"
@@ -30,9 +36,6 @@ class character;
 class edit_text_character;
 }  // namespace flash
 
-struct KeyEvent;
-struct MouseEvent;
-
 // What the program entry hands to start-up.
 struct StartInfo {
     HINSTANCE instance = nullptr;
@@ -43,10 +46,7 @@ class InputScriptRunner;
 
 class Application : public Tov::Singleton<Application>, public Tov::FlagObject<unsigned int> {
 public:
-    // Flag bits.
-    static constexpr unsigned kFadeIn = 1;
-    static constexpr unsigned kFadeOut = 2;
-    static constexpr unsigned kFadesDisabled = 4;
+    // Flag bits (the fades keep theirs, 1 to 4, in their own word).
     static constexpr unsigned kMouseInside = 8;
 
     static constexpr int kDebugLines = 10;
@@ -81,35 +81,17 @@ public:
     // Window procedure (the free function forwards here while the application exists).
     LRESULT wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool createDevices(bool fullScreen);
-    void onKeyEvent(KeyEvent* event);
-    void onMouseEvent(MouseEvent* event);
 
-    // Input routing (input_routing.cpp). The window rectangle, and the DirectInput mouse bounded
-    // to the desktop (centred in the window on request).
-    void updateWindowMapping(bool centreMouse);
-    // The client area's top-left corner on the desktop in a window; (0, 0, 0) in full screen.
-    Vector3 getClientOrigin() const;
-    // One mouse update (null: none, as playback and device restores send): recorded or replayed,
-    // then to the modal panel or the render list and the level, and the cursor moves.
-    void routeMouse(MouseEvent* event);
-    // The debug keys (only in debug mode).
-    void onDebugKey(KeyEvent* event);
-    // A clip event of the current level's movie, forwarded unless input is locked.
-    void onSwfEvent(flash::character* ch, int eventCode);
-    // The native event callback levels store in their clips: forwards to onSwfEvent.
-    static void swfEventCallback(flash::character* ch, int eventCode);
+    // The routing of mouse and keys to screens, levels, the console and the cursor.
+    InputRouter& input() { return m_input; }
+    const InputRouter& input() const { return m_input; }
     // A handler that used a click stops it from reaching anything after it; every release clears it.
-    void setInputLocked(bool on) { m_inputLocked = on; }
-    bool inputLocked() const { return m_inputLocked; }
-    int mouseButtons() const { return m_mouseButtons; }
-    // A level start forgets the buttons held before it.
-    void clearMouseButtons() { m_mouseButtons = 0; }
-    bool wireframe() const { return m_wireframe; }
+    void setInputLocked(bool on) { m_input.setInputLocked(on); }
+    bool inputLocked() const { return m_input.inputLocked(); }
     bool resetRequested() const { return m_resetRequested; }
     // Alt+Enter and the pause menu: the saved mode turns over and the window follows it at the
     // next draw (two switches before a draw cancel out).
     void switchWindowMode();
-    bool hideScene() const { return m_hideScene; }
     void setOnActivateScript(const std::string& script) { m_onActivateScript = script; }
     // Moves the system cursor's display count to the wanted side of zero (shown: 0 or more).
     static void showSystemCursor(bool show);
@@ -129,35 +111,31 @@ public:
     void addToRenderList(BaseRender* item) { m_renderList.push_back(item); }
     void removeFromRenderList(BaseRender* item);
 
-    // Fades of the final quad.
-    void startFadeIn();
-    void startFadeOut();
+    // The services levels, screens and scripts share, each an object of its own: the fades of
+    // the final quad, the wrong clicks, the level hand-over and screenshots. The calls below are
+    // the ones the game makes by these names.
+    ScreenFades& fades() { return m_fades; }
+    const ScreenFades& fades() const { return m_fades; }
+    void startFadeIn() { m_fades.startIn(); }
+    void startFadeOut() { m_fades.startOut(); }
     // Takes ownership; replaces (and deletes) a pending one.
-    void setFadeCallback(app_helpers::BaseCallBack* callback);
-    void setFadeScript(const std::string& script) { m_fadeScript = script; }
-    const float* fadeColour() const { return m_fadeColour; }
+    void setFadeCallback(app_helpers::BaseCallBack* callback) { m_fades.setCallback(callback); }
 
-    // Wrong clicks, the hand-over between the loading screen and a level, screenshots
-    // (level_handover.cpp).
-    // One click that hit nothing: it counts when it follows the previous one soon enough, and
-    // enough of them show the explanation once per profile, later the cursor's penalty.
-    void applyOverclickPenalty();
-    // Saves and zeroes the wrong-click count and restarts its timer.
-    void resetTimer();
-    int wrongClicks() const { return m_wrongClicks; }
-    // Undoes the last reset.
-    void restoreWrongClicks() { m_wrongClicks = m_savedWrongClicks; }
-    bool fadesEnabled() const { return !anyFlag(kFadesDisabled); }
-    void setFadesEnabled(bool on) { setFlag(kFadesDisabled, !on); }
+    WrongClicks& wrongClicks() { return m_wrongClicks; }
+    // One click that hit nothing; none counts while a modal panel holds the game.
+    void applyOverclickPenalty() {
+        if (!isBusy()) m_wrongClicks.add();
+    }
+    void resetTimer() { m_wrongClicks.reset(); }
+
     // Fades out to the loading screen, which then loads the level (empty: the next one).
-    void startLoading(const std::string& levelName);
-    // The finished loader's exit code: once the screen was shown long enough, fades out to the
-    // level.
-    void onLevelLoad(uint32_t code);
+    void startLoading(const std::string& levelName) { m_handover.start(levelName); }
+    void onLevelLoad(uint32_t code) { m_handover.onLevelLoad(code); }
+
     // Takes a screenshot of the next composed frame.
-    void saveScreenshot() { ++m_screenshotsRequested; }
+    void saveScreenshot() { m_screenshots.request(); }
     // The file the last screenshot went to (empty before the first).
-    const std::string& lastScreenshot() const { return m_lastScreenshot; }
+    const std::string& lastScreenshot() const { return m_screenshots.lastName(); }
 
     void setDebugText(int line, const std::string& text);
     const std::string& debugText(int line) const { return m_debugLines[static_cast<size_t>(line)]; }
@@ -210,13 +188,6 @@ private:
     bool fadeFrame(float step);
     void updateGame(float step, bool busy);
     void loadPlayerProfiles();
-    // The end actions of the two hand-over fades.
-    void beginLoading();
-    void levelLoaded();
-    // Frame step 10 without a fade: the finished loader's result.
-    void pollLoadingScreen();
-    // Writes the back buffer of a composed frame before it is presented.
-    void writeScreenshot(IDirect3DDevice9* device);
     void openExitPage();
     template <class T>
     void deleteSingleton(const char* name);
@@ -226,40 +197,27 @@ private:
     HINSTANCE m_instance = nullptr;
     flash::player* m_player = nullptr;
     flash::render_handler* m_renderHandler = nullptr;
-    int m_nonClientHeight = 0;
-    int m_windowLeft = 0, m_windowTop = 0, m_windowRight = 0, m_windowBottom = 0;
-    int m_mouseButtons = 0;
-    // Where the replay's last entry put the pointer (-1: no entry taken yet).
-    int m_replayX = -1, m_replayY = -1;
     bool m_quit = false;
     std::vector<float> m_fpsSamples;
     std::vector<BaseRender*> m_renderList;
     BaseRender* m_modalPanel = nullptr;
     BaseRender* m_previousModalPanel = nullptr;
-    bool m_wireframe = false;
-    bool m_inputLocked = false;
     bool m_resetRequested = false;
-    int m_updateSpeedStep = 0;  // the F key's place in its cycle of update speeds
     unsigned m_frameCount = 0;
     TexturePtr m_renderTarget;
-    int m_wrongClicks = 0, m_savedWrongClicks = 0;
-    float m_fadeColour[4] = {1, 1, 1, 1};
-    app_helpers::BaseCallBack* m_fadeCallback = nullptr;
-    std::string m_fadeScript;
+    InputRouter m_input{*this};
+    ScreenFades m_fades;
+    WrongClicks m_wrongClicks;
+    LevelHandover m_handover{m_fades};
+    Screenshots m_screenshots;
     std::array<std::string, kDebugLines> m_debugLines;
     CTimer m_frameTimer;
-    CTimer m_clickTimer;
-    int m_screenshotsRequested = 0;
-    // The level the running hand-over goes to.
-    std::string m_loadingLevel;
-    std::string m_lastScreenshot;
 
     // Frame data.
     bool m_logoPhase = true;
     int m_logoClock = -3000;
     int m_logoIndex = 0;
     float m_logoColour[4];
-    bool m_hideScene = false;
     IDirect3DSurface9* m_backBuffer = nullptr;
     float m_lastStep = 0.0f;
 

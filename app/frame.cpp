@@ -38,7 +38,6 @@ constexpr const char* kLogos[] = {"title.dds", "Dravo.dds"};
 constexpr int kLogoCount = 2;
 constexpr int kLogoFadeOutMs = 5000;
 constexpr int kLogoEndMs = 6000;
-constexpr float kFadeSpeed = 2.0f;
 constexpr float kMaxUv = 0.99999f;
 constexpr D3DCOLOR kDebugTextColour = 0xFFFF0000u;
 constexpr const char* kDebugFont = "debug_font";
@@ -178,7 +177,7 @@ bool Application::frame() {
     // it adds no routing of its own between events).
     if (ReplayRecorder* recorder = ReplayRecorder::instance();
         recorder && recorder->isPlaying() && recorder->delayPassed())
-        routeMouse(nullptr);
+        m_input.routeMouse(nullptr);
 
     m_fpsSamples.push_back(dt == 0 ? 1000.0f : 1000.0f / static_cast<float>(dt));
     if (m_fpsSamples.size() > static_cast<size_t>(kFpsWindow))
@@ -224,36 +223,8 @@ void Application::logoFrame(unsigned dt, float step) {
 }
 
 bool Application::fadeFrame(float step) {
-    float& alpha = m_fadeColour[3];
-    if (anyFlag(kFadeIn)) {
-        alpha += kFadeSpeed * step;
-        if (alpha > 1.0f) {
-            alpha = 1.0f;
-            setFlag(kFadeIn, false);
-        }
-        return false;
-    }
-    if (anyFlag(kFadeOut)) {
-        alpha -= kFadeSpeed * step;
-        if (alpha < 0.0f) {
-            alpha = 0.0f;
-            setFlag(kFadeOut, false);
-            if (!m_fadeScript.empty()) {
-                // Taken before it runs: the script may set the next one.
-                const std::string script = std::move(m_fadeScript);
-                m_fadeScript.clear();
-                runScriptBuffer(script.c_str(), 0, "fade script");
-            }
-            if (app_helpers::BaseCallBack* callback = m_fadeCallback) {
-                m_fadeCallback = nullptr;
-                callback->fire();
-                delete callback;
-            }
-            return true;
-        }
-        return false;
-    }
-    pollLoadingScreen();
+    if (m_fades.running()) return m_fades.advance(step);
+    m_handover.poll();
     return false;
 }
 
@@ -314,7 +285,7 @@ void Application::draw(float step) {
             surface->Release();
         }
     }
-    if (!m_hideScene) {
+    if (!m_input.hideScene()) {
         // The loading screen alone while it shows, else the current level (by 0 while busy),
         // then the render list.
         BaseRender* loading = app::screen(app::Screen::Loading);
@@ -342,9 +313,9 @@ void Application::draw(float step) {
     if (frameApp->isWindowed())
         device->SetSamplerState(0, D3DSAMP_MINFILTER, pointQuad ? D3DTEXF_POINT : D3DTEXF_ANISOTROPIC);
     drawQuad(m_renderTarget, d_rX->value.f[0], d_rY->value.f[0], kGameWidth, kGameHeight, 0, kMaxUv, 0, kMaxUv,
-             packArgb(m_fadeColour), anyFlag(kFadeIn | kFadeOut));
+             packArgb(m_fades.colour()), m_fades.running());
     // The back buffer holds the composed frame only until it is presented.
-    if (m_screenshotsRequested > 0) writeScreenshot(device);
+    if (m_screenshots.requested()) m_screenshots.writeRequested(device);
     flash::render::end_display();
 }
 
@@ -439,39 +410,14 @@ void Application::restoreDevice(bool resetOnly) {
     if (TextureContainer* textures = TextureContainer::instance()) textures->reloadDefaultPool();
     createRenderTarget();
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->updateScales();
-    updateWindowMapping(false);
+    m_input.updateWindowMapping(false);
     if (CDirectInput8* input = CDirectInput8::instance()) {
-        const Vector3 origin = getClientOrigin();
+        const Vector3 origin = m_input.getClientOrigin();
         input->setMousePosition(Vector3(origin.x + kRestoredMouseX, origin.y + kRestoredMouseY, 0), true);
     }
-    routeMouse(nullptr);
+    m_input.routeMouse(nullptr);
     // Hidden: the game draws its own.
     showSystemCursor(false);
-}
-
-void Application::startFadeOut() {
-    if (anyFlag(kFadesDisabled)) return;
-    if (!anyFlag(kFadeIn)) m_fadeColour[0] = m_fadeColour[1] = m_fadeColour[2] = m_fadeColour[3] = 1.0f;
-    setFlag(kFadeIn, false);
-    setFlag(kFadeOut, true);
-}
-
-void Application::startFadeIn() {
-    if (anyFlag(kFadesDisabled)) return;
-    if (!anyFlag(kFadeOut)) {
-        m_fadeColour[0] = m_fadeColour[1] = m_fadeColour[2] = 1.0f;
-        m_fadeColour[3] = 0.0f;
-    }
-    // A box left open would stand over the new scene and still take its presses.
-    if (BaseRender* box = app::screen(app::Screen::MsgBox)) box->hide();
-    setFlag(kFadeOut, false);
-    setFlag(kFadeIn, true);
-}
-
-void Application::setFadeCallback(app_helpers::BaseCallBack* callback) {
-    if (callback == m_fadeCallback) return;
-    delete m_fadeCallback;
-    m_fadeCallback = callback;
 }
 
 void Application::setDebugText(int line, const std::string& text) {

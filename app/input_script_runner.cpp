@@ -98,7 +98,7 @@ void InputScriptRunner::apply(const inputscript::Action& action) {
     using inputscript::ActionKind;
     CDirectInput8* input = CDirectInput8::instance();
     // Game pixels are the window's: DirectInput's mouse counts from the desktop's corner.
-    const Vector3 origin = Application::instance() ? Application::instance()->getClientOrigin() : Vector3(0, 0, 0);
+    const Vector3 origin = Application::instance() ? Application::instance()->input().getClientOrigin() : Vector3(0, 0, 0);
     const Vector3 at(origin.x + static_cast<float>(action.x), origin.y + static_cast<float>(action.y), 0.0f);
     switch (action.kind) {
         case ActionKind::Move:

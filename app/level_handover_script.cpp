@@ -19,7 +19,7 @@ int addWrongClick(lua_State*) {
 }
 
 int retWrongClick(lua_State*) {
-    if (Application* a = app()) a->restoreWrongClicks();
+    if (Application* a = app()) a->wrongClicks().restore();
     return 0;
 }
 
@@ -35,7 +35,7 @@ int setFuncOnActivate(lua_State* L) {
 }
 
 int setNeedFade(lua_State* L) {
-    if (Application* a = app()) a->setFadesEnabled(getBoolArg(L, 1));
+    if (Application* a = app()) a->fades().setEnabled(getBoolArg(L, 1));
     return 0;
 }
 
@@ -51,7 +51,7 @@ int startFadeOut(lua_State*) {
 
 int setFadeCbScript(lua_State* L) {
     const char* script = getStringArg(L, 1);
-    if (Application* a = app()) a->setFadeScript(script ? script : "");
+    if (Application* a = app()) a->fades().setScript(script ? script : "");
     return 0;
 }
 

@@ -72,7 +72,7 @@ void BM_RouteMouseEventNineScreensAndALevel(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         event.type = (++i & 1) ? MOUSE_PRESSED : MOUSE_RELEASED;
-        game.app().onMouseEvent(&event);
+        game.app().input().onMouseEvent(&event);
     }
     state.counters["screens"] = static_cast<double>(list.size());
     list = kept;

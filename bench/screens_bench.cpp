@@ -13,6 +13,7 @@
 #include "screens/enter_name.h"
 #include "screens/main_menu.h"
 #include "screens/msg_box.h"
+#include "screens/screen_wiring.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/game_run.h"
 #include "tests/support/temp_dir.h"
@@ -36,10 +37,10 @@ void BM_FourScreensLoadedAndWired(benchmark::State& state) {
         for (const char* movie : kMovies)
             if (!game.app().player()->get_movie_library().remove(movie)) state.SkipWithError("a movie stayed read");
         state.ResumeTiming();
-        new MainMenu();
-        new ChooseProfile();
-        new EnterName();
-        new MsgBox();
+        new MainMenu(screens::startupEngine());
+        new ChooseProfile(screens::startupEngine());
+        new EnterName(screens::startupEngine());
+        new MsgBox(screens::startupEngine());
     }
 }
 BENCHMARK(BM_FourScreensLoadedAndWired)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -64,7 +64,7 @@ const app::PartRegistration kHooks(app::kStepScreens, app::kStartupChooseProfile
 
 }  // namespace
 
-ChooseProfile::ChooseProfile() {
+ChooseProfile::ChooseProfile(flash::player* engine) : m_engine(engine) {
     screens::registerScreen(app::Screen::ChooseProfile, this);
     init();
 }
@@ -72,7 +72,7 @@ ChooseProfile::ChooseProfile() {
 ChooseProfile::~ChooseProfile() { screens::unregisterScreen(app::Screen::ChooseProfile, this); }
 
 void ChooseProfile::init() {
-    flash::root* root = screens::loadScreenMovie(*this, kScreenMovie);
+    flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
     screens::wireButtons(root, kButtons, &screens::forwardEvent<ChooseProfile>);
     for (unsigned i = 0; i < kSlotCount; ++i) {

@@ -10,6 +10,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 }  // namespace flash
@@ -21,7 +22,7 @@ public:
     // No more profiles than slots.
     static constexpr size_t kMaxProfiles = kSlotCount;
 
-    ChooseProfile();
+    explicit ChooseProfile(flash::player* engine);
     ~ChooseProfile() override;
 
     void init();
@@ -50,6 +51,8 @@ public:
 private:
     void showArrowName();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     std::array<flash::weak_ptr<flash::edit_text_character>, kSlotCount> m_slots;
     flash::weak_ptr<flash::character> m_selector;
     flash::weak_ptr<flash::edit_text_character> m_nameText;

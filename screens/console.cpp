@@ -18,6 +18,7 @@
 #include "flash/shape/geometry.h"
 #include "graphics/font.h"
 #include "graphics/font_manager.h"
+#include "screens/screen_wiring.h"
 #include "script/script_core.h"
 #include "vfs/vfs_manager.h"
 
@@ -39,7 +40,7 @@ const flash::rgba kTextColour{255, 255, 255, 255};
 constexpr const char* kSeparators = " \t\n";
 
 bool startConsole() {
-    new Console();  // it registers itself
+    new Console(screens::startupEngine());  // it registers itself
     return true;
 }
 
@@ -74,13 +75,12 @@ void setFieldText(flash::edit_text_character* field, const std::string& text) {
 
 }  // namespace
 
-Console::Console() {
+Console::Console(flash::player* engine) : m_engine(engine) {
     scriptClass();
     const std::string movieName = v_ConsoleSwf->text;
     {
         ScopedProfiler profiler(kInitName, "Loaded swf: " + movieName);
-        Application* app = Application::instance();
-        flash::player* player = app ? app->player() : nullptr;
+        flash::player* player = m_engine;
         // Asked of the file system first: a missing movie is this one error, not the engine's too.
         VFS::VFSManager* files = VFS::VFSManager::instance();
         const bool found = files && files->findFile(movieName, VFS::VFSManager::kByName | VFS::VFSManager::kByPath);
@@ -111,8 +111,7 @@ Console::~Console() {
 void Console::buildFields() {
     // The first frame places the clips the fields go into; the player's current root (the
     // screen that has the keyboard) is given back afterwards.
-    Application* app = Application::instance();
-    flash::player* player = app ? app->player() : nullptr;
+    flash::player* player = m_engine;
     flash::smart_ptr<flash::root> previous = player ? player->get_root() : nullptr;
     if (player) player->set_root(m_root.get_ptr());
     m_root->advance(0.0f);

@@ -17,6 +17,7 @@
 #include "screens/console_line.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 class sprite_instance;
@@ -34,7 +35,7 @@ public:
     enum class PanelMode { Completions = 0, History = 1 };
 
     // Loads the movie of `v_ConsoleSwf`, makes the fields, reads the history; becomes the sink.
-    Console();
+    explicit Console(flash::player* engine);
     ~Console() override;
 
     // A printed line; the output shows its end.
@@ -83,6 +84,8 @@ private:
     const std::vector<std::string>& panelList() const;
     bool handleKey(int scanCode, int modifiers, char16_t character);
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::smart_ptr<flash::edit_text_character> m_inputField;
     flash::smart_ptr<flash::edit_text_character> m_outputField;
     flash::smart_ptr<flash::edit_text_character> m_panelField;

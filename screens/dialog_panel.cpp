@@ -50,7 +50,7 @@ void runScript(const std::string& script) {
 
 }  // namespace
 
-DialogPanel::DialogPanel() {
+DialogPanel::DialogPanel(flash::player* engine) : m_engine(engine) {
     screens::registerScreen(app::Screen::DialogPanel, this);
     app::setDialogControl(this);
 }
@@ -63,7 +63,7 @@ DialogPanel::~DialogPanel() {
 void DialogPanel::init() {
     if (anyFlag(kLoaded)) return;
     setFlag(kLoaded, true);
-    flash::root* root = screens::loadScreenMovie(*this, kScreenMovie);
+    flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
     m_workArea = screens::findDeep(root, kWorkArea);
     if (flash::character* area = m_workArea.get_ptr())

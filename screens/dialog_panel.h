@@ -18,6 +18,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class sprite_instance;
 }  // namespace flash
@@ -42,7 +43,7 @@ public:
     static constexpr int kNoFrame = -1;
 
     // Registers the panel; the movie is loaded by `init` at the first level start.
-    DialogPanel();
+    explicit DialogPanel(flash::player* engine);
     ~DialogPanel() override;
 
     void init() override;
@@ -83,6 +84,8 @@ private:
     // Back to idle, the script run last (it may start the next dialog).
     void finish();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::sprite_instance> m_clip;
     int m_counter = 0;
     int m_targetFrame = 0;

@@ -67,7 +67,7 @@ bool profileActive() {
 
 }  // namespace
 
-EnterName::EnterName() {
+EnterName::EnterName(flash::player* engine) : m_engine(engine) {
     screens::registerScreen(app::Screen::EnterName, this);
     init();
 }
@@ -75,7 +75,7 @@ EnterName::EnterName() {
 EnterName::~EnterName() { screens::unregisterScreen(app::Screen::EnterName, this); }
 
 void EnterName::init() {
-    flash::root* root = screens::loadScreenMovie(*this, kScreenMovie);
+    flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
     if (flash::character* ok = screens::findDeep(root, kOkButton))
         ok->set_event_callback(&screens::forwardEvent<EnterName>);
@@ -111,11 +111,8 @@ void EnterName::show(BackAction back) {
         field->m_cursor = 0;
     }
     setVisible(true);
-    Application* application = Application::instance();
-    if (application) {
-        application->setActivePanel(this);
-        if (application->player()) application->player()->set_root(getRoot());
-    }
+    if (Application* application = Application::instance()) application->setActivePanel(this);
+    if (m_engine) m_engine->set_root(getRoot());
     focusField();
     flash::root* root = getRoot();
     if (flash::character* buttons = screens::findDeep(root, kCommandButtons)) {
@@ -209,8 +206,7 @@ void EnterName::type(char16_t code, bool editingKey) {
     flash::root* root = getRoot();
     if (!field || !root) return;
     if (editingKey) {
-        Application* application = Application::instance();
-        root->notify_key_event(application ? application->player() : nullptr, code, true);
+        root->notify_key_event(m_engine, code, true);
         return;
     }
     // A lone half of a surrogate pair is no character.

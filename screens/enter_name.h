@@ -10,6 +10,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 }  // namespace flash
@@ -26,7 +27,7 @@ public:
     static constexpr int kEnterScanCode = 28;
     static constexpr int kPadEnterScanCode = 156;
 
-    EnterName();
+    explicit EnterName(flash::player* engine);
     ~EnterName() override;
 
     // What Cancel returns to: the screen that opened the entry shows again.
@@ -54,6 +55,8 @@ private:
     void type(char16_t code, bool editingKey);
     void focusField();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::edit_text_character> m_editField;
     BackAction m_back;
 };

@@ -62,7 +62,7 @@ void showMode(flash::character* button, bool fullScreen) {
 
 }  // namespace
 
-GameMenu::GameMenu() {
+GameMenu::GameMenu(flash::player* engine) : m_engine(engine) {
     screens::registerScreen(app::Screen::GameMenu, this);
     app::setPauseMenu(this);
     init();
@@ -74,7 +74,7 @@ GameMenu::~GameMenu() {
 }
 
 void GameMenu::init() {
-    flash::root* root = screens::loadScreenMovie(*this, kScreenMovie);
+    flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
     screens::wireButtons(root, kButtons, &screens::forwardEvent<GameMenu>);
     m_musicSlider = findShallow(root, kMusicSlider);

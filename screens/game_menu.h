@@ -9,6 +9,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class sprite_instance;
 }  // namespace flash
@@ -26,7 +27,7 @@ public:
     // The answer of the return-to-menu question that goes.
     static constexpr int kAnswerYes = 1;
 
-    GameMenu();
+    explicit GameMenu(flash::player* engine);
     ~GameMenu() override;
 
     // Loads and wires the movie once.
@@ -56,6 +57,8 @@ private:
     void stepSlider(flash::sprite_instance* slider, int step, bool music);
     static void setVolume(bool music, int volume);
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::sprite_instance> m_musicSlider;
     flash::weak_ptr<flash::sprite_instance> m_soundSlider;
 };

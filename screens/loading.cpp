@@ -12,22 +12,22 @@
 #include "flash/movie/player.h"
 #include "flash/movie/sprite_instance.h"
 #include "platform/memory.h"
+#include "screens/screen_wiring.h"
 
 namespace {
 
 constexpr const char* kDescriptionExtension = ".xml";
 constexpr const char* kFileNameKey = "FileName";
 
-// Reads a movie into the player's library; true when it could be read.
-bool readMovie(const std::string& fileName) {
+// Reads a movie into the engine's library; true when it could be read.
+bool readMovie(flash::player* engine, const std::string& fileName) {
     ScopedProfiler profiler("Loading::run", "Async (ldscreen) loaded swf: " + fileName);
     Tov::LogLine("MESSAGE") << "Loading::run" << " loading " << fileName;
-    Application* app = Application::instance();
-    return app && app->player() && app->player()->create_movie(fileName.c_str()) != nullptr;
+    return engine && engine->create_movie(fileName.c_str()) != nullptr;
 }
 
 bool createLoading() {
-    new Loading();
+    new Loading(screens::startupEngine());
     return true;
 }
 
@@ -42,14 +42,13 @@ const app::PartRegistration s_registration(app::kStepLoading, 1, &createLoading,
 
 }  // namespace
 
-Loading::Loading() {
+Loading::Loading(flash::player* engine) : m_engine(engine) {
     app::setScreen(app::Screen::Loading, this);
     app::setLoadingScreen(this);
     // The render handler draws twips 1:1 into the render target: no coordinate scaling to switch.
-    Application* app = Application::instance();
     {
         ScopedProfiler profiler("Loading::Loading", std::string("Loaded swf: ") + kMovie);
-        if (app && app->player()) setRoot(app->player()->load_file(kMovie).get_ptr());
+        if (m_engine) setRoot(m_engine->load_file(kMovie).get_ptr());
     }
     if (!m_root) {
         Tov::LogLine("ERROR") << kMovie << " not found in " << "Loading::Loading";
@@ -169,11 +168,11 @@ uint32_t Loading::run() {
     const std::string fileName = Attr::stringValueOr(Attr::findAttribute(description, kFileNameKey), "");
     if (fileName.empty()) return kLoaded;
     setLevelNameText(fileName);
-    if (!readMovie(fileName)) {
+    if (!readMovie(m_engine, fileName)) {
         Tov::LogLine("ERROR") << fileName << " not found in " << "Loading::run";
         return kUnreadable;
     }
-    for (const std::string& movie : extra) readMovie(movie);
+    for (const std::string& movie : extra) readMovie(m_engine, movie);
     // Reading the movies leaves much of the heap free; the system gets it back.
     platform::trimHeap();
     return kLoaded;

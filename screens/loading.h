@@ -20,6 +20,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 }
 
@@ -33,7 +34,7 @@ public:
     static constexpr uint32_t kNoLevel = 2;
     static constexpr uint32_t kNeverStarted = 0xFFFFFFFFu;
 
-    Loading();
+    explicit Loading(flash::player* engine);
     ~Loading() override;
 
     void render(float dt) override;
@@ -62,6 +63,8 @@ private:
     void applyCaption();
     flash::character* nameField();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     float m_shownTime = 0.0f;
     std::string m_levelName;
     std::vector<std::string> m_extraMovies;

@@ -45,7 +45,7 @@ const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMainMe
 
 }  // namespace
 
-MainMenu::MainMenu() {
+MainMenu::MainMenu(flash::player* engine) : m_engine(engine) {
     screens::registerScreen(app::Screen::MainMenu, this);
     init();
 }
@@ -53,7 +53,7 @@ MainMenu::MainMenu() {
 MainMenu::~MainMenu() { screens::unregisterScreen(app::Screen::MainMenu, this); }
 
 void MainMenu::init() {
-    flash::root* root = screens::loadScreenMovie(*this, kScreenMovie);
+    flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
     screens::wireButtons(root, kButtons, &screens::forwardEvent<MainMenu>);
     // Every button of the menu clicks alike.

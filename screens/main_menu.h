@@ -7,6 +7,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 }  // namespace flash
@@ -18,7 +19,7 @@ public:
     static constexpr const char* kAmbientSound = "mm_ambient";
     static constexpr int kNoChannel = -1;
 
-    MainMenu();
+    explicit MainMenu(flash::player* engine);
     ~MainMenu() override;
 
     // Loads and wires the movie once.
@@ -36,6 +37,8 @@ public:
     int ambientChannel() const { return m_ambientChannel; }
 
 private:
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::edit_text_character> m_profileNameField;
     int m_ambientChannel = kNoChannel;
     flash::weak_ptr<flash::edit_text_character> m_changeProfileText;

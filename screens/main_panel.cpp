@@ -93,7 +93,7 @@ void MainPanel::setPendingTask(const std::string& text, bool centred) {
     g_pendingTaskCentred = centred;
 }
 
-MainPanel::MainPanel() {
+MainPanel::MainPanel(flash::player* engine) : m_engine(engine) {
     setFlagCallback(this, &MainPanel::onFlagsChanged);
     screens::registerScreen(app::Screen::MainPanel, this);
     init();
@@ -124,7 +124,7 @@ MainPanel::~MainPanel() {
 
 void MainPanel::init() {
     static const screens::ScreenMovie kMovie{kMovieName, "MainPanel::init", screens::kLoopForever, screens::kStopped};
-    flash::root* root = screens::loadScreenMovie(*this, kMovie);
+    flash::root* root = screens::loadScreenMovie(m_engine, *this, kMovie);
     if (!root) return;
     screens::wireButtons(root, kButtons, &MainPanel::buttonCallback);
     if (flash::character* bubble = findClip(kDialogAnim)) bubble->set_event_callback(&MainPanel::buttonCallback);
@@ -265,8 +265,7 @@ void MainPanel::render(float dt) {
     if (!d_RenderMainPanel->value.b) {
         // Not drawn, but the movie still plays, so its buttons still take clicks.
         if (!isVisible()) return;
-        Application* app = Application::instance();
-        if (app && app->player()) app->player()->set_root(m_root.get());
+        if (m_engine) m_engine->set_root(m_root.get());
         m_root->advance(dt);
         return;
     }

@@ -14,6 +14,7 @@
 #include "core/singleton.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 class sprite_instance;
@@ -36,7 +37,7 @@ public:
 
     static constexpr const char* kMovieName = "mainpanel-inventory.swf";
 
-    MainPanel();
+    explicit MainPanel(flash::player* engine);
     ~MainPanel() override;
 
     void render(float dt) override;
@@ -111,6 +112,8 @@ private:
     void playSound(const char* name) const;
     static void startEffect(const char* name, float x, float y);
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     flash::weak_ptr<flash::edit_text_character> m_dialogText;
     uint32_t m_msgOpenTime = 0;
     uint32_t m_msgClickTime = 0;

@@ -59,7 +59,7 @@ void animationDone(flash::character*) {
 
 float MsgBox::savedMusicVolume() { return g_savedMusicVolume; }
 
-MsgBox::MsgBox() {
+MsgBox::MsgBox(flash::player* engine) : m_engine(engine) {
     screens::registerScreen(app::Screen::MsgBox, this);
     app::setMessageBox(this);
     init();
@@ -71,7 +71,7 @@ MsgBox::~MsgBox() {
 }
 
 void MsgBox::init() {
-    flash::root* root = screens::loadScreenMovie(*this, kScreenMovie);
+    flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
     m_textField = screens::findDeepAs<flash::edit_text_character>(root, kTextField);
     if (!m_textField.get_ptr()) {

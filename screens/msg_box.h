@@ -11,6 +11,7 @@
 #include "flash/base/smart_ptr.h"
 
 namespace flash {
+class player;
 class character;
 class edit_text_character;
 }  // namespace flash
@@ -31,7 +32,7 @@ public:
     static constexpr float kDipPeriod = 0.05f;
     static constexpr int kDipSteps = 3;
 
-    MsgBox();
+    explicit MsgBox(flash::player* engine);
     ~MsgBox() override;
 
     void init();
@@ -66,6 +67,8 @@ private:
     void close();
     void restoreMusic();
 
+    // The engine instance the screen was made with (null: none, and the screen has no movie).
+    flash::player* const m_engine;
     AnswerCallback m_callback;
     std::string m_script;
     flash::weak_ptr<flash::edit_text_character> m_textField;

@@ -10,16 +10,19 @@
 
 namespace screens {
 
-flash::root* loadScreenMovie(BaseRender& screen, const ScreenMovie& movie) {
+flash::player* startupEngine() {
+    Application* application = Application::instance();
+    return application ? application->player() : nullptr;
+}
+
+flash::root* loadScreenMovie(flash::player* engine, BaseRender& screen, const ScreenMovie& movie) {
     if (screen.getRoot()) return nullptr;
     // The render handler draws twips 1:1 into the game's target: there is no coordinate scaling
     // to switch on before the load.
-    Application* application = Application::instance();
-    flash::player* player = application ? application->player() : nullptr;
     flash::smart_ptr<flash::root> root;
     {
         ScopedProfiler timing(movie.initName, std::string("Loaded swf: ") + movie.file);
-        if (player) root = player->load_file(movie.file);
+        if (engine) root = engine->load_file(movie.file);
     }
     if (!root) {
         Tov::LogLine("ERROR") << movie.file << " not found in " << movie.initName;

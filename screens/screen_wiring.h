@@ -8,7 +8,7 @@
 // A screen class X (a `BaseRender` and a `Tov::Singleton<X>`) with `void onEvent(character*, int)`:
 //   const screens::ScreenMovie kMovie{"mainmenu.swf", "MainMenu::init", screens::kLoopForever,
 //                                     screens::kPlaying};
-//   if (flash::root* root = screens::loadScreenMovie(*this, kMovie))
+//   if (flash::root* root = screens::loadScreenMovie(m_engine, *this, kMovie))
 //       screens::wireButtons(root, kButtons, &screens::forwardEvent<X>);
 //   const app::PartRegistration reg(app::kStepScreens, app::kStartupX, &screens::createScreen<X>,
 //                                   app::kShutdownX, "X", &screens::destroyScreen<X>);
@@ -45,7 +45,10 @@ struct ScreenMovie {
 // the loop setting and play state. Null, with the ERROR "<file> not found in <initName>", when the
 // movie cannot be loaded (the screen then stays without a movie, draws nothing and gets no
 // events); null without a message when the screen already had its movie.
-flash::root* loadScreenMovie(BaseRender& screen, const ScreenMovie& movie);
+flash::root* loadScreenMovie(flash::player* engine, BaseRender& screen, const ScreenMovie& movie);
+
+// The engine instance the start-up makes the screens with: the application's (null without one).
+flash::player* startupEngine();
 
 // The character of that instance name anywhere below the root's movie; null when none.
 flash::character* findDeep(flash::root* root, const char* name);
@@ -79,7 +82,7 @@ void forwardEvent(flash::character* ch, int eventCode) {
 // render list. Shutdown: deleted when it exists, true then.
 template <class X>
 bool createScreen() {
-    X* screen = new X();
+    X* screen = new X(startupEngine());
     if (Application* application = Application::instance()) application->addToRenderList(screen);
     return true;
 }

@@ -326,7 +326,7 @@ void BaseLevel::onZoomOutButton(flash::character* ch, int eventCode) {
     if (Application* app = Application::instance()) app->setInputLocked(true);
 }
 
-void BaseLevel::levelEventCallback(flash::character* ch, int eventCode) { Application::swfEventCallback(ch, eventCode); }
+void BaseLevel::levelEventCallback(flash::character* ch, int eventCode) { InputRouter::swfEventCallback(ch, eventCode); }
 
 void BaseLevel::onEndLevel() {
     Tov::LogLine("MESSAGE") << "BaseLevel::onEndLevel";

@@ -1,28 +1,16 @@
 #include "levels/base/clip_owner.h"
 
-#include <unordered_set>
-
 #include "flash/runtime/character.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 
 namespace levels {
 
-namespace {
+ClipOwner::ClipOwner(Kind kind) : m_kind(kind) {}
 
-// Levels and elements are made and deleted on the main thread only.
-std::unordered_set<const ClipOwner*>& liveOwners() {
-    static std::unordered_set<const ClipOwner*> owners;
-    return owners;
-}
+ClipOwner::ClipOwner(const ClipOwner& other) : GameObject(other), m_kind(other.m_kind) {}
 
-}  // namespace
-
-ClipOwner::ClipOwner(Kind kind) : m_kind(kind) { liveOwners().insert(this); }
-
-ClipOwner::ClipOwner(const ClipOwner& other) : GameObject(other), m_kind(other.m_kind) { liveOwners().insert(this); }
-
-ClipOwner::~ClipOwner() { liveOwners().erase(this); }
+ClipOwner::~ClipOwner() = default;
 
 void ClipOwner::setOwnerOf(flash::character* ch, ClipOwner* owner) {
     if (ch) ch->set_owner(owner);
@@ -30,8 +18,9 @@ void ClipOwner::setOwnerOf(flash::character* ch, ClipOwner* owner) {
 
 ClipOwner* ClipOwner::liveOwner(const flash::character* ch) {
     if (!ch) return nullptr;
-    auto* owner = static_cast<const ClipOwner*>(ch->get_owner());
-    if (!owner || !liveOwners().count(owner)) return nullptr;
+    // The game objects' one set of live objects says whether the field still points at one; other
+    // game objects (and whatever else the screens store there) are no clip owners.
+    auto* owner = dynamic_cast<const ClipOwner*>(GameObject::fromOwner(ch->get_owner()));
     return const_cast<ClipOwner*>(owner);
 }
 

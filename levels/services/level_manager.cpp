@@ -70,7 +70,8 @@ void logTypeError(const std::string& name) {
 }
 
 bool createManager() {
-    new LevelManager();
+    Application* app = Application::instance();
+    new LevelManager(app ? app->player() : nullptr);
     return true;
 }
 
@@ -119,7 +120,7 @@ protected:
             Application* app = Application::instance();
             if (!app || app->quitRequested() || m_owner.m_stopPreload.load()) break;
             ScopedProfiler profiler("LevelManager::processLoadList", "Async loaded swf: " + file);
-            if (!app->player() || !app->player()->create_movie(file.c_str()))
+            if (!m_owner.m_engine || !m_owner.m_engine->create_movie(file.c_str()))
                 Tov::LogLine("ERROR") << "Not found swf file" << file;
         }
         m_owner.m_busy.fetch_sub(1);
@@ -133,7 +134,7 @@ private:
 
 }  // namespace levels
 
-LevelManager::LevelManager() {
+LevelManager::LevelManager(flash::player* engine) : m_engine(engine) {
     app::setLevelControl(this);
     levels::LevelFactory factory;
     factory.create = [this](const std::string& name, BaseLevel* parent) {
@@ -387,7 +388,7 @@ bool LevelManager::startLevel(const std::string& requested) {
     runScriptBuffer(kClearLevelScript, 0, "clear_level");
     if (app::DialogControl* dialogs = app::dialogControl()) dialogs->init();
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
-    if (Application* app = Application::instance()) app->updateWindowMapping(false);
+    if (Application* app = Application::instance()) app->input().updateWindowMapping(false);
     if (particle::fxParticleEffectMgr* effects = particle::fxParticleEffectMgr::instance()) effects->clearEffects();
     if (!level) {
         level = loadLevel(name, parent);
@@ -406,7 +407,7 @@ bool LevelManager::startLevel(const std::string& requested) {
         processLoadList();
     }
     if (Application* app = Application::instance()) {
-        app->clearMouseButtons();
+        app->input().clearMouseButtons();
         app->resetTimer();
         if (!anyFlag(kNoFade)) app->startFadeIn();
     }
@@ -504,7 +505,7 @@ void LevelManager::goToLevel(const std::string& name) {
     setFlag(kNoFade, false);
     Application* app = Application::instance();
     m_pendingLevel = name;
-    if (!app || !app->fadesEnabled()) {
+    if (!app || !app->fades().enabled()) {
         // The same road as after a fade, so that a level that cannot start still ends in the menu.
         nextLevel();
         return;
@@ -561,7 +562,7 @@ void LevelManager::update() {
     if (BaseRender* loading = app::screen(app::Screen::Loading); loading && loading->isVisible()) return;
     if (!m_currentLevel->isComplete()) return;
     Application* app = Application::instance();
-    if (app && app->anyFlag(Application::kFadeOut)) return;
+    if (app && app->fades().anyFlag(ScreenFades::kFadeOut)) return;
     if (!anyFlag(kFinishDialogStarted | kSkipFinishDialog)) {
         // The frame checks again once the closing dialog lets the game go.
         setFlag(kFinishDialogStarted, true);

@@ -20,6 +20,10 @@
 
 class BaseLevel;
 
+namespace flash {
+class player;
+}
+
 namespace ScriptBinding {
 struct ClassDescriptor;
 }
@@ -63,8 +67,9 @@ public:
     // How long the return to the main menu waits for a preload worker.
     static constexpr int kWaitLoaderMs = 10000;
 
-    // Registers itself as the application's level control and as the levels' maker.
-    LevelManager();
+    // Registers itself as the application's level control and as the levels' maker. The engine
+    // instance is the one its preload workers read movies into (null: none, and they read none).
+    explicit LevelManager(flash::player* engine);
     // Clears the levels and waits for every preload worker.
     ~LevelManager() override;
 
@@ -125,6 +130,7 @@ public:
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 private:
+    flash::player* const m_engine;
     friend class levels::PreloadWorker;
 
     // True when the description exists and names a kind that is built; else logs why.

@@ -150,22 +150,22 @@ TEST_F(Frame, AFadeOutEndsOnceWithItsScriptAndCallback) {
     ASSERT_NO_FATAL_FAILURE(passLogos());
     ASSERT_TRUE(startScriptState());
     Counter counter;
-    app->setFadeScript("fade_ends = (fade_ends or 0) + 1");
+    app->fades().setScript("fade_ends = (fade_ends or 0) + 1");
     app->setFadeCallback(new app_helpers::CallBack<Counter>(&counter, &Counter::fire));
     app->startFadeOut();
-    EXPECT_FLOAT_EQ(app->fadeColour()[3], 1.0f);
+    EXPECT_FLOAT_EQ(app->fades().colour()[3], 1.0f);
     // The opacity falls by twice the step a frame.
     std::vector<float> alphas, steps;
-    for (int i = 0; i < 30 && app->anyFlag(Application::kFadeOut); ++i) {
+    for (int i = 0; i < 30 && app->fades().anyFlag(ScreenFades::kFadeOut); ++i) {
         after(20);
-        alphas.push_back(app->fadeColour()[3]);
+        alphas.push_back(app->fades().colour()[3]);
         steps.push_back(app->lastStep());
     }
     ASSERT_GE(alphas.size(), 3u);
     EXPECT_NEAR(alphas[0], 1.0f - 2 * steps[0], 1e-5);
     EXPECT_NEAR(alphas[1], alphas[0] - 2 * steps[1], 1e-5);
     EXPECT_EQ(alphas.back(), 0.0f);
-    EXPECT_FALSE(app->anyFlag(Application::kFadeOut));
+    EXPECT_FALSE(app->fades().anyFlag(ScreenFades::kFadeOut));
     EXPECT_EQ(counter.fired, 1);
     for (int i = 0; i < 5; ++i) after(20);
     EXPECT_EQ(counter.fired, 1);
@@ -179,16 +179,16 @@ TEST_F(Frame, AFadeOutEndsOnceWithItsScriptAndCallback) {
 TEST_F(Frame, AFadeInRisesToFullAndDisabledFadesDoNothing) {
     ASSERT_NO_FATAL_FAILURE(passLogos());
     app->startFadeIn();
-    EXPECT_EQ(app->fadeColour()[3], 0.0f);
+    EXPECT_EQ(app->fades().colour()[3], 0.0f);
     for (int i = 0; i < 40; ++i) after(20);
-    EXPECT_EQ(app->fadeColour()[3], 1.0f);
-    EXPECT_FALSE(app->anyFlag(Application::kFadeIn));
+    EXPECT_EQ(app->fades().colour()[3], 1.0f);
+    EXPECT_FALSE(app->fades().anyFlag(ScreenFades::kFadeIn));
 
     Counter counter;
-    app->setFlag(Application::kFadesDisabled, true);
+    app->fades().setFlag(ScreenFades::kFadesDisabled, true);
     app->setFadeCallback(new app_helpers::CallBack<Counter>(&counter, &Counter::fire));
     app->startFadeOut();
-    EXPECT_FALSE(app->anyFlag(Application::kFadeOut));
+    EXPECT_FALSE(app->fades().anyFlag(ScreenFades::kFadeOut));
     for (int i = 0; i < 40; ++i) after(20);
     EXPECT_EQ(counter.fired, 0);
 }
@@ -207,7 +207,7 @@ TEST_F(Frame, AFadeInHidesAnOpenMessageBoxSoTheNewSceneTakesThePresses) {
     for (const bool disabled : {true, false}) {
         box.visible = true;
         app->setActivePanel(&box);
-        app->setFlag(Application::kFadesDisabled, disabled);
+        app->fades().setFlag(ScreenFades::kFadesDisabled, disabled);
         app->startFadeIn();
         // Disabled fades do nothing at all.
         EXPECT_EQ(box.visible, disabled) << disabled;

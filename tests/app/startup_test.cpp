@@ -197,12 +197,12 @@ TEST_F(Startup, AFadeAtHalfHalvesTheSceneAndTheFrameThatEndsAFadeDrawsNothing) {
     EXPECT_TRUE(near(backBuffer().argb(512, 384), 0xFFFFFFFFu, 2));
     game.app().startFadeOut();
     game.runFrames(5);
-    EXPECT_NEAR(game.app().fadeColour()[3], 0.5f, 1e-4);
+    EXPECT_NEAR(game.app().fades().colour()[3], 0.5f, 1e-4);
     EXPECT_TRUE(near(backBuffer().argb(512, 384), 0xFF808080u, 3)) << std::hex << backBuffer().argb(512, 384);
     game.runFrames(4);
     const int renders = white.renders;
     game.runFrames(1);  // the opacity goes below 0: the fade ends, nothing is drawn
-    EXPECT_FALSE(game.app().anyFlag(Application::kFadeOut));
+    EXPECT_FALSE(game.app().fades().anyFlag(ScreenFades::kFadeOut));
     EXPECT_EQ(white.renders, renders);
     game.runFrames(1);
     EXPECT_EQ(white.renders, renders + 1);

@@ -475,7 +475,7 @@ TEST_F(ConsoleGame, AReplayMadeFromTheConsoleOfMainMenuClicksPlaysBackToTheSameS
                 event.type = KEY_CLICKED;
                 event.scanCode = c == u'\r' ? kEnter : kLetterA;
                 event.character = c;
-                game->app().onKeyEvent(&event);
+                game->app().input().onKeyEvent(&event);
             }
         }
         ASSERT_TRUE(game->runInput("key Grave\n"));

@@ -401,7 +401,7 @@ TEST_F(Dialogs, ALevelsCompletionPlaysItsClosingDialogBeforeTheNextLevel) {
     EXPECT_EQ(game.logLines("MESSAGE", "Starting dialog: room_finish").size(), 1u);
     ASSERT_TRUE(panel()->holdsGame());
     game.frames(20);
-    EXPECT_FALSE(game.app().anyFlag(Application::kFadeOut)) << "the next level waits for the dialog";
+    EXPECT_FALSE(game.app().fades().anyFlag(ScreenFades::kFadeOut)) << "the next level waits for the dialog";
     EXPECT_EQ(manager()->getCurrentLevelName(), "room");
     ASSERT_TRUE(untilWaiting());
     ASSERT_TRUE(clickWorkArea());
@@ -409,7 +409,7 @@ TEST_F(Dialogs, ALevelsCompletionPlaysItsClosingDialogBeforeTheNextLevel) {
     // The frame after the dialog moves on (the next level is behind the loading screen).
     game.frames(2);
     EXPECT_EQ(game.logLines("MESSAGE", "Starting dialog: room_finish").size(), 1u);
-    EXPECT_TRUE(game.app().anyFlag(Application::kFadeOut));
+    EXPECT_TRUE(game.app().fades().anyFlag(ScreenFades::kFadeOut));
 }
 
 TEST_F(Dialogs, TheLoadingRouteReadsTheDialogsMovieOnlyUntilThePanelHasIt) {

@@ -101,7 +101,7 @@ protected:
         // The room's dialogs would hold the game over the menu: these tests are about the menu.
         d_DisableDialogs->value.b = true;
         ASSERT_EQ(lua("start_level_no_fade('room')"), 0);
-        for (int i = 0; i < 60 && game->app().anyFlag(Application::kFadeIn); ++i) game->frames(1);
+        for (int i = 0; i < 60 && game->app().fades().anyFlag(ScreenFades::kFadeIn); ++i) game->frames(1);
         level = LevelManager::instance()->currentLevel();
         ASSERT_NE(level, nullptr);
         ASSERT_EQ(level->getName(), "room");

@@ -108,11 +108,11 @@ TEST_F(PanelTest, ButtonsAskTheLevelOnlyWhenReadyOrInDebugMode) {
 TEST_F(PanelTest, AClickOnThePanelRestartsTheWrongClickCount) {
     panelAlone();
     game->app().applyOverclickPenalty();
-    ASSERT_EQ(game->app().wrongClicks(), 1);
+    ASSERT_EQ(game->app().wrongClicks().count(), 1);
     MainPanel::buttonCallback(panel->findClip("mp_task_btn"), 4);  // a roll-over is no click
-    EXPECT_EQ(game->app().wrongClicks(), 1);
+    EXPECT_EQ(game->app().wrongClicks().count(), 1);
     MainPanel::buttonCallback(panel->findClip("mp_task_btn"), 1);
-    EXPECT_EQ(game->app().wrongClicks(), 0);
+    EXPECT_EQ(game->app().wrongClicks().count(), 0);
 }
 
 TEST_F(PanelTest, APressOnTheShownHintButtonReachesTheLevel) {

@@ -5,6 +5,7 @@ tov_test(levels_base_tests GL
     ${CMAKE_CURRENT_LIST_DIR}/level_construction_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/level_lifecycle_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/element_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clip_owner_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/level_script_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/level_minigame_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/level_description_fuzz_test.cpp

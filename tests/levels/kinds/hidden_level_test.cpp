@@ -230,7 +230,7 @@ TEST_F(Hidden, APressMeansWhatTheElementsKindSays) {
         flash::character* ch = at(c.name);
         EXPECT_EQ(room->handleEvent(ch, kPress), c.taken) << c.name;
         EXPECT_EQ(room->foundCount(), c.found) << c.name;
-        EXPECT_EQ(app().wrongClicks(), c.wrongClicks) << c.name;
+        EXPECT_EQ(app().wrongClicks().count(), c.wrongClicks) << c.name;
         EXPECT_EQ(ch->get_event_callback() != nullptr, c.callbackLeft) << c.name;
         if (c.frame >= 0) {
             EXPECT_EQ(ch->get_current_frame(), c.frame) << c.name;
@@ -250,10 +250,10 @@ TEST_F(Hidden, ScriptObjectsNeedAClickScriptAndPickUpsWithOneRunOnlyIt) {
     auto* script5 = new BaseElement(app::kElementContourPart, "fireplace", "");
     room->addElement(script5);
     EXPECT_TRUE(press("fireplace"));
-    EXPECT_EQ(app().wrongClicks(), 1);
+    EXPECT_EQ(app().wrongClicks().count(), 1);
     script5->setScriptCallback(eiLeftClick, "hidden_test_clicks = (hidden_test_clicks or 0) + 1");
     EXPECT_TRUE(press("fireplace"));
-    EXPECT_EQ(app().wrongClicks(), 0);
+    EXPECT_EQ(app().wrongClicks().count(), 0);
     EXPECT_EQ(luaString("hidden_test_clicks"), "1");
     script5->setKind(app::kElementScriptObject);
     EXPECT_TRUE(press("fireplace"));
@@ -280,18 +280,18 @@ TEST_F(Hidden, OnlyElementsOfThisLevelAnswer) {
     EXPECT_FALSE(room->handleEvent(at("cup_1"), kRollOver));
     EXPECT_EQ(room->foundCount(), 0);
     release(other);
-    EXPECT_EQ(app().wrongClicks(), 0);
+    EXPECT_EQ(app().wrongClicks().count(), 0);
 }
 
 TEST_F(Hidden, AHiddenRowIsAWrongClickUnlessDebugMode) {
     ASSERT_FALSE(panel()->isEntryVisible(panel()->findEntry("bird")));
     EXPECT_TRUE(press("bird"));
     EXPECT_EQ(room->foundCount(), 0);
-    EXPECT_EQ(app().wrongClicks(), 1);
+    EXPECT_EQ(app().wrongClicks().count(), 1);
     d_DebugMode->value.b = true;
     EXPECT_TRUE(press("bird"));
     EXPECT_EQ(room->foundCount(), 1);
-    EXPECT_EQ(app().wrongClicks(), 0);
+    EXPECT_EQ(app().wrongClicks().count(), 0);
 }
 
 TEST_F(Hidden, AClickAreaPressIsWrongEvenWithAMinilevelOpen) {
@@ -300,11 +300,11 @@ TEST_F(Hidden, AClickAreaPressIsWrongEvenWithAMinilevelOpen) {
     closeup->enterMinilevel();
     ASSERT_TRUE(closeup->anyFlag(BaseLevel::kFlagOpen));
     EXPECT_TRUE(press("clickarea"));
-    EXPECT_EQ(app().wrongClicks(), 1);
+    EXPECT_EQ(app().wrongClicks().count(), 1);
     // A minilevel that takes the event ends it there.
     static_cast<TestLevel*>(closeup)->takesEvents = true;
     EXPECT_TRUE(press("clickarea"));
-    EXPECT_EQ(app().wrongClicks(), 1);
+    EXPECT_EQ(app().wrongClicks().count(), 1);
 }
 
 TEST_F(Hidden, TheDoorOpensItsMinilevelOnlyWhenNeitherOpenNorComplete) {
@@ -337,7 +337,7 @@ TEST_F(Hidden, TheUseTargetShowsNearTheCarriedKeyAndTakesOnlyIt) {
     flash::character* lock = at("lock");
     // Nothing carried: the press is taken silently, the target stays.
     EXPECT_TRUE(press("lock"));
-    EXPECT_EQ(app().wrongClicks(), 0);
+    EXPECT_EQ(app().wrongClicks().count(), 0);
     room->update(0.01f);
     EXPECT_FALSE(lock->get_visible());
 

@@ -172,11 +172,11 @@ TEST_F(Room, ThreeQuickPressesOnTheBackgroundShowTheMessageOnce) {
     ASSERT_FALSE(profiles->anyFlag(Profiles::kWrongMsgShown));
     // The free point of "clickarea", twice; then a press there is the third.
     ASSERT_TRUE(game->runInput("+2 click 480 350\n+2 click 480 350\n"));
-    EXPECT_EQ(game->app().wrongClicks(), 2);
+    EXPECT_EQ(game->app().wrongClicks().count(), 2);
     EXPECT_FALSE(profiles->anyFlag(Profiles::kWrongMsgShown));
     ASSERT_TRUE(game->runInput("+2 click 480 350\n+2 move 480 350\n"));
     EXPECT_TRUE(profiles->anyFlag(Profiles::kWrongMsgShown));
-    EXPECT_EQ(game->app().wrongClicks(), 0);
+    EXPECT_EQ(game->app().wrongClicks().count(), 0);
     BaseRender* box = app::screen(app::Screen::MsgBox);
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
@@ -186,7 +186,7 @@ TEST_F(Room, TheHiddenFifthRowsObjectIsWrongUntilItsRowSlidesIntoView) {
     ASSERT_FALSE(MainPanel::instance()->isEntryVisible(row("bird")));
     ASSERT_TRUE(game->runInput("+2 click @bird\n"));
     EXPECT_EQ(room->foundCount(), 0);
-    EXPECT_EQ(game->app().wrongClicks(), 1);
+    EXPECT_EQ(game->app().wrongClicks().count(), 1);
     // The cups' row above it goes; the bird's row slides up into the list.
     ASSERT_TRUE(game->runInput("+4 click @cup_1\n+4 click @cup_2\n"));
     ASSERT_GE(framesUntilGone("cup", 80), 0);
@@ -252,7 +252,7 @@ TEST_F(Room, APressOnAWaitingUseTargetIsNoWrongClick) {
         ASSERT_TRUE(game->runInput("+2 move " + std::to_string(lockX) + " " + std::to_string(lockY) + "\n"));
         ASSERT_FALSE(lock->get_visible()) << c.what;
         ASSERT_TRUE(game->runInput(c.presses)) << c.what;
-        EXPECT_EQ(game->app().wrongClicks(), c.wrongClicks) << c.what;
+        EXPECT_EQ(game->app().wrongClicks().count(), c.wrongClicks) << c.what;
     }
     EXPECT_EQ(room->useTargetCount(), 1) << "the lock still waits for its key";
 }

@@ -148,11 +148,11 @@ TEST_F(InventoryTest, APressRestartsTheWrongClickSeries) {
     BaseRender* modal = application.modalPanel();
     if (modal) application.forgetPanel(modal);
     application.applyOverclickPenalty();
-    ASSERT_EQ(application.wrongClicks(), 1);
+    ASSERT_EQ(application.wrongClicks().count(), 1);
     press("btn_right", kRollOver);
-    EXPECT_EQ(application.wrongClicks(), 1);
+    EXPECT_EQ(application.wrongClicks().count(), 1);
     press("btn_right");
-    EXPECT_EQ(application.wrongClicks(), 0);
+    EXPECT_EQ(application.wrongClicks().count(), 0);
     if (modal) application.setActivePanel(modal);
 }
 

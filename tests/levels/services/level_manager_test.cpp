@@ -146,10 +146,10 @@ protected:
         return names;
     }
     bool inLibrary(const char* movie) { return game->app().player()->get_movie_library().find(movie) != nullptr; }
-    bool fadingOut() { return game->app().anyFlag(Application::kFadeOut); }
+    bool fadingOut() { return game->app().fades().anyFlag(ScreenFades::kFadeOut); }
     // Frames until no fade runs any more (at most 40).
     void settle() {
-        for (int i = 0; i < 40 && game->app().anyFlag(Application::kFadeIn | Application::kFadeOut); ++i)
+        for (int i = 0; i < 40 && game->app().fades().running(); ++i)
             game->runFrames(1);
     }
     int lua(const std::string& text) { return runScriptBuffer(text.c_str(), 0, "test"); }

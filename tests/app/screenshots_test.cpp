@@ -1,5 +1,4 @@
-// The application's hand-over services in the running game on the demo chapter: screenshots of
-// the composed frame.
+// Screenshots of the composed frame in the running game on the demo chapter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,13 +57,13 @@ bool near(uint32_t a, uint32_t b) {
     return true;
 }
 
-class HandoverGame : public ::testing::Test {
+class ScreenshotsGame : public ::testing::Test {
 protected:
     testsupport::TempDir dir{false};
     void SetUp() override { fs::copy(fs::path(TOV_TEST_SOURCE_DIR) / "demo", dir.path(), fs::copy_options::recursive); }
 };
 
-TEST_F(HandoverGame, TwoScreenshotsInOneMillisecondAreTwoBitmapsOfTheComposedFrame) {
+TEST_F(ScreenshotsGame, TwoScreenshotsInOneMillisecondAreTwoBitmapsOfTheComposedFrame) {
     testsupport::GameFixture game(dir.path(), 100);
     ASSERT_TRUE(game.start());
     game.skipLogos();
@@ -128,7 +127,7 @@ void writeBoxMovie(const fs::path& file) {
 
 // A box placed at whole pixels in a screen's movie covers exactly its own pixels in the game's
 // screenshot, the pixels around it the stage.
-TEST_F(HandoverGame, AScreenshotShowsABoxOnExactlyItsOwnPixels) {
+TEST_F(ScreenshotsGame, AScreenshotShowsABoxOnExactlyItsOwnPixels) {
     writeBoxMovie(dir.path() / "data" / "movies" / "loading.swf");
     testsupport::GameFixture game(dir.path(), 100);
     ASSERT_TRUE(game.start());

@@ -150,16 +150,16 @@ protected:
     // The DirectInput mouse at a desktop point, then one event of that kind (or none).
     void mouse(float desktopX, float desktopY, int type = 0, int button = 0) {
         CDirectInput8::instance()->setMousePosition(Vector3(desktopX, desktopY, 0), false);
-        if (type == 0) return game->app().routeMouse(nullptr);
+        if (type == 0) return game->app().input().routeMouse(nullptr);
         MouseEvent event;
         event.type = type;
         event.button = button;
         event.position = Vector3(desktopX, desktopY, 0);
-        game->app().onMouseEvent(&event);
+        game->app().input().onMouseEvent(&event);
     }
     // A game point in a window without chrome, at scale 1.
     void click(int type, int button = 0, int x = 300, int y = 200) {
-        const Vector3 origin = game->app().getClientOrigin();
+        const Vector3 origin = game->app().input().getClientOrigin();
         mouse(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y), type, button);
     }
     void key(int type, int scanCode, int modifiers = 0) {
@@ -167,7 +167,7 @@ protected:
         event.type = type;
         event.scanCode = scanCode;
         event.modifiers = modifiers;
-        game->app().onKeyEvent(&event);
+        game->app().input().onKeyEvent(&event);
     }
     HWND window() const { return CMyD3DApplication::instance()->getWindow(); }
 
@@ -228,7 +228,7 @@ TEST_F(Routing, ButtonsPressedAndReleasedInAnyOrderNeverGoNegative) {
     for (size_t s = 0; s < sequences.size(); ++s) {
         for (const Step& step : sequences[s]) {
             click(step.type, step.button);
-            EXPECT_EQ(game->app().mouseButtons(), step.held) << "sequence " << s;
+            EXPECT_EQ(game->app().input().mouseButtons(), step.held) << "sequence " << s;
         }
     }
 }
@@ -242,8 +242,8 @@ TEST_F(Routing, ABlockedCursorRoutesNothingAndAnEventlessUpdateGivesTheLevelNoEv
     click(0);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a 300,200,1", "b 300,200,1"}));
     // A bad event is logged and ignored.
-    game->app().onMouseEvent(nullptr);
-    game->app().onKeyEvent(nullptr);
+    game->app().input().onMouseEvent(nullptr);
+    game->app().input().onKeyEvent(nullptr);
     EXPECT_NE(game->log().find("ERROR\tApplication::onMouseEvent: no event"), std::string::npos);
     EXPECT_NE(game->log().find("ERROR\tApplication::onKeyEvent: no event"), std::string::npos);
 }
@@ -256,7 +256,7 @@ TEST_F(Routing, WindowPixelsBecomeGamePixelsThroughTheCursorsScales) {
     SetWindowPos(window(), nullptr, 40, 30, 0, 0, 0);
     ASSERT_TRUE(platform::gfx::pushWindowEvent(window(), platform::gfx::WindowEvent::Moved));
     game->turn();
-    const Vector3 origin = game->app().getClientOrigin();
+    const Vector3 origin = game->app().input().getClientOrigin();
     EXPECT_EQ(origin.x, 40.0f);
     EXPECT_EQ(origin.y, 30.0f);
     struct Case {
@@ -274,7 +274,7 @@ TEST_F(Routing, WindowPixelsBecomeGamePixelsThroughTheCursorsScales) {
 TEST_F(Routing, InFullScreenTheLetterboxIsUndone) {
     startGame(true);
     ASSERT_FALSE(CMyD3DApplication::instance()->isWindowed());
-    EXPECT_EQ(game->app().getClientOrigin().x, 0.0f);
+    EXPECT_EQ(game->app().input().getClientOrigin().x, 0.0f);
     // A desktop of 1280x720 without a 1024x768 mode: the picture is 960x720 from x 160.
     ASSERT_TRUE(platform::gfx::simulateLetterbox(window(), 1280, 720));
     struct Case {
@@ -291,12 +291,12 @@ TEST_F(Routing, InFullScreenTheLetterboxIsUndone) {
 
 TEST_F(Routing, ClipEventsReachAReadyLevelUnlessInputIsLocked) {
     startGame(false);
-    Application::swfEventCallback(nullptr, 1);
+    InputRouter::swfEventCallback(nullptr, 1);
     level.ready = false;
-    game->app().onSwfEvent(nullptr, 8);
+    game->app().input().onSwfEvent(nullptr, 8);
     level.ready = true;
     game->app().setInputLocked(true);
-    game->app().onSwfEvent(nullptr, 1);
+    game->app().input().onSwfEvent(nullptr, 1);
     game->app().setInputLocked(false);
     EXPECT_EQ(g_calls, std::vector<std::string>{"level event 1"});
 }
@@ -406,7 +406,7 @@ TEST_F(Routing, DebugKeysOnlyInDebugModeWhichOnlyItsSwitchTurnsOn) {
     key(KEY_CLICKED, 50);
     EXPECT_TRUE(panel.isVisible());
     key(KEY_CLICKED, 25, kAll);
-    EXPECT_TRUE(game->app().hideScene());
+    EXPECT_TRUE(game->app().input().hideScene());
     const bool noLimit = d_NoLimitFPS->value.b;
     key(KEY_CLICKED, 17, kAll);
     EXPECT_NE(d_NoLimitFPS->value.b, noLimit);

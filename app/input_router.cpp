@@ -1,7 +1,5 @@
-// The window procedure and the routing of mouse and keys: DirectInput's mouse mapped to the game
-// area, every mouse update through the replay recorder to the modal panel, or to the render list
-// and then the current level; keys through the modal panel, the level, the application's own keys
-// and the debug keys; the movies' clip events to the current level.
+#include "app/input_router.h"
+
 #include "app/application.h"
 #include "app/game_layers.h"
 #include "app/mouse_cursor.h"
@@ -47,8 +45,6 @@ constexpr int kUpdateSpeedCount = 3;
 constexpr const char* kTestEffects[] = {"test", "firework"};
 constexpr float kScreenCentreX = 512.0f, kScreenCentreY = 384.0f;
 
-constexpr LONG kMinimumWindowSize = 100;
-
 // Escape opens the pause menu only while none of these shows.
 constexpr app::Screen kScreensOverPlay[] = {app::Screen::DialogPanel, app::Screen::MsgBox, app::Screen::MainMenu,
                                             app::Screen::GameMenu};
@@ -63,82 +59,9 @@ bool has(int modifiers, int wanted) { return (modifiers & wanted) == wanted; }
 
 void toggle(CVar* var) { var->setEnabled(!var->value.b); }
 
-void trackMouseLeave(HWND window) {
-    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
-    TrackMouseEvent(&track);
-}
-
 }  // namespace
 
-void Application::showSystemCursor(bool show) {
-    // Each call moves the count one step towards the wanted side, so this ends.
-    int count = platform::gfx::cursorDisplayCount();
-    while (show ? count < 0 : count >= 0) count = ShowCursor(show ? TRUE : FALSE);
-}
-
-LRESULT Application::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    CMyD3DApplication* frame = CMyD3DApplication::instance();
-    switch (message) {
-        case WM_ACTIVATE: {
-            const bool active = LOWORD(wParam) != WA_INACTIVE;
-            if (frame) frame->setActive(active);
-            if (!m_onActivateScript.empty()) runScriptBuffer(m_onActivateScript.c_str(), 0, "on_activate");
-            if (active) {
-                trackMouseLeave(window);
-                m_frameTimer.restart();
-                updateWindowMapping(false);
-            } else if (MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance()) {
-                media->update(0.0f, false);
-            }
-            break;
-        }
-        case WM_CLOSE:
-        case WM_COMMAND:
-            if (HMENU menu = GetMenu(window)) {
-                SetMenu(window, nullptr);
-                (void)menu;  // menus are records of the window, nothing to free
-            }
-            PostQuitMessage(0);
-            return 0;
-        case WM_SETCURSOR:
-            if (frame && frame->isActive() && !frame->isWindowed()) {
-                SetCursor(nullptr);
-                if (frame->showsCursorWhenFullscreen())
-                    if (IDirect3DDevice9* device = frame->getDevice()) device->ShowCursor(TRUE);
-            }
-            return 1;
-        case WM_GETMINMAXINFO:
-            if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
-                info->ptMinTrackSize.x = kMinimumWindowSize;
-                info->ptMinTrackSize.y = kMinimumWindowSize;
-            }
-            break;
-        case WM_INPUTLANGCHANGE:
-            if (CDirectInput8* input = CDirectInput8::instance()) input->buildKeyboardLayout();
-            break;
-        case WM_MOUSEMOVE:
-            if (!anyFlag(kMouseInside)) {
-                setFlag(kMouseInside, true);
-                trackMouseLeave(window);
-                showSystemCursor(false);
-            }
-            break;
-        case WM_EXITSIZEMOVE: updateWindowMapping(false); break;
-        case WM_MOUSELEAVE:
-            showSystemCursor(true);
-            setFlag(kMouseInside, false);
-            break;
-        default: break;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-LRESULT applicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Application* app = Application::instance();
-    return app ? app->wndProc(window, message, wParam, lParam) : 0;
-}
-
-void Application::updateWindowMapping(bool centreMouse) {
+void InputRouter::updateWindowMapping(bool centreMouse) {
     CMyD3DApplication* frame = CMyD3DApplication::instance();
     if (frame && frame->getWindow()) {
         RECT rect{};
@@ -162,7 +85,7 @@ void Application::updateWindowMapping(bool centreMouse) {
     m_mouseButtons = 0;
 }
 
-Vector3 Application::getClientOrigin() const {
+Vector3 InputRouter::getClientOrigin() const {
     CMyD3DApplication* frame = CMyD3DApplication::instance();
     if (!frame || !frame->isWindowed() || !frame->getWindow()) return Vector3(0, 0, 0);
     RECT rect{};
@@ -171,7 +94,7 @@ Vector3 Application::getClientOrigin() const {
     return Vector3(static_cast<float>(rect.left), static_cast<float>(rect.top), 0);
 }
 
-void Application::onMouseEvent(MouseEvent* event) {
+void InputRouter::onMouseEvent(MouseEvent* event) {
     if (!event) {
         Tov::LogLine("ERROR") << "Application::onMouseEvent" << ": no event";
         return;
@@ -186,7 +109,7 @@ void Application::onMouseEvent(MouseEvent* event) {
     routeMouse(event);
 }
 
-void Application::routeMouse(MouseEvent* event) {
+void InputRouter::routeMouse(MouseEvent* event) {
     CDirectInput8* input = CDirectInput8::instance();
     CMyD3DApplication* frame = CMyD3DApplication::instance();
     MouseCursor* cursor = MouseCursor::instance();
@@ -232,12 +155,13 @@ void Application::routeMouse(MouseEvent* event) {
     }
 
     if (!(cursor && cursor->isBlocked())) {
-        if (m_modalPanel) {
-            m_modalPanel->onMouse(x, y, m_mouseButtons);
+        if (BaseRender* modal = m_app.modalPanel()) {
+            modal->onMouse(x, y, m_mouseButtons);
         } else {
             // A handler may change the list: it is read afresh at every step.
-            for (size_t i = 0; i < m_renderList.size() && !m_inputLocked; ++i)
-                if (BaseRender* item = m_renderList[i]) item->onMouse(x, y, m_mouseButtons);
+            const std::vector<BaseRender*>& renderList = m_app.renderList();
+            for (size_t i = 0; i < renderList.size() && !m_inputLocked; ++i)
+                if (BaseRender* item = renderList[i]) item->onMouse(x, y, m_mouseButtons);
             app::GameLevel* level = app::currentLevel();
             if (level && !m_inputLocked) {
                 level->onMouse(x, y, m_mouseButtons);
@@ -248,25 +172,25 @@ void Application::routeMouse(MouseEvent* event) {
     if (cursor && !(recorder && recorder->isPlaying())) cursor->setPosition(x, y);
 }
 
-void Application::onSwfEvent(flash::character* ch, int eventCode) {
+void InputRouter::onSwfEvent(flash::character* ch, int eventCode) {
     if (m_inputLocked) return;
     app::GameLevel* level = app::currentLevel();
     if (level && level->isMovieReady()) level->onEvent(ch, eventCode);
 }
 
-void Application::swfEventCallback(flash::character* ch, int eventCode) {
-    if (Application* app = Application::instance()) app->onSwfEvent(ch, eventCode);
+void InputRouter::swfEventCallback(flash::character* ch, int eventCode) {
+    if (Application* app = Application::instance()) app->input().onSwfEvent(ch, eventCode);
 }
 
-void Application::onKeyEvent(KeyEvent* event) {
+void InputRouter::onKeyEvent(KeyEvent* event) {
     if (!event) {
         Tov::LogLine("ERROR") << "Application::onKeyEvent" << ": no event";
         return;
     }
-    if (m_modalPanel) {
+    if (BaseRender* modal = m_app.modalPanel()) {
         // The console takes only whole key clicks; any other modal panel every key event.
-        const bool console = m_modalPanel == app::screen(app::Screen::Console);
-        if ((!console || event->type == KEY_CLICKED) && m_modalPanel->onInput(event)) return;
+        const bool console = modal == app::screen(app::Screen::Console);
+        if ((!console || event->type == KEY_CLICKED) && modal->onInput(event)) return;
     }
     if (app::GameLevel* level = app::currentLevel(); level && level->onKey(event)) return;
     if (event->type == KEY_CLICKED) {
@@ -274,9 +198,9 @@ void Application::onKeyEvent(KeyEvent* event) {
             if (!screenOverPlayVisible())
                 if (app::PauseMenu* menu = app::pauseMenu()) menu->show(false);
         } else if (event->scanCode == kKeyPrintScreen) {
-            saveScreenshot();
+            m_app.saveScreenshot();
         } else if (event->scanCode == kKeyEnter && has(event->modifiers, MODIFIER_ALT)) {
-            switchWindowMode();
+            m_app.switchWindowMode();
         } else if (event->scanCode == kKeyD && has(event->modifiers, kAllModifiers) && d_DebugModeEnabled->value.b) {
             toggle(d_DebugMode);
         } else if (event->scanCode == kKeyGrave && d_DebugModeEnabled->value.b) {
@@ -287,16 +211,7 @@ void Application::onKeyEvent(KeyEvent* event) {
     onDebugKey(event);
 }
 
-void Application::switchWindowMode() {
-    // The request follows whether the window now differs from the setting, so a second switch
-    // before the next draw cancels the first.
-    toggle(s_fullScreenMode);
-    CMyD3DApplication* frame = CMyD3DApplication::instance();
-    const bool windowFull = frame && !frame->isWindowed();
-    m_resetRequested = windowFull != s_fullScreenMode->value.b;
-}
-
-void Application::onDebugKey(KeyEvent* event) {
+void InputRouter::onDebugKey(KeyEvent* event) {
     if (!event || !d_DebugMode->value.b) return;
     const int mods = event->modifiers;
     if (event->type == KEY_PRESSED) {
@@ -309,7 +224,7 @@ void Application::onDebugKey(KeyEvent* event) {
         case kKeyW:
             if (has(mods, kAllModifiers))
                 toggle(d_NoLimitFPS);
-            else if (!m_modalPanel)
+            else if (!m_app.modalPanel())
                 if (app::LevelControl* levels = app::levelControl()) levels->debugCompleteLevel();
             break;
         case kKeyR:

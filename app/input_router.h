@@ -1,0 +1,63 @@
+#pragma once
+// The routing of mouse and keys: DirectInput's mouse mapped to the game area, every mouse update
+// through the replay recorder to the modal panel, or to the render list and then the current
+// level, and the cursor moved; keys through the modal panel, the level, the application's own keys
+// and the debug keys; the movies' clip events to the current level.
+#include "core/math_utils.h"
+
+namespace flash {
+class character;
+}
+
+class Application;
+struct KeyEvent;
+struct MouseEvent;
+
+class InputRouter {
+public:
+    // Reads the application's render list and modal panel, and asks it for screenshots and the
+    // window-mode switch.
+    explicit InputRouter(Application& app) : m_app(app) {}
+    InputRouter(const InputRouter&) = delete;
+    InputRouter& operator=(const InputRouter&) = delete;
+
+    // The window rectangle, and the DirectInput mouse bounded to the desktop (centred in the
+    // window on request).
+    void updateWindowMapping(bool centreMouse);
+    // The client area's top-left corner on the desktop in a window; (0, 0, 0) in full screen.
+    Vector3 getClientOrigin() const;
+    // The DirectInput listeners.
+    void onMouseEvent(MouseEvent* event);
+    void onKeyEvent(KeyEvent* event);
+    // One mouse update (null: none, as playback and device restores send): recorded or replayed,
+    // then to the modal panel or the render list and the level, and the cursor moves.
+    void routeMouse(MouseEvent* event);
+    // The debug keys (only in debug mode).
+    void onDebugKey(KeyEvent* event);
+    // A clip event of the current level's movie, forwarded unless input is locked.
+    void onSwfEvent(flash::character* ch, int eventCode);
+    // The native event callback levels store in their clips: forwards to onSwfEvent.
+    static void swfEventCallback(flash::character* ch, int eventCode);
+
+    // A handler that used a click stops it from reaching anything after it; every release clears it.
+    void setInputLocked(bool on) { m_inputLocked = on; }
+    bool inputLocked() const { return m_inputLocked; }
+    int mouseButtons() const { return m_mouseButtons; }
+    // A level start forgets the buttons held before it.
+    void clearMouseButtons() { m_mouseButtons = 0; }
+    // Debug switches of the keys: the fill mode, and the scene left out of the frame.
+    bool wireframe() const { return m_wireframe; }
+    bool hideScene() const { return m_hideScene; }
+
+private:
+    Application& m_app;
+    int m_nonClientHeight = 0;
+    int m_windowLeft = 0, m_windowTop = 0, m_windowRight = 0, m_windowBottom = 0;
+    int m_mouseButtons = 0;
+    // Where the replay's last entry put the pointer (-1: no entry taken yet).
+    int m_replayX = -1, m_replayY = -1;
+    bool m_wireframe = false;
+    bool m_inputLocked = false;
+    bool m_hideScene = false;
+    int m_updateSpeedStep = 0;  // the F key's place in its cycle of update speeds
+};
