@@ -6,6 +6,7 @@
 #include "app/profiles.h"
 #include "audio/media_center.h"
 #include "core/log_stream.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/shape/geometry.h"
@@ -57,12 +58,13 @@ void MainMenu::init() {
     screens::wireButtons(root, kButtons, &screens::forwardEvent<MainMenu>);
     // Every button of the menu clicks alike.
     for (const char* const* name = kButtons; **name; ++name)
-        if (flash::character* ch = screens::findDeep(root, *name)) ch->m_sound_names[flash::SOUND_PRESS] = kClickSound;
+        if (flash::character* ch = flash::find_descendant(root, *name))
+            ch->set_slot_sound(flash::SOUND_PRESS, kClickSound);
 
-    (void)screens::findDeep(root, kProfileNameLabel);
-    m_profileNameField = screens::findDeepAs<flash::edit_text_character>(root, kProfileNameField);
+    m_profileNameField =
+        flash::cast_to<flash::edit_text_character>(flash::find_descendant(root, kProfileNameField));
 
-    flash::character* changeClip = screens::findDeep(root, kChangeProfileClip);
+    flash::character* changeClip = flash::find_descendant(root, kChangeProfileClip);
     if (!changeClip) {
         Tov::LogLine("ERROR") << "not find element change_profile_text in mainmenu!!!";
         return;

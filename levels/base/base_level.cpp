@@ -11,6 +11,7 @@
 #include "core/attr_xml.h"
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
 #include "flash/movie/sprite_instance.h"
@@ -287,12 +288,7 @@ flash::character* BaseLevel::findCharacterOnce(const std::string& name, bool dee
     // again: each level is searched once per call.
     if (std::find(visited.begin(), visited.end(), this) != visited.end()) return nullptr;
     visited.push_back(this);
-    if (flash::root* root = getRoot()) {
-        if (flash::sprite_instance* movie = root->get_root_sprite()) {
-            if (flash::character* found = movie->get_character_by_name(flash::bx_string(name.c_str()), true))
-                return found;
-        }
-    }
+    if (flash::character* found = flash::find_descendant(getRoot(), name.c_str())) return found;
     if (deep) {
         for (BaseLevel* minilevel : m_minilevels) {
             if (!minilevel) continue;

@@ -12,6 +12,7 @@
 #include "core/log_stream.h"
 #include "core/string_table.h"
 #include "core/string_utils.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/display_list.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
@@ -170,9 +171,7 @@ bool HiddenLevel::initInternal(const Attr::AttributePtr& description) {
     m_useTargetTotal = m_useTargetCount;
 
     // The background only where the scene's own top clips are.
-    flash::root* root = getRoot();
-    flash::sprite_instance* movie = root ? root->get_root_sprite() : nullptr;
-    if (flash::character* area = movie ? movie->get_character_by_name(flash::bx_string(kClickArea), false) : nullptr)
+    if (flash::character* area = flash::find_child(getRoot(), kClickArea))
         area->set_event_callback(&BaseLevel::levelEventCallback);
     return true;
 }
@@ -281,7 +280,7 @@ flash::character* HiddenLevel::clipAtStart(BaseElement* element, flash::sprite_i
         return place.clip.get_ptr();
     }
     const std::string& name = element->getName();
-    flash::character* ch = movie->get_character_by_name(flash::bx_string(name.c_str()), true);
+    flash::character* ch = flash::find_descendant(movie, name.c_str());
     if (!ch) ch = findCharacter(name, true);
     // A clip outside every list has no place to remember.
     flash::character* parent = ch ? ch->get_parent() : nullptr;
@@ -623,7 +622,7 @@ bool HiddenLevel::hint() {
         if (kind != kKindHidden && kind != kKindStaying && kind != BaseElement::kKindInventoryOnCursor) continue;
         MainPanel::NotificationElement* entry = panel ? panel->findEntry(element->getName()) : nullptr;
         if (entry && !panel->isEntryVisible(entry)) continue;
-        flash::character* ch = movie->get_character_by_name(flash::bx_string(element->getName().c_str()), true);
+        flash::character* ch = flash::find_descendant(movie, element->getName().c_str());
         if (!ch || !ch->get_event_callback() || !ch->get_visible()) continue;
         const flash::matrix world = ch->get_world_matrix();
         if (particle::fxParticleEffectMgr* effects = particle::fxParticleEffectMgr::instance())

@@ -16,19 +16,19 @@ flash::character* findClip(const std::string& path, bool deep) {
     return level ? level->findCharacter(path, true) : nullptr;
 }
 
-flash::sprite_instance* findSprite(const std::string& path) {
-    return flash::cast_to<flash::sprite_instance>(findClip(path));
-}
-
 BaseElement* findElement(const std::string& name) {
     BaseLevel* level = name.empty() ? nullptr : currentLevel();
     return level ? level->getElementByName(name) : nullptr;
 }
 
-flash::character* findClipOrElementClip(const std::string& name) {
-    if (flash::character* ch = findClip(name)) return ch;
+flash::character* findElementClip(const std::string& name) {
     BaseElement* element = findElement(name);
     return element ? element->getCharacter() : nullptr;
+}
+
+flash::character* findClipOrElementClip(const std::string& name) {
+    if (flash::character* ch = findClip(name)) return ch;
+    return findElementClip(name);
 }
 
 void setTranslation(flash::character* ch, float xTwips, float yTwips) {
