@@ -277,6 +277,24 @@ int BaseLevel::minilevelCount() const {
     return static_cast<int>(std::count_if(m_minilevels.begin(), m_minilevels.end(), [](BaseLevel* l) { return l; }));
 }
 
+BaseLevel* BaseLevel::minilevelNamed(const std::string& name) const {
+    for (BaseLevel* minilevel : m_minilevels)
+        if (minilevel && minilevel->getName() == name) return minilevel;
+    return nullptr;
+}
+
+bool BaseLevel::openMinilevelHinted() {
+    for (BaseLevel* minilevel : m_minilevels)
+        if (minilevel && minilevel->isVisible() && minilevel->hint()) return true;
+    return false;
+}
+
+bool BaseLevel::openMinilevelSkipped() {
+    for (BaseLevel* minilevel : m_minilevels)
+        if (minilevel && minilevel->isVisible() && minilevel->skip()) return true;
+    return false;
+}
+
 flash::character* BaseLevel::findCharacter(const std::string& name, bool deep) {
     std::vector<const BaseLevel*> visited;
     return findCharacterOnce(name, deep, visited);

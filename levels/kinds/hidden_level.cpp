@@ -606,8 +606,7 @@ void HiddenLevel::forceWin() {
 }
 
 bool HiddenLevel::hint() {
-    for (BaseLevel* minilevel : m_minilevels)
-        if (minilevel && minilevel->isVisible() && minilevel->hint()) return true;
+    if (openMinilevelHinted()) return true;
     if (anyFlag(kFlagScriptUpdate)) {
         int result = 0;
         if (!askScript(m_name + "_on_hint", result) || result == 0) askScript(kCommonHint, result);
@@ -634,18 +633,11 @@ bool HiddenLevel::hint() {
 }
 
 bool HiddenLevel::skip() {
-    for (BaseLevel* minilevel : m_minilevels)
-        if (minilevel && minilevel->isVisible() && minilevel->skip()) return true;
+    if (openMinilevelSkipped()) return true;
     int result = 0;
     if (!askScript(m_name + "_ON_SKIP", result)) {
         Tov::LogLine("ERROR") << "No ON_SKIP handler in " << m_name;
         return false;
     }
     return result == 1;
-}
-
-BaseLevel* HiddenLevel::minilevelNamed(const std::string& name) const {
-    for (BaseLevel* minilevel : m_minilevels)
-        if (minilevel && minilevel->getName() == name) return minilevel;
-    return nullptr;
 }

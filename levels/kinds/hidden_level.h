@@ -131,8 +131,6 @@ private:
     bool completeByCount() const;
     bool minilevelsDone() const;
     void updateUseTargets();
-    // The first minilevel of that name; null when none.
-    BaseLevel* minilevelNamed(const std::string& name) const;
 
     int m_objectCount = 0;
     int m_foundCount = 0;

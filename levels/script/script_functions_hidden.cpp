@@ -93,12 +93,9 @@ int getHoFoundedCount() {
 void startMinigame(const std::string& name, const std::string& script) {
     HiddenLevel* level = currentHiddenLevel();
     if (!level || level->isComplete()) return;
-    for (int slot = 0; slot < BaseLevel::kMaxMinilevels; ++slot) {
-        BaseLevel* minilevel = level->getMinilevel(slot);
-        if (!minilevel || minilevel->getName() != name) continue;
+    if (BaseLevel* minilevel = level->minilevelNamed(name)) {
         minilevel->setEndScript(script);
         level->initMinigameScript(name);
-        return;
     }
 }
 
