@@ -20,7 +20,8 @@
 #include "flash/shape/geometry.h"
 #include "input/input_event.h"
 #include "levels/base/level_sound.h"
-#include "levels/services/hidden_services.h"
+#include "levels/services/fly_elements.h"
+#include "levels/services/inventory.h"
 #include "levels/services/level_manager.h"
 #include "particles/effect_mgr.h"
 #include "screens/main_panel.h"
@@ -355,7 +356,8 @@ bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
         return true;
     }
     BaseElement* element = ownElement(ch);
-    if (!element || levels::flightsBusy()) return false;
+    FlyElementsManager* flights = FlyElementsManager::instance();
+    if (!element || (flights && flights->isBusy())) return false;
     if (eventCode == kRollOverEvent || eventCode == kRollOutEvent) return onRoll(element, ch, eventCode);
     if (eventCode != kPressEvent) return false;
     consoleLine("Clicked element: " + element->getName());
@@ -392,7 +394,7 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
             if (runClickScript(element)) return true;
             if (app) app->resetTimer();
             if (MainPanel* panel = MainPanel::instance()) panel->releaseEntry(element->getName());
-            levels::itemAdded(element, true);
+            if (Inventory* inventory = Inventory::instance()) inventory->onItemAdded(element, true);
             gotoFrame(ch, kFoundFrame);
             ch->set_event_callback(nullptr);
             break;
@@ -422,10 +424,10 @@ bool HiddenLevel::takeObject(BaseElement* element, flash::character* ch) {
         }
     }
     if (Application* app = Application::instance()) app->resetTimer();
-    if (element->getKind() == kKindStaying)
-        levels::addAnimFly(ch, false);
-    else
+    if (element->getKind() != kKindStaying)
         flyToMainPanel(element);
+    else if (FlyElementsManager* flights = FlyElementsManager::instance())
+        flights->addAnimFly(ch, false);
     gotoFrame(ch, kFoundFrame);
     setLoops(ch, 0);
     consoleLine("click hid");
@@ -444,7 +446,7 @@ bool HiddenLevel::useTarget(BaseElement* element, flash::character* ch) {
     if (Application* app = Application::instance()) app->resetTimer();
     ch->set_event_callback(nullptr);
     --m_useTargetCount;
-    levels::addTurnFly(ch, true, false);
+    if (FlyElementsManager* flights = FlyElementsManager::instance()) flights->addTurnFly(ch, true, false);
     return true;
 }
 
@@ -504,7 +506,8 @@ void HiddenLevel::flyToMainPanel(BaseElement* element) {
 
 bool HiddenLevel::onInputEvent(InputEvent* event) {
     const bool taken = BaseLevel::onInputEvent(event);
-    if (event && event->type == MOUSE_PRESSED && levels::flightsBusy()) levels::continueFlights();
+    FlyElementsManager* flights = FlyElementsManager::instance();
+    if (event && event->type == MOUSE_PRESSED && flights && flights->isBusy()) flights->continueBlocking();
     return taken;
 }
 
@@ -584,7 +587,8 @@ bool HiddenLevel::isComplete() {
         return anyFlag(kFlagScriptResult) && done;
     }
     if (m_forcedWin && m_objectCount == 0) return done;
-    return m_objectCount == m_foundCount && levels::flightsQueued() == 0 && done;
+    const FlyElementsManager* flights = FlyElementsManager::instance();
+    return m_objectCount == m_foundCount && (!flights || flights->count() == 0) && done;
 }
 
 void HiddenLevel::forceWin() {
