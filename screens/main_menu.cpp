@@ -21,7 +21,6 @@ const screens::ScreenMovie kScreenMovie{MainMenu::kMovie, "MainMenu::init", scre
 const char* const kButtons[] = {"mm_quit_btn", "change_profile_text_t", "mm_play_btn", "mm_options_btn",
                                 "mm_credits_btn", ""};
 
-constexpr const char* kProfileNameLabel = "profile_name_text";
 constexpr const char* kProfileNameField = "profile_name_text_t";
 constexpr const char* kChangeProfileClip = "change_profile_text";
 constexpr const char* kChangeProfileText = "change_profile_text_t";
@@ -82,7 +81,7 @@ void MainMenu::init() {
     m_changeProfileText = text;
     if (!text) return;
     text->set_event_callback(&screens::forwardEvent<MainMenu>);
-    text->m_sound_names[flash::SOUND_PRESS] = kClickSound;
+    text->set_slot_sound(flash::SOUND_PRESS, kClickSound);
     TextUtils::utf8ToWide(text, kChangeProfileKey);
 }
 

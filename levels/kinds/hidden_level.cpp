@@ -233,7 +233,7 @@ void HiddenLevel::restart() {
         ch->m_play_name = flash::bx_string((name + kStartSoundSuffix).c_str());
         const int kind = element->getKind();
         if (kind == kKindHidden) {
-            ch->m_sound_names[flash::SOUND_PRESS] = flash::bx_string(kPressSound);
+            ch->set_slot_sound(flash::SOUND_PRESS, kPressSound);
             if (auto* hidden = dynamic_cast<HiddenElement*>(element)) hidden->createLabel(ch);
         }
         switch (kind) {
