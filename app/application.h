@@ -104,7 +104,6 @@ public:
     int mouseButtons() const { return m_mouseButtons; }
     // A level start forgets the buttons held before it.
     void clearMouseButtons() { m_mouseButtons = 0; }
-    bool wireframe() const { return m_wireframe; }
     bool resetRequested() const { return m_resetRequested; }
     // Alt+Enter and the pause menu: the saved mode turns over and the window follows it at the
     // next draw (two switches before a draw cancel out).
@@ -180,7 +179,6 @@ public:
     void releaseRenderTarget();
 
     flash::player* player() const { return m_player; }
-    flash::render_handler* renderHandler() const { return m_renderHandler; }
     const TexturePtr& renderTarget() const { return m_renderTarget; }
     unsigned frameCount() const { return m_frameCount; }
     bool quitRequested() const { return m_quit; }
@@ -209,7 +207,6 @@ private:
     void logoFrame(unsigned dt, float step);
     bool fadeFrame(float step);
     void updateGame(float step, bool busy);
-    void loadPlayerProfiles();
     // The end actions of the two hand-over fades.
     void beginLoading();
     void levelLoaded();
@@ -221,7 +218,6 @@ private:
     template <class T>
     void deleteSingleton(const char* name);
 
-    unsigned m_initFailed = 0;
     std::string m_onActivateScript;
     HINSTANCE m_instance = nullptr;
     flash::player* m_player = nullptr;

@@ -101,7 +101,6 @@ void ChooseProfile::show() {
     setVisible(true);
     if (Application* application = Application::instance()) application->setActivePanel(this);
     m_arrowIndex = 0;
-    m_spareIndex = 0;
     refresh();
     if (m_count == 0) showNotice(kFirstProfileKey);
 }

@@ -31,7 +31,6 @@ constexpr const char* kZoomOutLabel = "zoom_out";
 constexpr const char* kBubblePrefix = "ids_dialog_";
 constexpr const char* kBubbleSound = "dialog_bubble_click_ph";
 constexpr int kEscapeScanCode = 1;
-constexpr int kLastFrame = -1;
 constexpr float kNoLoopDelay = -1.0f;
 // The level's own size, and the centre the zoom keeps in place.
 constexpr float kLevelSize = 1.0f;

@@ -93,7 +93,6 @@ public:
     int objectCount() const { return m_objectCount; }
     int foundCount() const { return m_foundCount; }
     int useTargetCount() const { return m_useTargetCount; }
-    float playTime() const { return m_playTime; }
 
 private:
     // Where an element's clip stood when the level first bound it: a restart puts the clip back
