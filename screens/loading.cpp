@@ -11,7 +11,6 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
 #include "platform/memory.h"
 
 namespace {

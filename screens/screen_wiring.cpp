@@ -7,7 +7,6 @@
 #include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
 
 namespace screens {
 

@@ -14,7 +14,6 @@
 #include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
 #include "flash/render/render_handler.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/base_element.h"

@@ -7,7 +7,6 @@
 #include "core/attr_access.h"
 #include "core/log_stream.h"
 #include "flash/movie/display_list.h"
-#include "flash/movie/sprite_instance.h"
 #include "flash/runtime/character.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/base_level.h"

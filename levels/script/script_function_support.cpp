@@ -1,7 +1,6 @@
 #include "levels/script/script_function_support.h"
 
 #include "app/game_layers.h"
-#include "flash/movie/sprite_instance.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "levels/services/level_manager.h"
@@ -22,8 +21,8 @@ BaseElement* findElement(const std::string& name) {
 }
 
 flash::character* findElementClip(const std::string& name) {
-    BaseElement* element = findElement(name);
-    return element ? element->getCharacter() : nullptr;
+    BaseLevel* level = name.empty() ? nullptr : currentLevel();
+    return level ? level->elementClip(name) : nullptr;
 }
 
 flash::character* findClipOrElementClip(const std::string& name) {
