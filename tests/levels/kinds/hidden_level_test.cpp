@@ -598,6 +598,14 @@ TEST_F(Hidden, HintTable) {
     // A visible minilevel that gives a hint takes it.
     closeup->setVisible(true);
     EXPECT_FALSE(room->hint());
+    // A minilevel that would take the hint gets it only while it is open.
+    closeup->takesHint = true;
+    closeup->setVisible(false);
+    EXPECT_FALSE(room->hint());
+    closeup->setVisible(true);
+    EXPECT_TRUE(room->hint());
+    closeup->takesHint = false;
+    closeup->setVisible(false);
 }
 
 TEST_F(Hidden, SkipWithAndWithoutTheScriptsHandler) {
@@ -614,6 +622,17 @@ TEST_F(Hidden, SkipWithAndWithoutTheScriptsHandler) {
         EXPECT_EQ(count(LevelGame::instance()->game().log().substr(mark), "\tERROR\tNo ON_SKIP handler in room\n"),
                   c.errors);
     }
+    // A minilevel that would take the skip gets it, before the level's handler, only while open.
+    auto* closeup = static_cast<TestLevel*>(room->getMinilevel(0));
+    ASSERT_NE(closeup, nullptr);
+    runLua("room_ON_SKIP = function() return 0 end");
+    closeup->takesSkip = true;
+    closeup->setVisible(false);
+    EXPECT_FALSE(room->skip());
+    closeup->setVisible(true);
+    EXPECT_TRUE(room->skip());
+    closeup->takesSkip = false;
+    closeup->setVisible(false);
     runLua("room_ON_SKIP = nil");
 }
 
