@@ -158,7 +158,6 @@ public:
     void releaseRenderTarget();
 
     flash::player* player() const { return m_player; }
-    flash::render_handler* renderHandler() const { return m_renderHandler; }
     const TexturePtr& renderTarget() const { return m_renderTarget; }
     unsigned frameCount() const { return m_frameCount; }
     bool quitRequested() const { return m_quit; }
@@ -187,12 +186,10 @@ private:
     void logoFrame(unsigned dt, float step);
     bool fadeFrame(float step);
     void updateGame(float step, bool busy);
-    void loadPlayerProfiles();
     void openExitPage();
     template <class T>
     void deleteSingleton(const char* name);
 
-    unsigned m_initFailed = 0;
     std::string m_onActivateScript;
     HINSTANCE m_instance = nullptr;
     flash::player* m_player = nullptr;

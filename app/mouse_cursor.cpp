@@ -6,6 +6,7 @@
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/display_list.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
@@ -83,10 +84,7 @@ void MouseCursor::redraw(flash::character* clip) {
 void MouseCursor::setCursor(const std::string& name, int mode) {
     if (!m_root) return;
     if (cursorClip() && cursorClip()->get_name() == name.c_str()) return;
-    flash::character* found = nullptr;
-    if (flash::sprite_instance* movie = m_root->get_root_sprite())
-        found = movie->get_character_by_name(flash::bx_string(name.c_str()), true);
-    setCursorClip(found, mode);
+    setCursorClip(flash::find_descendant(m_root.get(), name.c_str()), mode);
 }
 
 void MouseCursor::giveBackCursorClip() {

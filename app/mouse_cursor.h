@@ -109,7 +109,6 @@ public:
     bool isBlocked() const { return anyFlag(kBlocked); }
     void setBlocked(bool blocked) { setFlag(kBlocked, blocked); }
     bool penaltyShowing() const { return anyFlag(kPenalty); }
-    float penaltyTime() const { return m_penaltyTime; }
     float scaleX() const { return m_scaleX; }
     float scaleY() const { return m_scaleY; }
     int x() const { return m_x; }
@@ -117,7 +116,6 @@ public:
     int clipMode() const { return m_clipMode; }
     flash::character* cursorClip() const { return m_cursorClip.get_ptr(); }
     app::CarriedElement* connectedElement() const { return m_connected; }
-    bool connectedShown() const { return m_connectedShown; }
     // The carried element's name, or the empty text.
     std::string connectedName() const;
     // The cursor picture's frame label state: sends the cursor clip to a labelled frame.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/mouse_cursor.h"
+#include "flash/movie/clip_lookup.h"
 #include "levels/base/base_element.h"
 #include "levels/services/inventory.h"
 #include "screens/main_panel.h"
@@ -62,7 +63,7 @@ struct EmptyModule {
 void BM_ArrowPressToScroll(benchmark::State& state) {
     benchGame();
     EmptyModule module;
-    flash::character* arrow = MainPanel::instance()->findClip(Inventory::kRightArrow);
+    flash::character* arrow = flash::find_descendant(MainPanel::instance()->getRoot(), Inventory::kRightArrow);
     if (!arrow) std::abort();
     for (auto _ : state) Inventory::clipCallback(arrow, 1);
 }
@@ -71,7 +72,7 @@ BENCHMARK(BM_ArrowPressToScroll)->Unit(benchmark::kMicrosecond);
 void BM_PressWithAnItemHeldToRightClick(benchmark::State& state) {
     benchGame();
     EmptyModule module;
-    flash::character* cell = MainPanel::instance()->findClip(Inventory::kFirstCell);
+    flash::character* cell = flash::find_descendant(MainPanel::instance()->getRoot(), Inventory::kFirstCell);
     if (!cell) std::abort();
     BaseElement held(app::kElementInventoryOnCursor, "held_item_with_a_longer_name", "");
     MouseCursor::instance()->setConnectedElement(&held, true);

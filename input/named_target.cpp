@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
-#include "flash/movie/sprite_instance.h"
 #include "flash/runtime/character.h"
 #include "flash/shape/geometry.h"
 
@@ -37,14 +37,8 @@ Target targetOf(flash::character* ch) {
     return t;
 }
 
-flash::character* findNamed(flash::character* movie, const std::string& name) {
-    flash::sprite_instance* sprite = flash::cast_to<flash::sprite_instance>(movie);
-    if (!sprite || name.empty()) return nullptr;
-    return sprite->get_character_by_name(flash::bx_string(name.c_str()), true);
-}
-
 std::optional<Target> findNamedTarget(flash::character* movie, const std::string& name) {
-    flash::character* ch = findNamed(movie, name);
+    flash::character* ch = flash::find_descendant(movie, name.c_str());
     if (!ch) return std::nullopt;
     return targetOf(ch);
 }

@@ -16,8 +16,7 @@ namespace inputscript {
 
 // The character's world bounds centre (stage pixels) and world rotation (degrees).
 Target targetOf(flash::character* ch);
-// The named character below `movie` (a sprite; anything else finds nothing), deep.
-flash::character* findNamed(flash::character* movie, const std::string& name);
+// The target of the named character below `movie` (a sprite; anything else finds nothing), deep.
 std::optional<Target> findNamedTarget(flash::character* movie, const std::string& name);
 
 }  // namespace inputscript

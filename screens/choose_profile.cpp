@@ -8,6 +8,7 @@
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
@@ -77,7 +78,7 @@ void ChooseProfile::init() {
     screens::wireButtons(root, kButtons, &screens::forwardEvent<ChooseProfile>);
     for (unsigned i = 0; i < kSlotCount; ++i) {
         const std::string name = kSlotName + std::to_string(i + 1);
-        flash::character* slotClip = screens::findDeep(root, name.c_str());
+        flash::character* slotClip = flash::find_descendant(root, name.c_str());
         m_slots[i] = flash::cast_to<flash::edit_text_character>(slotClip);
         if (!slotClip) continue;
         if (auto* sprite = flash::cast_to<flash::sprite_instance>(slotClip))
@@ -86,9 +87,9 @@ void ChooseProfile::init() {
         slotClip->goto_frame(static_cast<int>(i));
         slotClip->set_event_callback(&screens::forwardEvent<ChooseProfile>);
     }
-    m_selector = screens::findDeep(root, kSelector);
+    m_selector = flash::find_descendant(root, kSelector);
     if (flash::character* selector = m_selector.get_ptr()) selector->set_visible(false);
-    m_nameText = screens::findDeepAs<flash::edit_text_character>(root, kNameText);
+    m_nameText = flash::cast_to<flash::edit_text_character>(flash::find_descendant(root, kNameText));
     if (flash::edit_text_character* text = m_nameText.get_ptr()) {
         text->set_event_callback(&screens::forwardEvent<ChooseProfile>);
         text->m_event_index = 0;
@@ -101,7 +102,6 @@ void ChooseProfile::show() {
     setVisible(true);
     if (Application* application = Application::instance()) application->setActivePanel(this);
     m_arrowIndex = 0;
-    m_spareIndex = 0;
     refresh();
     if (m_count == 0) showNotice(kFirstProfileKey);
 }

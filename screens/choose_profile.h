@@ -59,5 +59,4 @@ private:
     std::string m_selectedName;
     unsigned m_count = 0;
     unsigned m_arrowIndex = 0;
-    unsigned m_spareIndex = 0;
 };

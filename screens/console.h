@@ -68,8 +68,6 @@ public:
     const std::vector<std::string>& completions() const { return m_completions; }
     bool isPanelShown() const { return m_panelShown; }
     PanelMode panelMode() const { return m_panelMode; }
-    int completionSelection() const { return m_selection; }
-    int panelTop() const { return m_window.top(); }
     const std::string& shownPanel() const { return m_panelText; }
 
     static ScriptBinding::ClassDescriptor* scriptClass();

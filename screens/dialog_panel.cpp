@@ -8,6 +8,7 @@
 #include "audio/media_center.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
@@ -31,7 +32,6 @@ constexpr const char* kZoomInLabel = "zoom_in";
 constexpr const char* kZoomOutLabel = "zoom_out";
 constexpr const char* kBubblePrefix = "ids_dialog_";
 constexpr const char* kBubbleSound = "dialog_bubble_click_ph";
-constexpr int kLastFrame = -1;
 constexpr float kNoLoopDelay = -1.0f;
 // The level's own size, and the centre the zoom keeps in place.
 constexpr float kLevelSize = 1.0f;
@@ -65,7 +65,7 @@ void DialogPanel::init() {
     setFlag(kLoaded, true);
     flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
-    m_workArea = screens::findDeep(root, kWorkArea);
+    m_workArea = flash::find_descendant(root, kWorkArea);
     if (flash::character* area = m_workArea.get_ptr())
         area->set_event_callback(&DialogPanel::onClip);
     else
@@ -93,7 +93,7 @@ bool DialogPanel::startDialog(const std::string& name, bool flag, const std::str
         return refuse(endScript);
     }
     movie->goto_frame(frame);
-    auto* clip = screens::findDeepAs<flash::sprite_instance>(root, name.c_str());
+    auto* clip = flash::cast_to<flash::sprite_instance>(flash::find_descendant(root, name.c_str()));
     if (!clip) {
         Tov::LogLine("ERROR") << "Not found movie clip" << name << " in " << kMovie;
         return refuse(endScript);
@@ -155,7 +155,7 @@ void DialogPanel::skipDialog() {
 }
 
 void DialogPanel::setText(const std::string& text) {
-    auto* field = screens::findDeepAs<flash::edit_text_character>(getRoot(), kTextPanel);
+    auto* field = flash::cast_to<flash::edit_text_character>(flash::find_descendant(getRoot(), kTextPanel));
     if (!field) return;
     field->m_font_name = d_DialogsFont->text.c_str();
     field->m_text_scale = flash::edit_text_character::own_text_scale;
@@ -202,7 +202,7 @@ void DialogPanel::update(float dt) {
     // An ending dialog zooms no more: its level stays at its own size.
     if (!anyFlag(kEnding)) zoomStep();
     if (!m_skipButton.get_ptr()) {
-        m_skipButton = screens::findDeep(getRoot(), kSkipButton);
+        m_skipButton = flash::find_descendant(getRoot(), kSkipButton);
         if (flash::character* skip = m_skipButton.get_ptr()) skip->set_event_callback(&DialogPanel::onClip);
     }
     if (clip->get_current_frame() == m_targetFrame && !anyFlag(kEnding | kWaiting)) {

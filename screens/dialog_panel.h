@@ -68,7 +68,6 @@ public:
     flash::sprite_instance* clip() const { return m_clip.get_ptr(); }
     int bubbleCounter() const { return m_counter; }
     int targetFrame() const { return m_targetFrame; }
-    const std::string& bubbleId() const { return m_bubbleId; }
     const std::string& dialogName() const { return m_dialogName; }
     const std::string& endScript() const { return m_endScript; }
     float zoom() const { return m_zoom; }

@@ -9,6 +9,7 @@
 #include "app/profiles.h"
 #include "core/string_utils.h"
 #include "core/timer.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
@@ -77,9 +78,9 @@ EnterName::~EnterName() { screens::unregisterScreen(app::Screen::EnterName, this
 void EnterName::init() {
     flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
-    if (flash::character* ok = screens::findDeep(root, kOkButton))
+    if (flash::character* ok = flash::find_descendant(root, kOkButton))
         ok->set_event_callback(&screens::forwardEvent<EnterName>);
-    m_editField = screens::findDeepAs<flash::edit_text_character>(root, kEditField);
+    m_editField = flash::cast_to<flash::edit_text_character>(flash::find_descendant(root, kEditField));
     flash::edit_text_character* field = m_editField.get_ptr();
     if (!field) return;
     // One line that takes focus and keys, shown as typed.
@@ -115,10 +116,10 @@ void EnterName::show(BackAction back) {
     if (m_engine) m_engine->set_root(getRoot());
     focusField();
     flash::root* root = getRoot();
-    if (flash::character* buttons = screens::findDeep(root, kCommandButtons)) {
+    if (flash::character* buttons = flash::find_descendant(root, kCommandButtons)) {
         const bool any = hasProfiles() || m_back;
         buttons->goto_frame(any ? kCancelFrame : kNoCancelFrame);
-        if (flash::character* cancel = screens::findDeep(root, kCancelButton))
+        if (flash::character* cancel = flash::find_descendant(root, kCancelButton))
             cancel->set_event_callback(any ? &screens::forwardEvent<EnterName> : nullptr);
     }
 }

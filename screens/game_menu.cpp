@@ -9,6 +9,7 @@
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "flash/base/numeric.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
 #include "flash/runtime/event_id.h"
@@ -44,15 +45,6 @@ constexpr float kHiddenAlpha = 0.0f;
 const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupGameMenu, &screens::createScreen<GameMenu>,
                                           app::kShutdownGameMenu, "GameMenu", &screens::destroyScreen<GameMenu>);
 
-// The root movie's own child of that name (no deeper search).
-flash::character* findShallowCharacter(flash::root* root, const char* name) {
-    flash::sprite_instance* movie = root ? root->get_root_sprite() : nullptr;
-    return movie ? movie->get_character_by_name(flash::bx_string(name), false) : nullptr;
-}
-flash::sprite_instance* findShallow(flash::root* root, const char* name) {
-    return flash::cast_to<flash::sprite_instance>(findShallowCharacter(root, name));
-}
-
 // The switch shows the mode by its alpha: opaque in full screen, clear in a window.
 void showMode(flash::character* button, bool fullScreen) {
     flash::cxform cx = button->get_cxform();
@@ -77,8 +69,8 @@ void GameMenu::init() {
     flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
     screens::wireButtons(root, kButtons, &screens::forwardEvent<GameMenu>);
-    m_musicSlider = findShallow(root, kMusicSlider);
-    m_soundSlider = findShallow(root, kSoundSlider);
+    m_musicSlider = flash::cast_to<flash::sprite_instance>(flash::find_child(root, kMusicSlider));
+    m_soundSlider = flash::cast_to<flash::sprite_instance>(flash::find_child(root, kSoundSlider));
     for (const auto& [slider, name] : {std::pair{m_musicSlider.get_ptr(), kMusicSlider},
                                        std::pair{m_soundSlider.get_ptr(), kSoundSlider}}) {
         // Without it the slider's buttons and knob change nothing.
@@ -99,7 +91,7 @@ int GameMenu::frameFor(float volume, int frames) {
 
 void GameMenu::refresh() {
     flash::root* root = getRoot();
-    if (flash::character* button = findShallowCharacter(root, kFullScreenButton))
+    if (flash::character* button = flash::find_child(root, kFullScreenButton))
         showMode(button, s_fullScreenMode->value.b);
     if (flash::sprite_instance* slider = musicSlider())
         slider->goto_frame(frameFor(s_musicVol->value.f[0], slider->get_frame_count()));
@@ -114,7 +106,7 @@ void GameMenu::show(bool fromMainMenu) {
     setVisible(true);
     if (Application* application = Application::instance()) application->setActivePanel(this);
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->hideConnected();
-    auto* commands = screens::findDeepAs<flash::sprite_instance>(root, kCommands);
+    auto* commands = flash::cast_to<flash::sprite_instance>(flash::find_descendant(root, kCommands));
     if (!commands) return;
     commands->goto_frame(fromMainMenu ? kOptionsCommands : kPlayCommands);
     // Each form of the commands holds buttons of its own: the frame change makes new instances,

@@ -7,10 +7,10 @@
 #include "core/scoped_profiler.h"
 #include "core/string_table.h"
 #include "core/string_utils.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
 #include "platform/memory.h"
 #include "screens/screen_wiring.h"
 
@@ -115,11 +115,9 @@ std::string Loading::captionText() {
 }
 
 flash::character* Loading::nameField() {
-    if (!m_nameText && m_root) {
-        if (flash::sprite_instance* movie = m_root->get_root_sprite()) {
-            flash::character* found = movie->get_character_by_name(flash::bx_string(kNameField), true);
-            if (found && found->is(flash::edit_text_character::cast_class_id)) m_nameText = found;
-        }
+    if (!m_nameText) {
+        flash::character* found = flash::find_descendant(m_root.get(), kNameField);
+        if (found && found->is(flash::edit_text_character::cast_class_id)) m_nameText = found;
     }
     return m_nameText.get_ptr();
 }

@@ -6,6 +6,7 @@
 #include "app/profiles.h"
 #include "audio/media_center.h"
 #include "core/log_stream.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/runtime/event_id.h"
@@ -21,7 +22,6 @@ const screens::ScreenMovie kScreenMovie{MainMenu::kMovie, "MainMenu::init", scre
 const char* const kButtons[] = {"mm_quit_btn", "change_profile_text_t", "mm_play_btn", "mm_options_btn",
                                 "mm_credits_btn", ""};
 
-constexpr const char* kProfileNameLabel = "profile_name_text";
 constexpr const char* kProfileNameField = "profile_name_text_t";
 constexpr const char* kChangeProfileClip = "change_profile_text";
 constexpr const char* kChangeProfileText = "change_profile_text_t";
@@ -58,12 +58,13 @@ void MainMenu::init() {
     screens::wireButtons(root, kButtons, &screens::forwardEvent<MainMenu>);
     // Every button of the menu clicks alike.
     for (const char* const* name = kButtons; **name; ++name)
-        if (flash::character* ch = screens::findDeep(root, *name)) ch->m_sound_names[flash::SOUND_PRESS] = kClickSound;
+        if (flash::character* ch = flash::find_descendant(root, *name))
+            ch->set_slot_sound(flash::SOUND_PRESS, kClickSound);
 
-    (void)screens::findDeep(root, kProfileNameLabel);
-    m_profileNameField = screens::findDeepAs<flash::edit_text_character>(root, kProfileNameField);
+    m_profileNameField =
+        flash::cast_to<flash::edit_text_character>(flash::find_descendant(root, kProfileNameField));
 
-    flash::character* changeClip = screens::findDeep(root, kChangeProfileClip);
+    flash::character* changeClip = flash::find_descendant(root, kChangeProfileClip);
     if (!changeClip) {
         Tov::LogLine("ERROR") << "not find element change_profile_text in mainmenu!!!";
         return;
@@ -81,7 +82,7 @@ void MainMenu::init() {
     m_changeProfileText = text;
     if (!text) return;
     text->set_event_callback(&screens::forwardEvent<MainMenu>);
-    text->m_sound_names[flash::SOUND_PRESS] = kClickSound;
+    text->set_slot_sound(flash::SOUND_PRESS, kClickSound);
     TextUtils::utf8ToWide(text, kChangeProfileKey);
 }
 

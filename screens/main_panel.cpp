@@ -8,6 +8,7 @@
 #include "core/cvar.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
@@ -49,7 +50,7 @@ uint32_t tickCount() { return static_cast<uint32_t>(platform::monotonicMs()); }
 
 void onDialogFontChanged(CVar*) {
     if (MainPanel* panel = MainPanel::instance())
-        if (flash::character* ch = panel->findClip(kDialogText))
+        if (flash::character* ch = flash::find_descendant(panel->getRoot(), kDialogText))
             if (auto* field = flash::cast_to<flash::edit_text_character>(ch)) field->m_font_name = d_MFSFFont->text.c_str();
 }
 
@@ -97,14 +98,14 @@ MainPanel::MainPanel(flash::player* engine) : m_engine(engine) {
     setFlagCallback(this, &MainPanel::onFlagsChanged);
     screens::registerScreen(app::Screen::MainPanel, this);
     init();
-    if (flash::character* place = findClip(kTextPlace)) {
+    if (flash::character* place = flash::find_descendant(getRoot(), kTextPlace)) {
         m_textPlaceWidth = static_cast<int>(place->get_width());
         m_textPlaceHeight = static_cast<int>(place->get_height());
     }
-    m_hintButton = flash::cast_to<flash::sprite_instance>(findClip(kButtons[0]));
-    m_skipButton = flash::cast_to<flash::sprite_instance>(findClip(kButtons[3]));
+    m_hintButton = flash::cast_to<flash::sprite_instance>(flash::find_descendant(getRoot(), kButtons[0]));
+    m_skipButton = flash::cast_to<flash::sprite_instance>(flash::find_descendant(getRoot(), kButtons[3]));
     if (flash::sprite_instance* skip = m_skipButton.get_ptr()) m_skipReadyFrame = skip->getLabeledFrame(kSkipReadyLabel);
-    m_dialogText = flash::cast_to<flash::edit_text_character>(findClip(kDialogText));
+    m_dialogText = flash::cast_to<flash::edit_text_character>(flash::find_descendant(getRoot(), kDialogText));
     d_MFSFFont->setCallback(&onDialogFontChanged, true);
     if (flash::edit_text_character* field = m_dialogText.get_ptr()) {
         field->m_color = flash::rgba(255, 255, 255, 255);
@@ -127,19 +128,14 @@ void MainPanel::init() {
     flash::root* root = screens::loadScreenMovie(m_engine, *this, kMovie);
     if (!root) return;
     screens::wireButtons(root, kButtons, &MainPanel::buttonCallback);
-    if (flash::character* bubble = findClip(kDialogAnim)) bubble->set_event_callback(&MainPanel::buttonCallback);
-    m_heroAvatar = findClip(kHeroAvatar);
+    if (flash::character* bubble = flash::find_descendant(getRoot(), kDialogAnim))
+        bubble->set_event_callback(&MainPanel::buttonCallback);
+    m_heroAvatar = flash::find_descendant(getRoot(), kHeroAvatar);
     if (flash::character* hero = m_heroAvatar.get_ptr())
         hero->set_play_state(flash::character::STOP);
     else
         Tov::LogLine("ERROR") << "not found persons in mainpanel";
-    m_objectField = findClip(kObjectField);
-}
-
-flash::character* MainPanel::findClip(const char* name, bool deep) const {
-    if (deep) return screens::findDeep(m_root.get(), name);
-    flash::sprite_instance* top = m_root ? m_root->get_root_sprite() : nullptr;
-    return top ? top->get_character_by_name(name, false) : nullptr;
+    m_objectField = flash::find_descendant(getRoot(), kObjectField);
 }
 
 flash::sprite_instance* MainPanel::hintButton() const { return m_hintButton.get_ptr(); }
@@ -147,7 +143,7 @@ flash::sprite_instance* MainPanel::skipButton() const { return m_skipButton.get_
 flash::character* MainPanel::heroAvatar() const { return m_heroAvatar.get_ptr(); }
 flash::character* MainPanel::objectField() const { return m_objectField.get_ptr(); }
 flash::sprite_instance* MainPanel::dialogAnim() const {
-    return flash::cast_to<flash::sprite_instance>(findClip(kDialogAnim));
+    return flash::cast_to<flash::sprite_instance>(flash::find_descendant(getRoot(), kDialogAnim));
 }
 flash::edit_text_character* MainPanel::dialogText() const { return m_dialogText.get_ptr(); }
 
@@ -349,7 +345,7 @@ void MainPanel::setElementDepth(const std::string& elementName, const std::strin
     if (!level) return;
     flash::character* element = level->elementClip(elementName);
     if (!element) return;
-    flash::character* clip = findClip(clipName.c_str(), false);
+    flash::character* clip = flash::find_child(getRoot(), clipName.c_str());
     if (!clip) return;
     flash::character* parent = clip->get_parent();
     flash::display_list* list = parent && parent->cast_to_sprite() ? parent->get_display_list() : nullptr;

@@ -91,9 +91,6 @@ public:
     static const std::string& pendingTask();
     static bool pendingTaskCentred();
 
-    // The named character below the panel's movie (deep); null when absent.
-    flash::character* findClip(const char* name, bool deep = true) const;
-
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 private:

@@ -13,6 +13,7 @@
 #include "core/log_stream.h"
 #include "core/string_table.h"
 #include "core/string_utils.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/sprite_instance.h"
 #include "flash/movie/text.h"
@@ -88,7 +89,8 @@ void Notice::createText(int x, int y, bool centred) {
     if (field()) return;
     MainPanel* panel = MainPanel::instance();
     if (!panel) return;
-    auto* place = flash::cast_to<flash::sprite_instance>(panel->findClip(kTextPlace));
+    auto* place =
+        flash::cast_to<flash::sprite_instance>(flash::find_descendant(panel->getRoot(), kTextPlace));
     if (!place) return;
     Tov::LogLine("MESSAGE") << "MainPanel::NotificationElement::createText" << " w:" << panel->textPlaceWidth()
                             << " h:" << panel->textPlaceHeight();
@@ -245,7 +247,7 @@ void MainPanel::addElement(const std::string& name) {
     m_columnLast[column] = notice;
     m_entries.push_back(notice);
     if (anyFlag(kListLive)) {
-        if (flash::character* place = findClip(kTextPlace)) {
+        if (flash::character* place = flash::find_descendant(getRoot(), kTextPlace)) {
             const flash::matrix world = place->get_world_matrix();
             startEffect("Item_Appear",
                         (world.m_[0][2] + static_cast<float>(notice->getTextWidth() / 2 + x) * flash::twips_per_pixel) *
@@ -287,7 +289,7 @@ void MainPanel::destroyEntries() {
 }
 
 void MainPanel::buildTaskList() {
-    if (!findClip(kTextPlace)) return;
+    if (!flash::find_descendant(getRoot(), kTextPlace)) return;
     m_rowSpacing = static_cast<int>(static_cast<float>(m_textPlaceHeight) * flash::pixels_per_twip) / 4 * 20;
     app::GameLevel* level = app::currentLevel();
     if (!level) return;
@@ -318,7 +320,7 @@ void MainPanel::showTask(const std::string& text, bool centred) {
         const int y = static_cast<int>((centred ? kTaskCentredY : kTaskPlainY) * flash::pixels_per_twip);
         m_taskNotice = new Notice(x, y, text, nullptr, 1, centred, true);
         if (!text.empty())
-            if (flash::character* anchor = findClip(kTaskText)) {
+            if (flash::character* anchor = flash::find_descendant(getRoot(), kTaskText)) {
                 const flash::matrix world = anchor->get_world_matrix();
                 startEffect("task_appear", world.m_[0][2] * flash::pixels_per_twip, world.m_[1][2] * flash::pixels_per_twip);
             }

@@ -2,6 +2,7 @@
 // and "hide_main_panel_msg".
 #include <lua.hpp>
 
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/sprite_instance.h"
 #include "screens/main_panel.h"
 #include "script/script_args.h"
@@ -92,7 +93,8 @@ int panelObject(lua_State* L) {
 // hide_main_panel_msg(): the end of the bubble's closing animation hides its clip.
 int hideMainPanelMsg(lua_State*) {
     if (MainPanel* panel = MainPanel::instance())
-        if (flash::character* anim = panel->findClip("dialog_anim")) anim->set_visible(false);
+        if (flash::character* anim = flash::find_descendant(panel->getRoot(), "dialog_anim"))
+            anim->set_visible(false);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "core/string_table.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
@@ -73,7 +74,7 @@ MsgBox::~MsgBox() {
 void MsgBox::init() {
     flash::root* root = screens::loadScreenMovie(m_engine, *this, kScreenMovie);
     if (!root) return;
-    m_textField = screens::findDeepAs<flash::edit_text_character>(root, kTextField);
+    m_textField = flash::cast_to<flash::edit_text_character>(flash::find_descendant(root, kTextField));
     if (!m_textField.get_ptr()) {
         Tov::LogLine("ERROR") << kTextField << " not found in msgbox: " << "MsgBox::init";
         return;
@@ -111,7 +112,7 @@ void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) 
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->hideConnected();
 
     for (int index = 0; index < kAnswerCount; ++index) {
-        if (flash::character* button = screens::findDeep(root, kAnswerButtons[index])) {
+        if (flash::character* button = flash::find_descendant(root, kAnswerButtons[index])) {
             button->set_event_callback(&screens::forwardEvent<MsgBox>);
             button->m_event_index = index;
         }
@@ -124,7 +125,7 @@ void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) 
     }
 
     const char* clipName = type == kTypeTask ? d_msgFrameTask->text.c_str() : d_msgFrameTaskComplete->text.c_str();
-    auto* clip = screens::findDeepAs<flash::sprite_instance>(root, clipName);
+    auto* clip = flash::cast_to<flash::sprite_instance>(flash::find_descendant(root, clipName));
     if (!clip) return;
     if (type == kTypeTaskComplete) m_taskComplete = true;
     const int stopFrame = clip->getLabeledFrame(kStopLabel);
@@ -171,7 +172,8 @@ void MsgBox::onEvent(flash::character* ch, int eventCode) {
     // The box closes (or starts closing) before the answer goes out: an answer that shows the
     // next box finds this one done.
     Pending pending = takePending();
-    auto* clip = screens::findDeepAs<flash::sprite_instance>(getRoot(), d_msgFrameTask->text.c_str());
+    auto* clip = flash::cast_to<flash::sprite_instance>(
+        flash::find_descendant(getRoot(), d_msgFrameTask->text.c_str()));
     if (clip) {
         clip->setFramesForPlay(0, kWholeRange);
         clip->set_play_state(flash::character::PLAY, false);
@@ -200,7 +202,8 @@ void MsgBox::deliver(const Pending& pending, int answerIndex) {
 }
 
 void MsgBox::onAnimationDone() {
-    if (auto* clip = screens::findDeepAs<flash::sprite_instance>(getRoot(), d_msgFrameTask->text.c_str()))
+    if (auto* clip = flash::cast_to<flash::sprite_instance>(
+            flash::find_descendant(getRoot(), d_msgFrameTask->text.c_str())))
         clip->m_stop_callback = nullptr;
     close();
     answer(kAnswerOk);

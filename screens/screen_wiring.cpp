@@ -4,9 +4,9 @@
 
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
 
 namespace screens {
 
@@ -35,20 +35,10 @@ flash::root* loadScreenMovie(flash::player* engine, BaseRender& screen, const Sc
     return root.get_ptr();
 }
 
-flash::character* findDeep(flash::character* clip, const char* name) {
-    auto* sprite = flash::cast_to<flash::sprite_instance>(clip);
-    if (!sprite || !name) return nullptr;
-    return sprite->get_character_by_name(flash::bx_string(name), true);
-}
-
-flash::character* findDeep(flash::root* root, const char* name) {
-    return root ? findDeep(root->get_root_movie(), name) : nullptr;
-}
-
 int wireButtons(flash::root* root, const char* const* names, flash::character_event_callback callback) {
     int wired = 0;
     for (const char* const* name = names; name && *name && **name; ++name) {
-        if (flash::character* ch = findDeep(root, *name)) {
+        if (flash::character* ch = flash::find_descendant(root, *name)) {
             ch->set_event_callback(callback);
             ++wired;
         }

@@ -50,18 +50,6 @@ flash::root* loadScreenMovie(flash::player* engine, BaseRender& screen, const Sc
 // The engine instance the start-up makes the screens with: the application's (null without one).
 flash::player* startupEngine();
 
-// The character of that instance name anywhere below the root's movie; null when none.
-flash::character* findDeep(flash::root* root, const char* name);
-flash::character* findDeep(flash::character* clip, const char* name);
-template <class T>
-T* findDeepAs(flash::root* root, const char* name) {
-    return flash::cast_to<T>(findDeep(root, name));
-}
-template <class T>
-T* findDeepAs(flash::character* clip, const char* name) {
-    return flash::cast_to<T>(findDeep(clip, name));
-}
-
 // Stores the callback in each character the table names (ended by an empty name); names not in
 // the movie are skipped without a message. The number of characters wired.
 int wireButtons(flash::root* root, const char* const* names, flash::character_event_callback callback);

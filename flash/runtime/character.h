@@ -159,6 +159,14 @@ public:
     // Sound and effect names, one per button_sound_slot.
     bx_string m_sound_names[SOUND_SLOT_COUNT];
     bx_string m_effect_names[SOUND_SLOT_COUNT];
+    // The host's sound or particle effect for the button state of that slot; a slot outside the
+    // table is ignored.
+    void set_slot_sound(int slot, const char* name) {
+        if (slot >= 0 && slot < SOUND_SLOT_COUNT) m_sound_names[slot] = name;
+    }
+    void set_slot_effect(int slot, const char* name) {
+        if (slot >= 0 && slot < SOUND_SLOT_COUNT) m_effect_names[slot] = name;
+    }
 
     // Frame control; frame indexes are 0-based.
     virtual void goto_frame(int /*frame_index*/) {}

@@ -59,7 +59,6 @@ struct ElementAnimation {
 // them (nothing reads a result).
 class ElementTransform : public Tov::FlagObject<unsigned char> {
 public:
-    static constexpr unsigned char kStarted = 0x01;
     static constexpr unsigned char kAbsoluteTarget = 0x02;
 
     unsigned char setFlag(unsigned char mask, bool on) override { return FlagObject::setFlag(mask, on); }
@@ -98,7 +97,6 @@ public:
     void setKind(int kind) { m_kind = kind; }
     const std::string& getName() const { return m_name; }
     const std::string& getTargetName() const { return m_targetName; }
-    void setTargetName(const std::string& text) { m_targetName = text; }
     const std::string& getExtra() const { return m_extra; }
     void setExtra(const std::string& text) { m_extra = text; }
 
@@ -140,8 +138,6 @@ public:
     void addTransform(const ElementTransform& transform) { m_transforms.push_back(transform); }
     void clearTransforms() { m_transforms.clear(); }
     const std::vector<ElementTransform>& getTransforms() const { return m_transforms; }
-
-    int listenerRef() const { return m_listenerRef; }
 
     // Carried on the mouse cursor.
     flash::character* carriedClip() const override { return getCharacter(); }

@@ -11,9 +11,9 @@
 #include "core/attr_xml.h"
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
 #include "flash/render/render_handler.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/base_element.h"
@@ -276,6 +276,24 @@ int BaseLevel::minilevelCount() const {
     return static_cast<int>(std::count_if(m_minilevels.begin(), m_minilevels.end(), [](BaseLevel* l) { return l; }));
 }
 
+BaseLevel* BaseLevel::minilevelNamed(const std::string& name) const {
+    for (BaseLevel* minilevel : m_minilevels)
+        if (minilevel && minilevel->getName() == name) return minilevel;
+    return nullptr;
+}
+
+bool BaseLevel::openMinilevelHinted() {
+    for (BaseLevel* minilevel : m_minilevels)
+        if (minilevel && minilevel->isVisible() && minilevel->hint()) return true;
+    return false;
+}
+
+bool BaseLevel::openMinilevelSkipped() {
+    for (BaseLevel* minilevel : m_minilevels)
+        if (minilevel && minilevel->isVisible() && minilevel->skip()) return true;
+    return false;
+}
+
 flash::character* BaseLevel::findCharacter(const std::string& name, bool deep) {
     std::vector<const BaseLevel*> visited;
     return findCharacterOnce(name, deep, visited);
@@ -287,12 +305,7 @@ flash::character* BaseLevel::findCharacterOnce(const std::string& name, bool dee
     // again: each level is searched once per call.
     if (std::find(visited.begin(), visited.end(), this) != visited.end()) return nullptr;
     visited.push_back(this);
-    if (flash::root* root = getRoot()) {
-        if (flash::sprite_instance* movie = root->get_root_sprite()) {
-            if (flash::character* found = movie->get_character_by_name(flash::bx_string(name.c_str()), true))
-                return found;
-        }
-    }
+    if (flash::character* found = flash::find_descendant(getRoot(), name.c_str())) return found;
     if (deep) {
         for (BaseLevel* minilevel : m_minilevels) {
             if (!minilevel) continue;

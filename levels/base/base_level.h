@@ -163,6 +163,8 @@ public:
     BaseLevel* getParent() const { return m_parent; }
     BaseLevel* getMinilevel(int slot) const;
     int minilevelCount() const;
+    // The first minilevel slot holding a level named exactly `name`; null when none.
+    BaseLevel* minilevelNamed(const std::string& name) const;
     const std::vector<BaseElement*>& getElements() const { return m_elements; }
     flash::character* getZoomOutButton() const { return m_zoomOutButton.get_ptr(); }
     flash::character* getLevelArea() const { return m_levelArea.get_ptr(); }
@@ -195,6 +197,10 @@ protected:
     std::string minilevelLoop(const std::string& name) const;
     // The first free slot, -1 when all ten are used.
     int freeMinilevelSlot() const;
+    // A hint or skip asked of a level goes first to its open (visible) minilevels, in slot
+    // order; true when one of them took it.
+    bool openMinilevelHinted();
+    bool openMinilevelSkipped();
     flash::character* findCharacterOnce(const std::string& name, bool deep, std::vector<const BaseLevel*>& visited);
     void deleteElements();
     // Empties every slot, giving the minilevels back through the creation entry.

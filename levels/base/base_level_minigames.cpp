@@ -33,13 +33,7 @@ void BaseLevel::takeLoadedMinigames() {
 
 // A minigame a script opens: made ready the first time, then entered.
 void BaseLevel::initMinigameScript(const std::string& name) {
-    BaseLevel* minilevel = nullptr;
-    for (BaseLevel* slot : m_minilevels) {
-        if (slot && slot->getName() == name) {
-            minilevel = slot;
-            break;
-        }
-    }
+    BaseLevel* minilevel = minilevelNamed(name);
     if (!minilevel) return;
     const bool inited = minilevel->anyFlag(kFlagInited);
     if ((inited && minilevel->isComplete()) || minilevel->isVisible()) return;

@@ -25,8 +25,6 @@ public:
     ClipOwner& operator=(const ClipOwner&) { return *this; }
     virtual ~ClipOwner();
 
-    Kind ownerKind() const { return m_kind; }
-
     // Makes the owner the clip's owner (null clears it); nothing for a null clip.
     static void setOwnerOf(flash::character* ch, ClipOwner* owner);
     // The clip's owner when it is a live owner of that kind, else null.

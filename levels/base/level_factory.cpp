@@ -15,8 +15,6 @@ LevelFactory& factory() {
 
 void setLevelFactory(LevelFactory entry) { factory() = std::move(entry); }
 
-const LevelFactory& levelFactory() { return factory(); }
-
 BaseLevel* createLevel(const std::string& name, BaseLevel* parent) {
     return factory().create ? factory().create(name, parent) : nullptr;
 }

@@ -19,7 +19,6 @@ struct LevelFactory {
 
 // Replaces the entry (empty members: nothing is made, levels are deleted plainly).
 void setLevelFactory(LevelFactory factory);
-const LevelFactory& levelFactory();
 
 BaseLevel* createLevel(const std::string& name, BaseLevel* parent);
 void deleteLevel(BaseLevel* level);

@@ -188,10 +188,7 @@ void ContourLevel::forceWin() {
 }
 
 bool ContourLevel::hint() {
-    for (int slot = 0; slot < kMaxMinilevels; ++slot) {
-        BaseLevel* minilevel = getMinilevel(slot);
-        if (minilevel && minilevel->isVisible() && minilevel->hint()) return true;
-    }
+    if (openMinilevelHinted()) return true;
     // Pieces are never hinted: the items on the cursor and the scene's objects are.
     for (BaseElement* element : m_elements) {
         const int kind = element->getKind();

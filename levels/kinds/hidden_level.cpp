@@ -12,6 +12,7 @@
 #include "core/log_stream.h"
 #include "core/string_table.h"
 #include "core/string_utils.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/display_list.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
@@ -20,7 +21,8 @@
 #include "flash/shape/geometry.h"
 #include "input/input_event.h"
 #include "levels/base/level_sound.h"
-#include "levels/services/hidden_services.h"
+#include "levels/services/fly_elements.h"
+#include "levels/services/inventory.h"
 #include "levels/services/level_manager.h"
 #include "particles/effect_mgr.h"
 #include "screens/main_panel.h"
@@ -169,9 +171,7 @@ bool HiddenLevel::initInternal(const Attr::AttributePtr& description) {
     m_useTargetTotal = m_useTargetCount;
 
     // The background only where the scene's own top clips are.
-    flash::root* root = getRoot();
-    flash::sprite_instance* movie = root ? root->get_root_sprite() : nullptr;
-    if (flash::character* area = movie ? movie->get_character_by_name(flash::bx_string(kClickArea), false) : nullptr)
+    if (flash::character* area = flash::find_child(getRoot(), kClickArea))
         area->set_event_callback(&BaseLevel::levelEventCallback);
     return true;
 }
@@ -233,7 +233,7 @@ void HiddenLevel::restart() {
         ch->m_play_name = flash::bx_string((name + kStartSoundSuffix).c_str());
         const int kind = element->getKind();
         if (kind == app::kElementHidden) {
-            ch->m_sound_names[flash::SOUND_PRESS] = flash::bx_string(kPressSound);
+            ch->set_slot_sound(flash::SOUND_PRESS, kPressSound);
             if (auto* hidden = dynamic_cast<HiddenElement*>(element)) hidden->createLabel(ch);
         }
         switch (kind) {
@@ -281,7 +281,7 @@ flash::character* HiddenLevel::clipAtStart(BaseElement* element, flash::sprite_i
         return place.clip.get_ptr();
     }
     const std::string& name = element->getName();
-    flash::character* ch = movie->get_character_by_name(flash::bx_string(name.c_str()), true);
+    flash::character* ch = flash::find_descendant(movie, name.c_str());
     if (!ch) ch = findCharacter(name, true);
     // A clip outside every list has no place to remember.
     flash::character* parent = ch ? ch->get_parent() : nullptr;
@@ -356,7 +356,8 @@ bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
         return true;
     }
     BaseElement* element = ownElement(ch);
-    if (!element || levels::flightsBusy()) return false;
+    FlyElementsManager* flights = FlyElementsManager::instance();
+    if (!element || (flights && flights->isBusy())) return false;
     if (eventCode == flash::HOST_EVENT_ROLL_OVER || eventCode == flash::HOST_EVENT_ROLL_OUT)
         return onRoll(element, ch, eventCode);
     if (eventCode != flash::HOST_EVENT_PRESS) return false;
@@ -394,7 +395,7 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
             if (runClickScript(element)) return true;
             if (app) app->resetTimer();
             if (MainPanel* panel = MainPanel::instance()) panel->releaseEntry(element->getName());
-            levels::itemAdded(element, true);
+            if (Inventory* inventory = Inventory::instance()) inventory->onItemAdded(element, true);
             gotoFrame(ch, kFoundFrame);
             ch->set_event_callback(nullptr);
             break;
@@ -424,10 +425,10 @@ bool HiddenLevel::takeObject(BaseElement* element, flash::character* ch) {
         }
     }
     if (Application* app = Application::instance()) app->resetTimer();
-    if (element->getKind() == app::kElementStaying)
-        levels::addAnimFly(ch, false);
-    else
+    if (element->getKind() != app::kElementStaying)
         flyToMainPanel(element);
+    else if (FlyElementsManager* flights = FlyElementsManager::instance())
+        flights->addAnimFly(ch, false);
     gotoFrame(ch, kFoundFrame);
     setLoops(ch, 0);
     consoleLine("click hid");
@@ -446,7 +447,7 @@ bool HiddenLevel::useTarget(BaseElement* element, flash::character* ch) {
     if (Application* app = Application::instance()) app->resetTimer();
     ch->set_event_callback(nullptr);
     --m_useTargetCount;
-    levels::addTurnFly(ch, true, false);
+    if (FlyElementsManager* flights = FlyElementsManager::instance()) flights->addTurnFly(ch, true, false);
     return true;
 }
 
@@ -506,7 +507,8 @@ void HiddenLevel::flyToMainPanel(BaseElement* element) {
 
 bool HiddenLevel::onInputEvent(InputEvent* event) {
     const bool taken = BaseLevel::onInputEvent(event);
-    if (event && event->type == MOUSE_PRESSED && levels::flightsBusy()) levels::continueFlights();
+    FlyElementsManager* flights = FlyElementsManager::instance();
+    if (event && event->type == MOUSE_PRESSED && flights && flights->isBusy()) flights->continueBlocking();
     return taken;
 }
 
@@ -586,7 +588,8 @@ bool HiddenLevel::isComplete() {
         return anyFlag(kFlagScriptResult) && done;
     }
     if (m_forcedWin && m_objectCount == 0) return done;
-    return m_objectCount == m_foundCount && levels::flightsQueued() == 0 && done;
+    const FlyElementsManager* flights = FlyElementsManager::instance();
+    return m_objectCount == m_foundCount && (!flights || flights->count() == 0) && done;
 }
 
 void HiddenLevel::forceWin() {
@@ -608,8 +611,7 @@ void HiddenLevel::forceWin() {
 }
 
 bool HiddenLevel::hint() {
-    for (BaseLevel* minilevel : m_minilevels)
-        if (minilevel && minilevel->isVisible() && minilevel->hint()) return true;
+    if (openMinilevelHinted()) return true;
     if (anyFlag(kFlagScriptUpdate)) {
         int result = 0;
         if (!askScript(m_name + "_on_hint", result) || result == 0) askScript(kCommonHint, result);
@@ -626,7 +628,7 @@ bool HiddenLevel::hint() {
             continue;
         MainPanel::NotificationElement* entry = panel ? panel->findEntry(element->getName()) : nullptr;
         if (entry && !panel->isEntryVisible(entry)) continue;
-        flash::character* ch = movie->get_character_by_name(flash::bx_string(element->getName().c_str()), true);
+        flash::character* ch = flash::find_descendant(movie, element->getName().c_str());
         if (!ch || !ch->get_event_callback() || !ch->get_visible()) continue;
         const flash::matrix world = ch->get_world_matrix();
         if (particle::fxParticleEffectMgr* effects = particle::fxParticleEffectMgr::instance())
@@ -638,18 +640,11 @@ bool HiddenLevel::hint() {
 }
 
 bool HiddenLevel::skip() {
-    for (BaseLevel* minilevel : m_minilevels)
-        if (minilevel && minilevel->isVisible() && minilevel->skip()) return true;
+    if (openMinilevelSkipped()) return true;
     int result = 0;
     if (!askScript(m_name + "_ON_SKIP", result)) {
         Tov::LogLine("ERROR") << "No ON_SKIP handler in " << m_name;
         return false;
     }
     return result == 1;
-}
-
-BaseLevel* HiddenLevel::minilevelNamed(const std::string& name) const {
-    for (BaseLevel* minilevel : m_minilevels)
-        if (minilevel && minilevel->getName() == name) return minilevel;
-    return nullptr;
 }

@@ -87,7 +87,6 @@ public:
     int objectCount() const { return m_objectCount; }
     int foundCount() const { return m_foundCount; }
     int useTargetCount() const { return m_useTargetCount; }
-    float playTime() const { return m_playTime; }
 
 private:
     // Where an element's clip stood when the level first bound it: a restart puts the clip back
@@ -125,8 +124,6 @@ private:
     bool completeByCount() const;
     bool minilevelsDone() const;
     void updateUseTargets();
-    // The first minilevel of that name; null when none.
-    BaseLevel* minilevelNamed(const std::string& name) const;
 
     int m_objectCount = 0;
     int m_foundCount = 0;

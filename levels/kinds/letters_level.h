@@ -35,7 +35,6 @@ public:
     bool upper() const { return m_upper; }
     bool straight() const { return m_straight; }
     const flash::matrix& target() const { return m_target; }
-    float settleTime() const { return m_settle; }
 
 private:
     void settle(float dt);
@@ -69,8 +68,6 @@ public:
     bool skip() override;
     bool initInternal(const Attr::AttributePtr& description) override;
 
-    const std::string& finalWord() const { return m_finalWord; }
-    const std::string& startWord() const { return m_startWord; }
     const std::string& endMessage() const { return m_endMsg; }
     int wordLength() const { return m_wordLength; }
     const std::vector<flash::matrix>& slotPositions() const { return m_slots; }

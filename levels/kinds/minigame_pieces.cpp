@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "app/application.h"
+#include "core/attr_access.h"
 #include "core/log_stream.h"
 #include "flash/movie/display_list.h"
-#include "flash/movie/sprite_instance.h"
 #include "flash/runtime/character.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/base_level.h"
@@ -14,6 +14,23 @@
 
 namespace levels {
 
+MinigamePiece::MinigamePiece(int kind, const char* namePrefix, int number)
+    : BaseElement(kind, namePrefix + std::to_string(number), "") {}
+
+void MinigamePiece::bind(flash::character* ch) {
+    if (!ch) return;
+    if (!m_bound) {
+        ch->set_visible(true);
+        m_home = ch->get_matrix();
+        onFirstBind(ch);
+        m_bound = true;
+    }
+    setCharacter(ch);
+}
+
+void MinigamePiece::restoreHome() {
+    if (flash::character* ch = getCharacter(); ch && m_bound) ch->set_matrix(m_home);
+}
 
 int highestNumberedClip(BaseLevel* level, const std::string& prefix, int claimed) {
     if (!level) return 0;
@@ -22,18 +39,24 @@ int highestNumberedClip(BaseLevel* level, const std::string& prefix, int claimed
     return 0;
 }
 
-bool piecesFit(BaseLevel* level, const char* where, const std::string& prefix, int claimed) {
+int readPiecesNumber(BaseLevel* level, const Attr::AttributePtr& description, const char* where,
+                     const std::string& prefix) {
+    const int claimed = Attr::scalarValueOr(Attr::findAttribute(description, "PiecesNumber"), int32_t{0});
+    if (claimed <= 0) {
+        Tov::LogLine("ERROR") << where << " PiecesNumber <= 0";
+        return 0;
+    }
     if (claimed > kMaxPieces) {
         Tov::LogLine("ERROR") << where << " PiecesNumber " << claimed << " is above " << kMaxPieces;
-        return false;
+        return 0;
     }
     const int held = highestNumberedClip(level, prefix, claimed);
     if (claimed > held) {
         Tov::LogLine("ERROR") << where << " PiecesNumber " << claimed << " is above the piece clips of the movie ("
                               << prefix << held << " is the last)";
-        return false;
+        return 0;
     }
-    return true;
+    return claimed;
 }
 
 void setClipRotation(flash::character* ch, float angle) {

@@ -1,9 +1,12 @@
 #pragma once
-// What the piece minigames (the puzzle and the rotator) share: the bound on the pieces a
-// description may claim, turning and raising a piece's clip, the press test and the skip button.
+// What the piece minigames (the puzzle and the rotator) share: the numbered piece with its home
+// matrix, the description's piece count and its bound, turning and raising a piece's clip, the
+// press test and the skip button.
 #include <string>
 
+#include "core/attr_tree.h"
 #include "flash/shape/geometry.h"
+#include "levels/base/base_element.h"
 
 namespace flash {
 class character;
@@ -14,6 +17,26 @@ class BaseLevel;
 
 namespace levels {
 
+// A piece named by its minigame's prefix and its number (from 1), bound to the clip of that name.
+class MinigamePiece : public BaseElement {
+public:
+    MinigamePiece(int kind, const char* namePrefix, int number);
+
+    // Takes the clip; the first time also shows it and keeps its matrix as the home matrix.
+    void bind(flash::character* ch);
+    const flash::matrix& homeMatrix() const { return m_home; }
+
+protected:
+    // What a kind keeps besides the home matrix at the first bind.
+    virtual void onFirstBind(flash::character*) {}
+    // The clip back at its home matrix, once it was bound.
+    void restoreHome();
+
+private:
+    flash::matrix m_home;
+    bool m_bound = false;
+};
+
 // No minigame needs more pieces; a description claiming more is refused before anything is
 // made per piece.
 constexpr int kMaxPieces = 256;
@@ -23,9 +46,10 @@ constexpr float kTwoPi = 6.2831853f;
 // The highest k (1 to min(claimed, kMaxPieces)) for which the level's movie holds the clip
 // `prefix` followed by k; 0 when none.
 int highestNumberedClip(BaseLevel* level, const std::string& prefix, int claimed);
-// Checks a claimed piece count against the bound and the clips the movie holds; false (logged
-// as `where` + the reason) when it cannot be played.
-bool piecesFit(BaseLevel* level, const char* where, const std::string& prefix, int claimed);
+// The description's "PiecesNumber" when the level can play that many pieces: at least one, within
+// the bound and the clips the movie holds; else 0 (logged as `where` + the reason).
+int readPiecesNumber(BaseLevel* level, const Attr::AttributePtr& description, const char* where,
+                     const std::string& prefix);
 // The clip's rotation becomes `angle` (radians) with its current scales; its translation stays.
 void setClipRotation(flash::character* ch, float angle);
 // The clip gets this scale on both axes with its current rotation.

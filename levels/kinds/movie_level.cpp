@@ -4,6 +4,7 @@
 #include "audio/media_center.h"
 #include "core/attr_access.h"
 #include "core/log_stream.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
 #include "flash/runtime/event_id.h"
@@ -20,7 +21,7 @@ const levels::LevelKindRegistration s_kind(levels::kLevelMovie, [](BaseLevel* pa
 });
 
 void setButtonCallback(flash::sprite_instance* movie, const char* name) {
-    if (flash::character* button = movie->get_character_by_name(flash::bx_string(name), true))
+    if (flash::character* button = flash::find_descendant(movie, name))
         button->set_event_callback(&MovieLevel::buttonCallback);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/mouse_cursor.h"
-#include "core/attr_access.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "core/random_tables.h"
@@ -31,21 +30,13 @@ bool mayTurn() { return d_NeedRotate && d_NeedRotate->value.b; }
 
 }  // namespace
 
-PuzzlePart::PuzzlePart(int number)
-    : BaseElement(app::kElementPuzzlePiece, kNamePrefix + std::to_string(number), "") {}
+PuzzlePart::PuzzlePart(int number) : MinigamePiece(app::kElementPuzzlePiece, kNamePrefix, number) {}
 
-void PuzzlePart::bind(flash::character* ch) {
-    if (!ch) return;
-    if (!m_bound) {
-        ch->set_visible(true);
-        m_home = ch->get_matrix();
-        const flash::matrix world = ch->get_world_matrix();
-        m_homeX = world.m_[0][2] * flash::pixels_per_twip;
-        m_homeY = world.m_[1][2] * flash::pixels_per_twip;
-        m_angle = 0.0f;
-        m_bound = true;
-    }
-    setCharacter(ch);
+void PuzzlePart::onFirstBind(flash::character* ch) {
+    const flash::matrix world = ch->get_world_matrix();
+    m_homeX = world.m_[0][2] * flash::pixels_per_twip;
+    m_homeY = world.m_[1][2] * flash::pixels_per_twip;
+    m_angle = 0.0f;
 }
 
 void PuzzlePart::setAngle(float angle) {
@@ -78,7 +69,7 @@ void PuzzlePart::moveToTwips(float x, float y) {
 
 void PuzzlePart::goHome() {
     m_angle = 0.0f;
-    if (flash::character* ch = getCharacter(); ch && m_bound) ch->set_matrix(m_home);
+    restoreHome();
 }
 
 bool PuzzlePart::snap(float x, float y, bool testOnly) {
@@ -109,12 +100,8 @@ PuzzlePart* PuzzleLevel::carriedPiece() const {
 
 bool PuzzleLevel::initInternal(const Attr::AttributePtr& description) {
     if (!BaseLevel::initInternal(description)) return false;
-    const int claimed = Attr::scalarValueOr(Attr::findAttribute(description, "PiecesNumber"), int32_t{0});
-    if (claimed < 1) {
-        Tov::LogLine("ERROR") << kInitInternal << " PiecesNumber <= 0";
-        return false;
-    }
-    if (!levels::piecesFit(this, kInitInternal, PuzzlePart::kNamePrefix, claimed)) return false;
+    const int claimed = levels::readPiecesNumber(this, description, kInitInternal, PuzzlePart::kNamePrefix);
+    if (claimed == 0) return false;
     for (int number = 1; number <= claimed; ++number) {
         const std::string name = PuzzlePart::kNamePrefix + std::to_string(number);
         // A piece without a clip could never be placed.
@@ -141,14 +128,10 @@ bool PuzzleLevel::initInternal(const Attr::AttributePtr& description) {
     else
         Tov::LogLine("ERROR") << kInitInternal << " RotateArea not found";
     m_piecesLayer = findCharacter(kPiecesLayer, true);
-    flash::character* layer = m_piecesLayer.get_ptr();
-    if (!layer) {
+    if (!m_piecesLayer.get_ptr()) {
         Tov::LogLine("WARNING") << "not find element " << kPiecesLayer;
         return false;
     }
-    const flash::matrix layerWorld = layer->get_world_matrix();
-    m_layerX = layerWorld.m_[0][2] * flash::pixels_per_twip;
-    m_layerY = layerWorld.m_[1][2] * flash::pixels_per_twip;
     m_areas.clear();
     // More areas than pieces are never used.
     for (int k = 0; k < levels::kMaxPieces; ++k) {

@@ -10,10 +10,10 @@
 
 #include "flash/base/smart_ptr.h"
 #include "flash/shape/geometry.h"
-#include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
+#include "levels/kinds/minigame_pieces.h"
 
-class PuzzlePart : public BaseElement {
+class PuzzlePart : public levels::MinigamePiece {
 public:
     static constexpr const char* kNamePrefix = "pzl_Piece";
     // The snap distance: 30 pixels, squared.
@@ -21,8 +21,6 @@ public:
 
     explicit PuzzlePart(int number);
 
-    // Takes the clip; the first time also shows it and keeps its place as the home.
-    void bind(flash::character* ch);
     // A random start turn (0, 90 or 180 degrees) from the shared integer random table.
     void randomTurn();
     // A further quarter turn; four make a full one.
@@ -38,16 +36,15 @@ public:
     float angle() const { return m_angle; }
     float homeX() const { return m_homeX; }
     float homeY() const { return m_homeY; }
-    const flash::matrix& homeMatrix() const { return m_home; }
 
 private:
+    // The home's place in pixels, for the snap test.
+    void onFirstBind(flash::character* ch) override;
     void setAngle(float angle);
 
-    flash::matrix m_home;
     float m_homeX = 0.0f;
     float m_homeY = 0.0f;
     float m_angle = 0.0f;
-    bool m_bound = false;
 };
 
 class PuzzleLevel : public BaseLevel {
@@ -76,9 +73,6 @@ public:
     PuzzlePart* piece(int index) const;
     // The piece the cursor carries when it is one of this level's; else null.
     PuzzlePart* carriedPiece() const;
-    size_t scatterAreaCount() const { return m_areas.size(); }
-    float layerX() const { return m_layerX; }
-    float layerY() const { return m_layerY; }
 
 private:
     void dropCarried();
@@ -89,8 +83,6 @@ private:
     flash::weak_ptr<flash::character> m_piecesLayer;
     flash::weak_ptr<flash::character> m_workArea;
     flash::weak_ptr<flash::character> m_rotateArea;
-    float m_layerX = 0.0f;
-    float m_layerY = 0.0f;
     std::vector<flash::weak_ptr<flash::character>> m_areas;
     bool m_completed = false;
     // Set by restart until the next update: the picture's first frame, gone to there, runs its

@@ -1,6 +1,5 @@
 #include "levels/kinds/rotator_level.h"
 
-#include "core/attr_access.h"
 #include "core/log_stream.h"
 #include "core/random_tables.h"
 #include "flash/runtime/character.h"
@@ -19,18 +18,7 @@ const levels::LevelKindRegistration s_kind(levels::kLevelRotator, [](BaseLevel* 
 
 }  // namespace
 
-RotatorPart::RotatorPart(int number)
-    : BaseElement(app::kElementRotatorPiece, kNamePrefix + std::to_string(number), "") {}
-
-void RotatorPart::bind(flash::character* ch) {
-    if (!ch) return;
-    if (!m_bound) {
-        ch->set_visible(true);
-        m_home = ch->get_matrix();
-        m_bound = true;
-    }
-    setCharacter(ch);
-}
+RotatorPart::RotatorPart(int number) : MinigamePiece(app::kElementRotatorPiece, kNamePrefix, number) {}
 
 void RotatorPart::randomStartTurn() {
     if (m_state != kIdle) return;
@@ -98,7 +86,7 @@ void RotatorPart::goHome() {
     m_state = kIdle;
     m_pause = 0.0f;
     m_scale = 1.0f;
-    if (flash::character* ch = getCharacter(); ch && m_bound) ch->set_matrix(m_home);
+    restoreHome();
 }
 
 RotatorLevel::RotatorLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelRotator; }
@@ -112,12 +100,8 @@ RotatorPart* RotatorLevel::piece(int index) const {
 }
 
 bool RotatorLevel::initInternal(const Attr::AttributePtr& description) {
-    const int claimed = Attr::scalarValueOr(Attr::findAttribute(description, "PiecesNumber"), int32_t{0});
-    if (claimed <= 0) {
-        Tov::LogLine("ERROR") << kInitInternal << " PiecesNumber <= 0";
-        return false;
-    }
-    if (!levels::piecesFit(this, kInitInternal, RotatorPart::kNamePrefix, claimed)) return false;
+    const int claimed = levels::readPiecesNumber(this, description, kInitInternal, RotatorPart::kNamePrefix);
+    if (claimed == 0) return false;
     for (int number = 1; number <= claimed; ++number) addElement(new RotatorPart(number));
     m_pieceCount = claimed;
     restart();

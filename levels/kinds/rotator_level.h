@@ -6,10 +6,10 @@
 #include <string>
 
 #include "flash/shape/geometry.h"
-#include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
+#include "levels/kinds/minigame_pieces.h"
 
-class RotatorPart : public BaseElement {
+class RotatorPart : public levels::MinigamePiece {
 public:
     static constexpr const char* kNamePrefix = "piece";
     // Turn states.
@@ -24,8 +24,6 @@ public:
 
     explicit RotatorPart(int number);
 
-    // Takes the clip; the first time also shows it and keeps its matrix as the home matrix.
-    void bind(flash::character* ch);
     // A quarter or a half turn from the shared integer random table (idle pieces only).
     void randomStartTurn();
     // Starts a quarter turn (idle pieces only); false when the piece was busy.
@@ -44,13 +42,11 @@ public:
 private:
     void apply();
 
-    flash::matrix m_home;
     float m_scale = 1.0f;
     float m_target = 0.0f;
     int m_state = kIdle;
     float m_pause = 0.0f;
     float m_angle = 0.0f;
-    bool m_bound = false;
 };
 
 class RotatorLevel : public BaseLevel {

@@ -1,7 +1,6 @@
 #include "levels/script/script_function_support.h"
 
 #include "app/game_layers.h"
-#include "flash/movie/sprite_instance.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "levels/services/level_manager.h"
@@ -16,19 +15,19 @@ flash::character* findClip(const std::string& path, bool deep) {
     return level ? level->findCharacter(path, true) : nullptr;
 }
 
-flash::sprite_instance* findSprite(const std::string& path) {
-    return flash::cast_to<flash::sprite_instance>(findClip(path));
-}
-
 BaseElement* findElement(const std::string& name) {
     BaseLevel* level = name.empty() ? nullptr : currentLevel();
     return level ? level->getElementByName(name) : nullptr;
 }
 
+flash::character* findElementClip(const std::string& name) {
+    BaseLevel* level = name.empty() ? nullptr : currentLevel();
+    return level ? level->elementClip(name) : nullptr;
+}
+
 flash::character* findClipOrElementClip(const std::string& name) {
     if (flash::character* ch = findClip(name)) return ch;
-    BaseElement* element = findElement(name);
-    return element ? element->getCharacter() : nullptr;
+    return findElementClip(name);
 }
 
 void setTranslation(flash::character* ch, float xTwips, float yTwips) {

@@ -16,9 +16,9 @@ namespace script_functions {
 
 BaseLevel* currentLevel(bool deep = false);
 flash::character* findClip(const std::string& path, bool deep = false);
-// The clip when it is a sprite (the frame and play functions act on sprites only).
-flash::sprite_instance* findSprite(const std::string& path);
 BaseElement* findElement(const std::string& name);
+// The clip of the level's element of that name.
+flash::character* findElementClip(const std::string& name);
 // A clip of the level by path, else the clip of the level's element of that name wherever it now
 // stands (set_parent_to_main_panel moves an item's clip into the panel, out of the level's tree).
 flash::character* findClipOrElementClip(const std::string& name);

@@ -39,15 +39,10 @@ flash::display_list* parentList(flash::character* ch) {
     return parent && parent->cast_to_sprite() ? parent->get_display_list() : nullptr;
 }
 
-flash::character* elementClip(const std::string& name) {
-    BaseElement* element = findElement(name);
-    return element ? element->getCharacter() : nullptr;
-}
-
 }  // namespace
 
 void playMovieClip(const std::string& path, bool thisOnly) {
-    flash::sprite_instance* clip = findSprite(path);
+    flash::sprite_instance* clip = flash::cast_to<flash::sprite_instance>(findClip(path));
     if (!clip) return;
     clip->goto_frame(0);
     clip->set_play_state(flash::character::PLAY, !thisOnly);
@@ -58,7 +53,7 @@ void playMovieClip(const std::string& path, bool thisOnly) {
 }
 
 void playMovieClipEx(const std::string& path, int first, int last) {
-    flash::sprite_instance* clip = findSprite(path);
+    flash::sprite_instance* clip = flash::cast_to<flash::sprite_instance>(findClip(path));
     if (!clip) return;
     clip->goto_frame(first);
     clip->setFramesForPlay(first, last);
@@ -70,7 +65,7 @@ void playMovieClipEx(const std::string& path, int first, int last) {
 }
 
 void playMovieClipLoop(const std::string& path, int first, int last) {
-    flash::sprite_instance* clip = findSprite(path);
+    flash::sprite_instance* clip = flash::cast_to<flash::sprite_instance>(findClip(path));
     if (!clip) return;
     if (first != kKeepFirst && last != kKeepLast) clip->setFramesForPlay(first, last);
     clip->set_play_state(flash::character::PLAY, true);
@@ -79,26 +74,27 @@ void playMovieClipLoop(const std::string& path, int first, int last) {
 }
 
 bool isMoviePlaying(const std::string& path) {
-    const flash::sprite_instance* clip = findSprite(path);
+    const flash::sprite_instance* clip = flash::cast_to<flash::sprite_instance>(findClip(path));
     return clip && clip->get_play_state() <= flash::character::PLAY;
 }
 
 void gotoFrame(const std::string& path, int frame) {
-    if (flash::sprite_instance* clip = findSprite(path)) clip->goto_frame(frame);
+    if (flash::sprite_instance* clip = flash::cast_to<flash::sprite_instance>(findClip(path)))
+        clip->goto_frame(frame);
 }
 
 int getCurrentFrame(const std::string& path) {
-    const flash::sprite_instance* clip = findSprite(path);
+    const flash::sprite_instance* clip = flash::cast_to<flash::sprite_instance>(findClip(path));
     return clip ? clip->get_current_frame() : -1;
 }
 
 int getFrameCount(const std::string& path) {
-    const flash::sprite_instance* clip = findSprite(path);
+    const flash::sprite_instance* clip = flash::cast_to<flash::sprite_instance>(findClip(path));
     return clip ? clip->get_frame_count() : 0;
 }
 
 int getLabeledFrame(const std::string& path, const std::string& label) {
-    const flash::sprite_instance* clip = findSprite(path);
+    const flash::sprite_instance* clip = flash::cast_to<flash::sprite_instance>(findClip(path));
     return clip ? clip->getLabeledFrame(label.c_str()) : 0;
 }
 
@@ -116,12 +112,12 @@ Vec2 getClipSize(const std::string& path) {
 }
 
 void setClipPos(const std::string& element, int x, int y) {
-    if (flash::character* ch = elementClip(element))
+    if (flash::character* ch = findElementClip(element))
         setTranslation(ch, static_cast<float>(x) * flash::twips_per_pixel, static_cast<float>(y) * flash::twips_per_pixel);
 }
 
 void setClipPosY(const std::string& element, int y) {
-    if (flash::character* ch = elementClip(element))
+    if (flash::character* ch = findElementClip(element))
         setTranslation(ch, ch->get_matrix().m_[0][2], static_cast<float>(y) * flash::twips_per_pixel);
 }
 
@@ -152,12 +148,12 @@ void setFxOnEvent(const std::string& effect, const std::string& path, int eventI
     if (eventId < 0 || eventId > kMaxEventId) return;
     const int slot = flash::sprite_sound_slot(eventId);
     if (slot < 0) return;
-    if (flash::character* ch = findClip(path, true)) ch->m_effect_names[slot] = effect.c_str();
+    if (flash::character* ch = findClip(path, true)) ch->set_slot_effect(slot, effect.c_str());
 }
 
 void swapDepth(const std::string& first, const std::string& second) {
-    flash::character* a = elementClip(first);
-    flash::character* b = elementClip(second);
+    flash::character* a = findElementClip(first);
+    flash::character* b = findElementClip(second);
     flash::display_list* list = parentList(a);
     if (!list || !b || b->get_parent() != a->get_parent()) return;
     const int depthA = a->get_depth();

@@ -41,11 +41,8 @@ BaseElement* addScriptElement(BaseLevel* level, const std::string& name) {
 }
 
 // A clip missing from a level that exists is reported; without a level the call is silent.
-flash::character* findReported(const std::string& path, const char* function) {
-    if (!currentLevel()) return nullptr;
-    flash::character* ch = findClip(path);
-    if (!ch) Tov::LogLine("ERROR") << function << " " << path << " not found";
-    return ch;
+void reportMissingClip(const std::string& path, const char* function) {
+    if (currentLevel()) Tov::LogLine("ERROR") << function << " " << path << " not found";
 }
 
 }  // namespace
@@ -66,7 +63,10 @@ void setCallbackForElementEx(const std::string& element, const std::string& scri
 }
 
 void setElementVisible(const std::string& path, bool visible) {
-    if (flash::character* ch = findReported(path, "set_element_visible")) ch->set_visible(visible);
+    if (flash::character* ch = findClip(path))
+        ch->set_visible(visible);
+    else
+        reportMissingClip(path, "set_element_visible");
 }
 
 void activateElement(const std::string& path, bool active) {
@@ -112,7 +112,8 @@ void setElementEffect(const std::string& element, const std::string& effect) {
 }
 
 void setElementAtCursor(const std::string& path) {
-    flash::character* ch = findReported(path, "set_element_at_cursor");
+    flash::character* ch = findClip(path);
+    if (!ch) reportMissingClip(path, "set_element_at_cursor");
     MouseCursor* cursor = MouseCursor::instance();
     if (ch && cursor) setTranslation(ch, cursor->x() * flash::twips_per_pixel, cursor->y() * flash::twips_per_pixel);
 }

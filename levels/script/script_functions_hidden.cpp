@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/game_layers.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/display_list.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
@@ -36,7 +37,7 @@ HiddenLevel* currentHiddenLevel() {
 // the panel, the clip or its root is missing.
 flash::sprite_instance* panelRootOf(const std::string& clipName) {
     MainPanel* panel = MainPanel::instance();
-    flash::character* clip = panel ? panel->findClip(clipName.c_str(), false) : nullptr;
+    flash::character* clip = panel ? flash::find_child(panel->getRoot(), clipName.c_str()) : nullptr;
     if (!clip) return nullptr;
     flash::as_object* root = clip->get_root_movie();
     auto* movie = root ? flash::as_character(root) : nullptr;
@@ -49,7 +50,7 @@ Vec2 getTargetPosMainPanel(BaseElement* element) {
     const MainPanel::NotificationElement* entry = panel->findEntry(element->getName());
     if (!entry) return Vec2{};
     float tx = 0.0f, ty = 0.0f;
-    if (flash::character* place = panel->findClip(kTextPlace)) {
+    if (flash::character* place = flash::find_descendant(panel->getRoot(), kTextPlace)) {
         tx = place->get_matrix().m_[0][2];
         ty = place->get_matrix().m_[1][2];
     }
@@ -93,12 +94,9 @@ int getHoFoundedCount() {
 void startMinigame(const std::string& name, const std::string& script) {
     HiddenLevel* level = currentHiddenLevel();
     if (!level || level->isComplete()) return;
-    for (int slot = 0; slot < BaseLevel::kMaxMinilevels; ++slot) {
-        BaseLevel* minilevel = level->getMinilevel(slot);
-        if (!minilevel || minilevel->getName() != name) continue;
+    if (BaseLevel* minilevel = level->minilevelNamed(name)) {
         minilevel->setEndScript(script);
         level->initMinigameScript(name);
-        return;
     }
 }
 

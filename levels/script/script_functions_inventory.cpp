@@ -7,6 +7,7 @@
 #include "app/game_layers.h"
 #include "app/mouse_cursor.h"
 #include "core/cvar_catalogue.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/display_list.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/sprite_instance.h"
@@ -31,12 +32,9 @@ constexpr int kItemCursorMode = 3;
 
 using script_functions::findClipOrElementClip;
 
-// An item: a clip of the level, or an element's clip moved into the panel.
-flash::character* levelClip(const std::string& name) { return findClipOrElementClip(name); }
-
 flash::character* panelClip(const char* name) {
     MainPanel* panel = MainPanel::instance();
-    return panel && *name ? panel->findClip(name, true) : nullptr;
+    return panel ? flash::find_descendant(panel->getRoot(), name) : nullptr;
 }
 
 // The counter's text as a number: an empty or non-numeric text is 0; one past the int range is
@@ -78,14 +76,15 @@ void dropInventoryElement(BaseElement* element) {
 }
 
 void activateInventoryElement(const std::string& name, bool activate) {
-    if (flash::character* clip = levelClip(name)) clip->set_event_callback(activate ? &Inventory::clipCallback : nullptr);
+    if (flash::character* clip = findClipOrElementClip(name))
+        clip->set_event_callback(activate ? &Inventory::clipCallback : nullptr);
 }
 
 void incElementsCount(const std::string& name) {
-    auto* item = flash::cast_to<flash::sprite_instance>(levelClip(name));
+    auto* item = flash::cast_to<flash::sprite_instance>(findClipOrElementClip(name));
     if (!item) return;
-    auto* field = flash::cast_to<flash::edit_text_character>(
-        item->get_character_by_name(flash::bx_string(Inventory::kCounterField), true));
+    auto* field =
+        flash::cast_to<flash::edit_text_character>(flash::find_descendant(item, Inventory::kCounterField));
     if (!field) {
         const int next = item->get_next_highest_depth();
         const int depth = next > INT_MAX - kCounterDepthAbove ? next : next + kCounterDepthAbove;
@@ -104,12 +103,12 @@ void activateInvArrows(bool enable) {
 }
 
 void addElementToInventory(const std::string& path, bool /*flag: read, not used*/) {
-    flash::character* clip = levelClip(path);
+    flash::character* clip = findClipOrElementClip(path);
     if (!clip) return;
     if (BaseElement* element = levels::ClipOwner::elementOf(clip))
         if (Inventory* inventory = Inventory::instance()) inventory->onItemAdded(element, true);
     // The handler may have dropped the clip: look it up again.
-    clip = levelClip(path);
+    clip = findClipOrElementClip(path);
     if (!clip) return;
     clip->goto_frame(kFoundFrame);
     clip->set_event_callback(nullptr);

@@ -19,12 +19,7 @@ using script_functions::currentLevel;
 // The first minilevel slot of the current level whose level is named exactly `name`.
 BaseLevel* findMinilevel(const std::string& name) {
     BaseLevel* level = currentLevel();
-    if (!level) return nullptr;
-    for (int slot = 0; slot < BaseLevel::kMaxMinilevels; ++slot) {
-        BaseLevel* minilevel = level->getMinilevel(slot);
-        if (minilevel && minilevel->getName() == name) return minilevel;
-    }
-    return nullptr;
+    return level ? level->minilevelNamed(name) : nullptr;
 }
 
 BaseLevel* getCurrentLevel() { return currentLevel(); }

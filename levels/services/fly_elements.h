@@ -69,7 +69,6 @@ public:
     void continueBlocking() override;
 
     bool animated() const { return m_animated; }
-    bool rotates() const { return m_rotate; }
 
 private:
     // Playback to the current range's end, stopping there instead of starting over.

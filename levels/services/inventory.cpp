@@ -4,6 +4,7 @@
 #include "app/game_layers.h"
 #include "app/mouse_cursor.h"
 #include "core/log_stream.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/runtime/character.h"
 #include "flash/runtime/event_id.h"
 #include "levels/base/base_element.h"
@@ -56,7 +57,7 @@ Inventory::~Inventory() = default;
 void Inventory::initSlots() {
     MainPanel* panel = MainPanel::instance();
     for (const char* const* name = kSlotNames; **name; ++name) {
-        flash::character* clip = panel ? panel->findClip(*name, true) : nullptr;
+        flash::character* clip = panel ? flash::find_descendant(panel->getRoot(), *name) : nullptr;
         if (!clip) {
             Tov::LogLine("WARNING") << "Inventory::initSlots" << ": no clip " << *name << " in the panel";
             continue;

@@ -332,11 +332,6 @@ void LevelManager::deleteLevelByName(const std::string& name) {
     if (BaseLevel* level = findLevel(name, false)) deleteLevel(level);
 }
 
-BaseLevel* LevelManager::preloadLevel(const std::string& name, BaseLevel* parent) {
-    if (BaseLevel* level = findLevel(name, false)) return level;
-    return loadLevel(name, parent);
-}
-
 void LevelManager::debugCompleteLevel() { forceWinCurrentLevel(); }
 
 void LevelManager::forceWinCurrentLevel() {

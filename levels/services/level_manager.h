@@ -93,7 +93,6 @@ public:
     void clearLevels();
     void logLevels() const;
     void deleteLevelByName(const std::string& name);
-    BaseLevel* preloadLevel(const std::string& name, BaseLevel* parent);
     void forceWinCurrentLevel();
     void debugCompleteLevel() override;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/mouse_cursor.h"
+#include "flash/movie/clip_lookup.h"
 #include "levels/services/inventory.h"
 #include "screens/main_panel.h"
 #include "tests/levels/level_fixture.h"
@@ -39,8 +40,8 @@ protected:
         cursor->setConnectedElement(nullptr, true);
         runLua("inventory = test_saved.inventory on_inventory_item_added = test_saved.added");
         for (const char* name : {Inventory::kLeftArrow, Inventory::kRightArrow}) {
-            panel->findClip(name)->m_disabled = false;
-            panel->findClip(name)->set_visible(true);
+            flash::find_descendant(panel->getRoot(), name)->m_disabled = false;
+            flash::find_descendant(panel->getRoot(), name)->set_visible(true);
         }
         inventory->initSlots();
         CupTest::TearDown();

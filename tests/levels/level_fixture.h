@@ -39,6 +39,8 @@ public:
         return BaseLevel::handleEvent(ch, eventCode) || takesEvents;
     }
     bool isComplete() override { return complete; }
+    bool hint() override { return takesHint; }
+    bool skip() override { return takesSkip; }
     bool onMouse(int x, int y, int buttons) override {
         ++mouseCalls;
         return BaseLevel::onMouse(x, y, buttons);
@@ -53,6 +55,8 @@ public:
     const std::thread::id madeOn;
     std::vector<std::pair<flash::character*, int>> events;
     bool takesEvents = false;
+    bool takesHint = false;
+    bool takesSkip = false;
     bool complete = false;
     int mouseCalls = 0;
     int inputCalls = 0;

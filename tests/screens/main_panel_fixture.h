@@ -13,6 +13,7 @@
 #include "app/game_layers.h"
 #include "audio/media_center.h"
 #include "core/string_table.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/sprite_instance.h"
 #include "particles/effect_mgr.h"
@@ -121,10 +122,10 @@ protected:
         panel->setVisible(true);
     }
     static flash::sprite_instance* sprite(const char* name) {
-        return flash::cast_to<flash::sprite_instance>(MainPanel::instance()->findClip(name));
+        return flash::cast_to<flash::sprite_instance>(flash::find_descendant(MainPanel::instance()->getRoot(), name));
     }
     static flash::edit_text_character* dialogText() {
-        return flash::cast_to<flash::edit_text_character>(MainPanel::instance()->findClip("DialogText"));
+        return flash::cast_to<flash::edit_text_character>(flash::find_descendant(MainPanel::instance()->getRoot(), "DialogText"));
     }
     // How many effects of that name the effect manager runs.
     static int effects(const std::string& name) {

@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "core/cvar_catalogue.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "script/script_core.h"
 #include "script/script_timers.h"
@@ -31,7 +32,7 @@ TEST_F(PanelTest, TheMovieIsWiredAndTheFieldsAreReadAtConstruction) {
     EXPECT_NE(panel->objectField(), nullptr);
     EXPECT_FALSE(panel->isVisible());  // the level set-up shows it
     for (const char* name : {"mp_hint_btn", "mp_menu_btn", "mp_task_btn", "mp_skip_btn", "dialog_anim"}) {
-        flash::character* clip = panel->findClip(name);
+        flash::character* clip = flash::find_descendant(panel->getRoot(), name);
         ASSERT_NE(clip, nullptr) << name;
         EXPECT_EQ(clip->get_event_callback(), &MainPanel::buttonCallback) << name;
     }
@@ -84,7 +85,7 @@ TEST_F(PanelTest, ButtonsAskTheLevelOnlyWhenReadyOrInDebugMode) {
         level.hintAnswer = c.answer;
         d_DebugMode->setEnabled(c.debug);
         game->app().setInputLocked(false);
-        MainPanel::buttonCallback(panel->findClip(c.button), 1);
+        MainPanel::buttonCallback(flash::find_descendant(panel->getRoot(), c.button), 1);
         EXPECT_TRUE(game->app().inputLocked());
         EXPECT_EQ(level.hints, c.hints);
         EXPECT_EQ(level.skips, c.skips);
@@ -98,10 +99,10 @@ TEST_F(PanelTest, ButtonsAskTheLevelOnlyWhenReadyOrInDebugMode) {
     // Other events and a roll-over do nothing; no level makes the hint do nothing but take the input.
     level.hints = 0;
     panel->setFlag(MainPanel::kHintReady, true);
-    MainPanel::buttonCallback(panel->findClip("mp_hint_btn"), 4);
+    MainPanel::buttonCallback(flash::find_descendant(panel->getRoot(), "mp_hint_btn"), 4);
     EXPECT_EQ(level.hints, 0);
     control.level = nullptr;
-    MainPanel::buttonCallback(panel->findClip("mp_hint_btn"), 1);
+    MainPanel::buttonCallback(flash::find_descendant(panel->getRoot(), "mp_hint_btn"), 1);
     EXPECT_TRUE(panel->anyFlag(MainPanel::kHintReady));
 }
 
@@ -109,9 +110,9 @@ TEST_F(PanelTest, AClickOnThePanelRestartsTheWrongClickCount) {
     panelAlone();
     game->app().applyOverclickPenalty();
     ASSERT_EQ(game->app().wrongClicks().count(), 1);
-    MainPanel::buttonCallback(panel->findClip("mp_task_btn"), 4);  // a roll-over is no click
+    MainPanel::buttonCallback(flash::find_descendant(panel->getRoot(), "mp_task_btn"), 4);  // a roll-over is no click
     EXPECT_EQ(game->app().wrongClicks().count(), 1);
-    MainPanel::buttonCallback(panel->findClip("mp_task_btn"), 1);
+    MainPanel::buttonCallback(flash::find_descendant(panel->getRoot(), "mp_task_btn"), 1);
     EXPECT_EQ(game->app().wrongClicks().count(), 0);
 }
 
@@ -202,7 +203,7 @@ TEST_F(PanelTest, FlagChangesMoveTheButtonsAndPlayTheHintSound) {
 TEST_F(PanelTest, AUsedHintRechargesFrameByFrameToTheSparkleAndTheSound) {
     panel->reset();
     level.hintAnswer = true;
-    MainPanel::buttonCallback(panel->findClip("mp_hint_btn"), 1);
+    MainPanel::buttonCallback(flash::find_descendant(panel->getRoot(), "mp_hint_btn"), 1);
     ASSERT_FALSE(panel->anyFlag(MainPanel::kHintReady));
     stopSounds();
     clearEffects();
@@ -256,7 +257,7 @@ TEST_F(PanelTest, TheSkipButtonBecomesReadyAtItsFadeOutLabel) {
     EXPECT_EQ(logCount("\tMESSAGE\tSkipMinigameAvailable"), 1);
     panel->update(0.031f);
     EXPECT_EQ(effects("skip_minigame_ready"), 1);
-    MainPanel::buttonCallback(panel->findClip("mp_skip_btn"), 1);
+    MainPanel::buttonCallback(flash::find_descendant(panel->getRoot(), "mp_skip_btn"), 1);
     EXPECT_EQ(level.skips, 1);
     // Hidden: back to its fade-out, not ready.
     panel->setFlag(MainPanel::kSkipShown, false);
@@ -404,7 +405,7 @@ TEST_F(PanelTest, TheScriptClassAndFunctionsFromLua) {
 
 TEST_F(PanelTest, SetElementDepthMovesTheLevelsClipInTheNamedClipsParent) {
     // The element's clip stands beside "TaskText" in the panel's top clip.
-    flash::character* clip = panel->findClip("ObjField", false);
+    flash::character* clip = flash::find_child(panel->getRoot(), "ObjField");
     ASSERT_NE(clip, nullptr);
     level.clips = {{"cup_1", clip}};
     panel->setElementDepth("cup_1", "TaskText", 5000);
@@ -502,14 +503,14 @@ TEST(MainPanelMissingClips, EachMissingClipSwitchesOffOnlyItsOwnFeature) {
 
         panel->showMsg("Hello", 0);
         ScriptTimerManager::instance()->update(0.25f, false);
-        flash::character* anim = panel->findClip("dialog_anim");
+        flash::character* anim = flash::find_descendant(panel->getRoot(), "dialog_anim");
         EXPECT_EQ(anim && anim->get_visible() && anim->get_current_frame() == 0, c.bubble);
-        auto* field = flash::cast_to<flash::edit_text_character>(panel->findClip("DialogText"));
+        auto* field = flash::cast_to<flash::edit_text_character>(flash::find_descendant(panel->getRoot(), "DialogText"));
         EXPECT_EQ(field && field->get_visible() && std::string(field->m_text.c_str()) == "Hello", c.text);
         panel->hideMsg(true);
 
         level.hints = 0;
-        MainPanel::buttonCallback(panel->findClip("mp_hint_btn"), 1);
+        MainPanel::buttonCallback(flash::find_descendant(panel->getRoot(), "mp_hint_btn"), 1);
         EXPECT_EQ(level.hints, c.hint ? 1 : 0);
         EXPECT_EQ(panel->skipReadyFrame(), c.skip ? 20 : -1);
         panel->setFlag(MainPanel::kSkipShown, true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flash/movie/button.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/host_callbacks.h"
 #include "flash/movie/sprite_instance.h"
@@ -161,6 +162,26 @@ TEST(NativeApi, ADottedPathFindsANestedButtonAndNothingForAMissingName) {
     }
     EXPECT_EQ(s.p.top->find_character_by_path(nullptr), nullptr);
     EXPECT_EQ(skip->build_path_name(), bx_string("panel\\btnSkip"));
+}
+
+TEST(NativeApi, ANameIsFoundAmongTheChildrenOnlyOrDeepAndNeverEmptyOrBelowANonSprite) {
+    game_scene s;
+    character* skip = s.p.top->find_character_by_path("panel.btnSkip");
+    ASSERT_NE(skip, nullptr);
+    // The top clip holds "panel"; "btnSkip" lies one level further down.
+    EXPECT_EQ(flash::find_child(s.p.top.get_ptr(), "panel"), s.panel());
+    EXPECT_EQ(flash::find_child(s.p.top.get_ptr(), "btnSkip"), nullptr);
+    EXPECT_EQ(flash::find_descendant(s.p.top.get_ptr(), "btnSkip"), skip);
+    EXPECT_EQ(flash::find_descendant(s.panel(), "box"), s.panel()->get_character_by_name("box"));
+    // The square inside "box" has no name: an empty name must not find it.
+    for (const char* nothing : {"", "btnskip", "missing"}) {
+        EXPECT_EQ(flash::find_descendant(s.p.top.get_ptr(), nothing), nullptr) << nothing;
+        EXPECT_EQ(flash::find_child(s.panel(), nothing), nullptr) << nothing;
+    }
+    EXPECT_EQ(flash::find_descendant(s.p.top.get_ptr(), nullptr), nullptr);
+    EXPECT_EQ(flash::find_descendant(static_cast<character*>(nullptr), "panel"), nullptr);
+    EXPECT_EQ(flash::find_child(static_cast<const flash::root*>(nullptr), "panel"), nullptr);
+    EXPECT_EQ(flash::find_descendant(skip, "btnSkip"), nullptr);  // a button holds no named clips
 }
 
 TEST(NativeApi, AScriptMethodCalledFromNativeCodeWithTwoArgumentsReturnsItsValue) {

@@ -93,6 +93,35 @@ TEST_F(Elements, QueuedAnimationsPlayByTheirRecords) {
     }
 }
 
+// The record each function queues, before any step: the moves toward a target are the target's
+// translation minus the start's, the pixel moves are in twips, and only set_anim takes its deltas
+// anew from the target when it starts.
+TEST_F(Elements, EachFunctionQueuesItsDisplacementFromTheStart) {
+    const struct {
+        const char* call;
+        float dx, dy;
+        bool deltasFromTarget;
+    } cases[] = {
+        {"set_anim('cup', 'target', 1, '')", kTargetX - kCupX, kTargetY - kCupY, true},
+        {"set_anim_ex('cup', 'target', 3, 1, '')", kTargetX - kCupX, kTargetY - kCupY, false},
+        {"set_anim_ex('cup', 'target', 1, 1, '')", kTargetX - kCupX, 0, false},
+        {"set_anim_ex('cup', 'target', 2, 1, '')", 0, kTargetY - kCupY, false},
+        {"set_anim_new('cup', 10, -5, 0, 0, 1, '')", 200, -100, false},
+        {"set_color_anim('cup', 1, 1, 1, 0, 1, '')", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        cup->clearAnimations();
+        ASSERT_EQ(runLua(c.call), 0) << c.call;
+        const ElementAnimation* queued = cup->currentAnimation();
+        ASSERT_NE(queued, nullptr) << c.call;
+        EXPECT_FLOAT_EQ(queued->startMatrix.m_[0][2], kCupX) << c.call;
+        EXPECT_FLOAT_EQ(queued->dx, c.dx) << c.call;
+        EXPECT_FLOAT_EQ(queued->dy, c.dy) << c.call;
+        EXPECT_EQ(queued->deltasFromTarget, c.deltasFromTarget) << c.call;
+    }
+    cup->clearAnimations();
+}
+
 // A time that is not a finite number is 0: the animation ends on the next step and its end script
 // runs, so nothing queued behind it and no win waits for ever.
 TEST_F(Elements, ANonFiniteTimeEndsTheAnimationAtOnce) {

@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/mouse_cursor.h"
 #include "core/cvar_catalogue.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "input/input_event.h"
 #include "levels/kinds/hidden_level.h"
@@ -597,6 +598,14 @@ TEST_F(Hidden, HintTable) {
     // A visible minilevel that gives a hint takes it.
     closeup->setVisible(true);
     EXPECT_FALSE(room->hint());
+    // A minilevel that would take the hint gets it only while it is open.
+    closeup->takesHint = true;
+    closeup->setVisible(false);
+    EXPECT_FALSE(room->hint());
+    closeup->setVisible(true);
+    EXPECT_TRUE(room->hint());
+    closeup->takesHint = false;
+    closeup->setVisible(false);
 }
 
 TEST_F(Hidden, SkipWithAndWithoutTheScriptsHandler) {
@@ -613,6 +622,17 @@ TEST_F(Hidden, SkipWithAndWithoutTheScriptsHandler) {
         EXPECT_EQ(count(LevelGame::instance()->game().log().substr(mark), "\tERROR\tNo ON_SKIP handler in room\n"),
                   c.errors);
     }
+    // A minilevel that would take the skip gets it, before the level's handler, only while open.
+    auto* closeup = static_cast<TestLevel*>(room->getMinilevel(0));
+    ASSERT_NE(closeup, nullptr);
+    runLua("room_ON_SKIP = function() return 0 end");
+    closeup->takesSkip = true;
+    closeup->setVisible(false);
+    EXPECT_FALSE(room->skip());
+    closeup->setVisible(true);
+    EXPECT_TRUE(room->skip());
+    closeup->takesSkip = false;
+    closeup->setVisible(false);
     runLua("room_ON_SKIP = nil");
 }
 
@@ -666,7 +686,7 @@ TEST_F(Hidden, ScriptFunctionsOnTheRoom) {
     // The row of "book": entry position plus "TextPlace"'s translation, in pixels.
     const MainPanel::NotificationElement* row = panel()->findEntry("book");
     ASSERT_NE(row, nullptr);
-    flash::character* place = panel()->findClip("TextPlace");
+    flash::character* place = flash::find_descendant(panel()->getRoot(), "TextPlace");
     const float x = row->x() + place->get_matrix().m_[0][2] * 0.05f;
     const float y = row->y() + place->get_matrix().m_[1][2] * 0.05f;
     EXPECT_EQ(luaString("get_target_pos_main_panel(hidden_test_book).x"), std::to_string(static_cast<int>(x)));
@@ -680,7 +700,7 @@ TEST_F(Hidden, ScriptFunctionsOnTheRoom) {
     flash::character* book = at("book");
     const flash::matrix before = book->get_world_matrix();
     runLua("set_parent_to_main_panel(hidden_test_book, 'TextPlace')");
-    flash::character* panelMovie = flash::as_character(panel()->findClip("TextPlace")->get_root_movie());
+    flash::character* panelMovie = flash::as_character(flash::find_descendant(panel()->getRoot(), "TextPlace")->get_root_movie());
     EXPECT_EQ(book->get_parent(), panelMovie);
     EXPECT_EQ(room->findCharacter("book", false), nullptr);
     EXPECT_FLOAT_EQ(book->get_world_matrix().m_[0][2], before.m_[0][2]);

@@ -19,7 +19,7 @@
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
 #include "levels/kinds/hidden_level.h"
-#include "levels/services/hidden_services.h"
+#include "levels/services/fly_elements.h"
 #include "levels/services/level_manager.h"
 #include "particles/effect_mgr.h"
 #include "particles/particle_effect.h"
@@ -290,7 +290,7 @@ TEST_F(Room, EverythingFoundRunsTheWinAndTheManagerMovesOn) {
     d_DebugMode->value.b = false;
     // The bird stays and plays where it stands: the scene waits for that flight.
     EXPECT_EQ(room->foundCount(), 6);
-    EXPECT_GT(levels::flightsQueued(), 0);
+    EXPECT_GT(FlyElementsManager::instance()->count(), 0u);
     EXPECT_FALSE(room->isComplete());
     // The manager ends the scene (the pointer is only compared: the room is gone then).
     int frames = 0;

@@ -88,6 +88,11 @@ TEST_F(Letters, POOLBecomesLOOPByOneSwapOnEitherPath) {
         EXPECT_EQ(sounds, (std::vector<std::string>{"page_select", "page_slide"}));
         auto* letterL = static_cast<LetterElement*>(level->letterAt(0));
         EXPECT_TRUE(letterL->upper()) << "the pressed letter takes the upper path";
+        // Both flying letters pass over the letters that stay.
+        for (const char* staying : {"O_letter_1", "O_letter_2"}) {
+            EXPECT_GT(p->get_depth(), clip(level, staying)->get_depth()) << staying;
+            EXPECT_GT(l->get_depth(), clip(level, staying)->get_depth()) << staying;
+        }
         level->update(kDt);
         if (!c.straight) {
             EXPECT_FLOAT_EQ(ty(l), kRowY - 300) << "up";

@@ -60,6 +60,12 @@ TEST_F(Rotator, AHalfTurnNeedsTwoPressesAQuarterTurnThreeAndPressesWhileTurningD
         while (part->angle() != 0.0f && presses < 6) {
             ASSERT_TRUE(press(part->getCharacter()));
             ++presses;
+            // A turning piece grows over its neighbours: it is drawn above every other piece.
+            for (int other = 0; other < 4; ++other) {
+                if (other != i)
+                    EXPECT_GT(part->getCharacter()->get_depth(),
+                              level->piece(other)->getCharacter()->get_depth());
+            }
             const float target = part->targetAngle();
             level->update(0.02f);
             ASSERT_TRUE(press(part->getCharacter())) << "a press during the turn";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cvar_catalogue.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/edit_text_character.h"
 #include "script/script_binding.h"
 #include "tests/levels/inventory_fixture.h"
@@ -30,8 +31,8 @@ protected:
 };
 
 TEST_F(InventoryFunctionsTest, ButtonsAndArrowsOfThePanel) {
-    flash::character* left = panel->findClip("btn_left");
-    flash::character* right = panel->findClip("btn_right");
+    flash::character* left = flash::find_descendant(panel->getRoot(), "btn_left");
+    flash::character* right = flash::find_descendant(panel->getRoot(), "btn_right");
     ASSERT_EQ(runLua("inv_btn_enable('btn_left', false)"), 0);
     EXPECT_TRUE(left->m_disabled);
     EXPECT_FALSE(right->m_disabled);
@@ -40,7 +41,7 @@ TEST_F(InventoryFunctionsTest, ButtonsAndArrowsOfThePanel) {
     runLua("activate_inv_arrows(false)");
     EXPECT_FALSE(left->get_visible());
     EXPECT_FALSE(right->get_visible());
-    EXPECT_TRUE(panel->findClip("mainpanel")->get_visible());
+    EXPECT_TRUE(flash::find_descendant(panel->getRoot(), "mainpanel")->get_visible());
     runLua("activate_inv_arrows(true)");
     EXPECT_TRUE(left->get_visible());
     EXPECT_TRUE(right->get_visible());
@@ -50,7 +51,7 @@ TEST_F(InventoryFunctionsTest, TheFirstCellIsThePanelFlagsLocalPlaceInPixels) {
     // The demo's "Inv_flag" is placed at (840, 658) on the panel's root.
     EXPECT_EQ(luaString("getInventoryFirstCellPos().x .. ',' .. getInventoryFirstCellPos().y"), "840,658");
     // Only its own translation counts, in twentieths of a pixel.
-    flash::character* flag = panel->findClip("Inv_flag");
+    flash::character* flag = flash::find_descendant(panel->getRoot(), "Inv_flag");
     const flash::matrix saved = flag->get_matrix();
     flash::matrix moved = saved;
     moved.m_[0][2] = 30;  // 1.5 pixels
@@ -195,8 +196,8 @@ protected:
 };
 
 TEST_F(DemoModuleTest, TheRowScrollsCountsAndForgets) {
-    flash::character* left = panel->findClip("btn_left");
-    flash::character* right = panel->findClip("btn_right");
+    flash::character* left = flash::find_descendant(panel->getRoot(), "btn_left");
+    flash::character* right = flash::find_descendant(panel->getRoot(), "btn_right");
     const char* names[] = {"key", "vase_1", "book", "candle", "clock"};
     std::vector<BaseElement*> items;
     for (const char* name : names) items.push_back(element(name));
@@ -234,7 +235,7 @@ TEST_F(DemoModuleTest, TheRowScrollsCountsAndForgets) {
     // Carried and pressed on the row, the item goes back to the level.
     flash::character* parent = keyClip->get_parent();
     cursor->setConnectedElement(items[0], true);
-    Inventory::clipCallback(panel->findClip("Inv_flag"), 1);
+    Inventory::clipCallback(flash::find_descendant(panel->getRoot(), "Inv_flag"), 1);
     EXPECT_EQ(cursor->connectedElement(), nullptr);
     EXPECT_EQ(keyClip->get_parent(), parent);
     // Deleted, it leaves the row and the arrows go.

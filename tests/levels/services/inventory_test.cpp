@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "app/application.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_root.h"
 #include "tests/levels/inventory_fixture.h"
 
@@ -21,7 +22,7 @@ protected:
         inventory->initSlots();
     }
     void press(const char* clipName, int event = kPress) {
-        flash::character* ch = panel->findClip(clipName);
+        flash::character* ch = flash::find_descendant(panel->getRoot(), clipName);
         ASSERT_NE(ch, nullptr) << clipName;
         Inventory::clipCallback(ch, event);
     }
@@ -35,21 +36,21 @@ protected:
 
 TEST_F(InventoryTest, ThePanelsFourClipsAreWiredAndAMissingOneIsSkipped) {
     for (const char* name : {"btn_right", "btn_left", "mainpanel", "Inv_flag"}) {
-        flash::character* ch = panel->findClip(name);
+        flash::character* ch = flash::find_descendant(panel->getRoot(), name);
         ASSERT_NE(ch, nullptr) << name;
         EXPECT_EQ(ch->get_event_callback(), &Inventory::clipCallback) << name;
     }
     EXPECT_TRUE(inventory->isArmed());
     // Without "btn_left" the other three are wired again and the missing one is named.
-    flash::character* left = panel->findClip("btn_left");
+    flash::character* left = flash::find_descendant(panel->getRoot(), "btn_left");
     left->set_name("btn_left_gone");
-    for (const char* name : {"btn_right", "mainpanel", "Inv_flag"}) panel->findClip(name)->set_event_callback(nullptr);
+    for (const char* name : {"btn_right", "mainpanel", "Inv_flag"}) flash::find_descendant(panel->getRoot(), name)->set_event_callback(nullptr);
     left->set_event_callback(nullptr);
     inventory->initSlots();
     left->set_name("btn_left");
     EXPECT_EQ(left->get_event_callback(), nullptr);
     for (const char* name : {"btn_right", "mainpanel", "Inv_flag"})
-        EXPECT_EQ(panel->findClip(name)->get_event_callback(), &Inventory::clipCallback) << name;
+        EXPECT_EQ(flash::find_descendant(panel->getRoot(), name)->get_event_callback(), &Inventory::clipCallback) << name;
     EXPECT_EQ(count(logSince(), "\tWARNING\tInventory::initSlots: no clip btn_left in the panel"), 1u) << logSince();
     inventory->initSlots();
 }

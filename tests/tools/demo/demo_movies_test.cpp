@@ -12,6 +12,7 @@
 #include "flash/base/bx_file.h"
 #include "flash/base/log.h"
 #include "flash/movie/button.h"
+#include "flash/movie/clip_lookup.h"
 #include "flash/movie/movie_library.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
@@ -237,18 +238,18 @@ TEST(DemoMovies, EveryWiredClipOfTheScreensTakesAClickAtItsCentre) {
             flash::sprite_instance* top = sprite(root->get_root_movie());
             root->advance(0.0f);
             top->goto_frame(p.firstFrame);
-            for (const auto& [name, frame] : p.gotos) sprite(inputscript::findNamed(top, name))->goto_frame(frame);
+            for (const auto& [name, frame] : p.gotos) sprite(flash::find_descendant(top, name.c_str()))->goto_frame(frame);
             top->set_play_state(1, true);
             // The game wires every name it knows: each of them may take the click, only this one should.
             std::vector<flash::character*> wired;
             for (const demo::Placed& other : demo::placedClips(m)) {
                 if (!other.wired || other.firstFrame != p.firstFrame || other.gotos != p.gotos) continue;
-                if (flash::character* ch = inputscript::findNamed(top, other.name)) {
+                if (flash::character* ch = flash::find_descendant(top, other.name.c_str())) {
                     ch->m_event_callback = count_event;
                     wired.push_back(ch);
                 }
             }
-            flash::character* target = inputscript::findNamed(top, p.name);
+            flash::character* target = flash::find_descendant(top, p.name.c_str());
             ASSERT_NE(target, nullptr);
             ASSERT_TRUE(centres.count(p.path));
             const auto [x, y] = centres.at(p.path);
