@@ -12,6 +12,8 @@ namespace flash {
 class swf_stream;
 struct swf_cxform;
 struct swf_matrix;
+struct swf_rect;
+struct swf_rgba;
 
 constexpr float twips_per_pixel = 20.0f;
 constexpr float pixels_per_twip = 1.0f / twips_per_pixel;
@@ -36,7 +38,8 @@ struct rect {
     float m_y_min = 0.0f;
     float m_y_max = 0.0f;
 
-    // RECT: NBits UB[5], then xmin, xmax, ymin, ymax as SB[NBits].
+    // From a RECT record; read reads one first.
+    void set(const swf_rect& record);
     void read(swf_stream* in);
     void print() const;
     bool point_test(float x, float y) const;
@@ -95,6 +98,7 @@ struct rgba {
     void read(swf_stream* in, int tag_type);
     void read_rgb(swf_stream* in);
     void read_rgba(swf_stream* in);
+    void set(const swf_rgba& record);
     // The packed 0xRRGGBB of scripts, truncated to an integer; alpha 255.
     void set(double packed);
     void set_lerp(const rgba& a, const rgba& b, float t);

@@ -7,20 +7,23 @@ namespace flash {
 
 namespace {
 
-constexpr int rect_bits_field = 5;
 constexpr double matrix_fixed_scale = 65536.0;
 constexpr double cxform_rgb_scale = 255.0;
 constexpr double cxform_rgba_scale = 256.0;
 
 }  // namespace
 
+void rect::set(const swf_rect& record) {
+    m_x_min = static_cast<float>(record.x_min);
+    m_x_max = static_cast<float>(record.x_max);
+    m_y_min = static_cast<float>(record.y_min);
+    m_y_max = static_cast<float>(record.y_max);
+}
+
 void rect::read(swf_stream* in) {
-    in->align();
-    const int bits = static_cast<int>(in->read_uint(rect_bits_field));
-    m_x_min = static_cast<float>(in->read_sint(bits));
-    m_x_max = static_cast<float>(in->read_sint(bits));
-    m_y_min = static_cast<float>(in->read_sint(bits));
-    m_y_max = static_cast<float>(in->read_sint(bits));
+    swf_rect record;
+    read_rect(in, &record);
+    set(record);
 }
 
 void matrix::set(const swf_matrix& record) {
@@ -76,15 +79,22 @@ void rgba::read(swf_stream* in, int tag_type) {
 }
 
 void rgba::read_rgb(swf_stream* in) {
-    m_r = in->read_u8();
-    m_g = in->read_u8();
-    m_b = in->read_u8();
-    m_a = 255;
+    swf_rgba record;
+    flash::read_rgb(in, &record);
+    set(record);
 }
 
 void rgba::read_rgba(swf_stream* in) {
-    read_rgb(in);
-    m_a = in->read_u8();
+    swf_rgba record;
+    flash::read_rgba(in, &record);
+    set(record);
+}
+
+void rgba::set(const swf_rgba& record) {
+    m_r = record.r;
+    m_g = record.g;
+    m_b = record.b;
+    m_a = record.a;
 }
 
 }  // namespace flash

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int matrix_bits_field = 5;
 constexpr int cxform_bits_field = 4;
+constexpr int rect_bits_field = 5;
 
 }  // namespace
 
@@ -46,6 +47,27 @@ void read_cxform(swf_stream* in, bool with_alpha, swf_cxform* out) {
     if (out->has_add) {
         for (int k = 0; k < out->channels; ++k) out->add[k] = in->read_sint(bits);
     }
+}
+
+void read_rect(swf_stream* in, swf_rect* out) {
+    in->align();
+    const int bits = static_cast<int>(in->read_uint(rect_bits_field));
+    out->x_min = in->read_sint(bits);
+    out->x_max = in->read_sint(bits);
+    out->y_min = in->read_sint(bits);
+    out->y_max = in->read_sint(bits);
+}
+
+void read_rgb(swf_stream* in, swf_rgba* out) {
+    out->r = in->read_u8();
+    out->g = in->read_u8();
+    out->b = in->read_u8();
+    out->a = 255;
+}
+
+void read_rgba(swf_stream* in, swf_rgba* out) {
+    read_rgb(in, out);
+    out->a = in->read_u8();
 }
 
 }  // namespace flash

@@ -106,4 +106,30 @@ TEST(GeometryRecords, CutRecordsReadZerosAndOverrun) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(c.add[k], 0) << k;
 }
 
+TEST(GeometryRecords, RectTermsSignedInTheirWidth) {
+    // 6-bit terms: 00110, x 000101 (5) 111011 (-5), y 100000 (-32) 011111 (31), then padding.
+    stream_over s({0x30, 0xBD, 0xC0, 0xF8, 0x77});
+    flash::swf_rect r;
+    flash::read_rect(&s.in, &r);
+    EXPECT_EQ(r.x_min, 5);
+    EXPECT_EQ(r.x_max, -5);
+    EXPECT_EQ(r.y_min, -32);
+    EXPECT_EQ(r.y_max, 31);
+    EXPECT_EQ(s.in.read_u8(), 0x77);
+}
+
+TEST(GeometryRecords, ColoursWithAndWithoutAlpha) {
+    stream_over s({1, 2, 3, 4, 5, 6, 7});
+    flash::swf_rgba rgb;
+    flash::swf_rgba rgba;
+    flash::read_rgb(&s.in, &rgb);
+    flash::read_rgba(&s.in, &rgba);
+    EXPECT_EQ(rgb.r, 1);
+    EXPECT_EQ(rgb.b, 3);
+    EXPECT_EQ(rgb.a, 255);
+    EXPECT_EQ(rgba.r, 4);
+    EXPECT_EQ(rgba.a, 7);
+    EXPECT_FALSE(s.in.has_overrun());
+}
+
 }  // namespace
