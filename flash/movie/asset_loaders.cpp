@@ -93,10 +93,9 @@ void sound_stream_block_loader(swf_stream* in, int, movie_definition_sub* m) {
     if (m->get_stream_sound_id() < 0) return;
     if (m->get_stream_start_frame() == -1) m->set_stream_start_frame(m->get_loading_frame());
     sound_handler* handler = get_streaming_sound_handler();
-    if (!handler) return;
     swf_sound_stream_block block;
-    read_sound_stream_block(in, m->get_stream_sound_format(), &block);
-    if (!block.data.empty()) {
+    read_sound_stream_block(in, m->get_stream_sound_format(), handler != nullptr, &block);
+    if (handler && !block.data.empty()) {
         handler->append_sound(m->get_stream_sound_id(), block.data.data(), static_cast<int>(block.data.size()));
     }
 }

@@ -9,6 +9,7 @@
 #include "flash/movie/adpcm.h"
 #include "flash/movie/movie_definition.h"
 #include "flash/swf/asset_records.h"
+#include "flash/swf/control_records.h"
 #include "flash/swf/swf_stream.h"
 
 namespace flash {
@@ -144,16 +145,16 @@ void define_sound_loader(swf_stream* in, int, movie_definition_sub* m) {
 }
 
 void start_sound_loader(swf_stream* in, int, movie_definition_sub* m) {
-    swf_start_sound record;
-    read_start_sound(in, &record);
-    const int id = record.sound_id;
+    const int id = read_character_id(in);
     sound_sample* sample = m->get_sound_sample(id);
     if (!sample) {
         if (get_installed_sound_handler()) log_error("start_sound_loader: sound_id %d is not defined\n", id);
         return;
     }
+    sound_info info;
+    read_sound_info(in, &info);
     start_sound_tag* tag = new start_sound_tag;
-    tag->set(record.info, static_cast<uint16_t>(sample->get_sound_handler_id()));
+    tag->set(info, static_cast<uint16_t>(sample->get_sound_handler_id()));
     if (get_verbose_parse()) {
         log_msg("start_sound tag: id=%d, stop = %d, loop ct = %d\n", id, tag->m_stop_playback ? 1 : 0,
                 tag->m_loop_count);

@@ -7,6 +7,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_definition.h"
 #include "flash/movie/tag_loaders.h"
+#include "flash/swf/control_records.h"
 #include "flash/swf/text_records.h"
 
 namespace flash {
@@ -89,16 +90,20 @@ void define_edit_text_loader(swf_stream* in, int, movie_definition_sub* m) {
 }
 
 void csm_text_settings_loader(swf_stream* in, int, movie_definition_sub* m) {
+    const int id = read_character_id(in);
+    character_def* def = m->get_character_def(id);
+    csm_text_settings* settings = nullptr;
+    if (def && def->is(character_def::TEXT_CHARACTER_DEF)) {
+        settings = &static_cast<text_character_def*>(def)->m_csm;
+    } else if (def && def->is(character_def::EDIT_TEXT_CHARACTER_DEF)) {
+        settings = &static_cast<edit_text_character_def*>(def)->m_csm;
+    } else {
+        log_error("define_font_alignzones: can't find font w/ id %d\n", id);
+        return;
+    }
     swf_csm_text_settings record;
     read_csm_text_settings(in, &record);
-    character_def* def = m->get_character_def(record.character_id);
-    if (def && def->is(character_def::TEXT_CHARACTER_DEF)) {
-        static_cast<text_character_def*>(def)->m_csm.set(record);
-    } else if (def && def->is(character_def::EDIT_TEXT_CHARACTER_DEF)) {
-        static_cast<edit_text_character_def*>(def)->m_csm.set(record);
-    } else {
-        log_error("define_font_alignzones: can't find font w/ id %d\n", record.character_id);
-    }
+    settings->set(record);
 }
 
 }  // namespace flash

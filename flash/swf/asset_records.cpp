@@ -45,12 +45,13 @@ void read_sound_stream_head(swf_stream* in, swf_sound_stream_head* out) {
     if (out->format == swf_sound_format_mp3) out->latency_seek = in->read_u16();
 }
 
-void read_sound_stream_block(swf_stream* in, int format, swf_sound_stream_block* out) {
+void read_sound_stream_block(swf_stream* in, int format, bool keep_data, swf_sound_stream_block* out) {
     *out = swf_sound_stream_block();
     if (format == swf_sound_format_mp3) {
         out->sample_count = in->read_u16();
         out->seek = in->read_u16();
     }
+    if (!keep_data) return;
     const int size = in->get_tag_end_position() - in->get_position();
     if (size <= 0 || in->has_overrun()) return;
     // The tag's length bounds the block: it is never larger than the movie's bytes.
@@ -67,12 +68,6 @@ void read_define_sound_head(swf_stream* in, swf_define_sound_head* out) {
     out->sixteen_bits = in->read_bool();
     out->stereo = in->read_bool();
     out->sample_count = in->read_u32();
-}
-
-void read_start_sound(swf_stream* in, swf_start_sound* out) {
-    *out = swf_start_sound();
-    out->sound_id = in->read_u16();
-    read_sound_info(in, &out->info);
 }
 
 }  // namespace flash

@@ -1,12 +1,12 @@
 #pragma once
 // The asset tags as records: ExportAssets (56), ImportAssets (57), the stream-sound heads
 // SoundStreamHead (18) and SoundStreamHead2 (45) with the blocks that follow them (19), and
-// DefineSound's settings (14) and StartSound's sound id (15) before their data.
+// DefineSound's settings (14) before its data. (StartSound is its sound id, read_character_id,
+// then a SOUNDINFO, read_sound_info.)
 #include <cstdint>
 #include <vector>
 
 #include "flash/base/bx_string.h"
-#include "flash/swf/sound_info.h"
 
 namespace flash {
 
@@ -57,8 +57,9 @@ struct swf_sound_stream_block {
     std::vector<uint8_t> data;
 };
 
-// Reads tag 19 of a stream whose head gave format.
-void read_sound_stream_block(swf_stream* in, int format, swf_sound_stream_block* out);
+// Reads tag 19 of a stream whose head gave format; without keep_data (no one to hand the data
+// to) it stops after the MP3 fields.
+void read_sound_stream_block(swf_stream* in, int format, bool keep_data, swf_sound_stream_block* out);
 
 // DefineSound's settings, before its data (which the sound side reads or decodes).
 struct swf_define_sound_head {
@@ -71,12 +72,5 @@ struct swf_define_sound_head {
 };
 
 void read_define_sound_head(swf_stream* in, swf_define_sound_head* out);
-
-struct swf_start_sound {
-    uint16_t sound_id = 0;
-    sound_info info;
-};
-
-void read_start_sound(swf_stream* in, swf_start_sound* out);
 
 }  // namespace flash

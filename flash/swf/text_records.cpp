@@ -112,7 +112,6 @@ void read_define_edit_text(swf_stream* in, swf_define_edit_text* out) {
 
 void read_csm_text_settings(swf_stream* in, swf_csm_text_settings* out) {
     *out = swf_csm_text_settings();
-    out->character_id = in->read_u16();
     out->use_flashtype = in->read_uint(flashtype_bits) != 0;
     out->grid_fit = static_cast<uint8_t>(in->read_uint(grid_fit_bits));
     in->read_uint(csm_reserved_bits);

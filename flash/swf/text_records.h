@@ -75,7 +75,6 @@ struct swf_define_edit_text {
 void read_define_edit_text(swf_stream* in, swf_define_edit_text* out);
 
 struct swf_csm_text_settings {
-    uint16_t character_id = 0;
     bool use_flashtype = false;
     uint8_t grid_fit = 0;
     // The file's 32 bits taken as 16.16 fixed point.
@@ -83,7 +82,8 @@ struct swf_csm_text_settings {
     float sharpness = 0.0f;
 };
 
-// Reads tag 74 whole.
+// The rest of tag 74 after the character id (read_character_id), which the caller reads first:
+// settings for no text are not read.
 void read_csm_text_settings(swf_stream* in, swf_csm_text_settings* out);
 
 }  // namespace flash

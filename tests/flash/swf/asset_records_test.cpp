@@ -1,6 +1,6 @@
 // The asset records from hand-made and test-writer bytes: exported and imported symbols up to a
-// cut one, the stream-sound heads and blocks with and without their MP3 fields, DefineSound's
-// settings and StartSound's sound id with its sound info.
+// cut one, the stream-sound heads and blocks with and without their MP3 fields (and a block whose
+// data nobody takes), and DefineSound's settings.
 #include "flash/swf/asset_records.h"
 
 #include <gtest/gtest.h>
@@ -84,21 +84,29 @@ TEST(AssetRecords, StreamBlocksKeepTheRestOfTheirTag) {
     {
         stream_over s(u16(576) + u16(0xFFF0) + bytes{1, 2, 3});
         flash::swf_sound_stream_block b;
-        flash::read_sound_stream_block(&s.in, flash::swf_sound_format_mp3, &b);
+        flash::read_sound_stream_block(&s.in, flash::swf_sound_format_mp3, true, &b);
         EXPECT_EQ(b.sample_count, 576);
         EXPECT_EQ(b.seek, 0xFFF0);
         EXPECT_EQ(b.data, (bytes{1, 2, 3}));
     }
     {
+        stream_over s(u16(576) + u16(0xFFF0) + bytes{marker, 2, 3});
+        flash::swf_sound_stream_block b;
+        flash::read_sound_stream_block(&s.in, flash::swf_sound_format_mp3, false, &b);
+        EXPECT_EQ(b.seek, 0xFFF0);
+        EXPECT_TRUE(b.data.empty());
+        EXPECT_EQ(s.in.read_u8(), marker);
+    }
+    {
         stream_over s(bytes{9, 8, 7, 6});
         flash::swf_sound_stream_block b;
-        flash::read_sound_stream_block(&s.in, swf::sound_adpcm, &b);
+        flash::read_sound_stream_block(&s.in, swf::sound_adpcm, true, &b);
         EXPECT_EQ(b.data, (bytes{9, 8, 7, 6}));
     }
     // An MP3 block cut inside its head has no data.
     stream_over s(bytes{1, 2, 3});
     flash::swf_sound_stream_block b;
-    flash::read_sound_stream_block(&s.in, flash::swf_sound_format_mp3, &b);
+    flash::read_sound_stream_block(&s.in, flash::swf_sound_format_mp3, true, &b);
     EXPECT_TRUE(b.data.empty());
     EXPECT_TRUE(s.in.has_overrun());
 }
@@ -120,22 +128,6 @@ TEST(AssetRecords, DefineSoundSettingsBeforeTheData) {
     EXPECT_FALSE(h.sixteen_bits);
     EXPECT_TRUE(h.stereo);
     EXPECT_EQ(h.sample_count, 0x01020304u);
-    EXPECT_EQ(s.in.read_u8(), marker);
-}
-
-TEST(AssetRecords, StartSoundIdAndItsSoundInfo) {
-    swf::BitWriter w;
-    w.u16(5);
-    swf::SoundInfo info;
-    info.loops = 3;
-    swf::write_sound_info(w, info);
-    w.u8(marker);
-    stream_over s(w.take());
-    flash::swf_start_sound r;
-    flash::read_start_sound(&s.in, &r);
-    EXPECT_EQ(r.sound_id, 5);
-    EXPECT_TRUE(r.info.m_has_loops);
-    EXPECT_EQ(r.info.m_loop_count, 3);
     EXPECT_EQ(s.in.read_u8(), marker);
 }
 

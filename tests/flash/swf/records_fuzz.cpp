@@ -44,7 +44,7 @@ constexpr record_kind kinds[] = {
     {flash::TAG_CSM_TEXT_SETTINGS, 8}, {flash::TAG_EXPORT_ASSETS, 8}, {flash::TAG_IMPORT_ASSETS, 8},
     {flash::TAG_SOUND_STREAM_HEAD, 8}, {flash::TAG_SOUND_STREAM_BLOCK, 8},
     {flash::TAG_SOUND_STREAM_BLOCK, 8, flash::swf_sound_format_mp3}, {flash::TAG_DEFINE_SOUND, 8},
-    {flash::TAG_START_SOUND, 8}, {flash::TAG_SYMBOL_CLASS, 9}, {flash::TAG_DEFINE_SCENE_AND_FRAME_LABEL_DATA, 9},
+    {flash::TAG_SYMBOL_CLASS, 9}, {flash::TAG_DEFINE_SCENE_AND_FRAME_LABEL_DATA, 9},
     {flash::TAG_ENABLE_DEBUGGER2, 8}, {flash::TAG_DO_ABC, 9}, {flash::TAG_DEFINE_SPRITE, 8},
     {flash::TAG_FRAME_LABEL, 8}, {flash::TAG_METADATA, 8}, {flash::TAG_SET_BACKGROUND_COLOR, 8},
     {flash::TAG_DEFINE_BITS_JPEG3, 8}, {flash::TAG_DEFINE_BITS_LOSSLESS2, 8}, {flash::TAG_PROTECT, 8},
@@ -93,19 +93,13 @@ bool fuzz_asset_record(const record_kind& kind, flash::swf_stream* in, size_t bo
     }
     case flash::TAG_SOUND_STREAM_BLOCK: {
         flash::swf_sound_stream_block b;
-        flash::read_sound_stream_block(in, kind.sound_format, &b);
+        flash::read_sound_stream_block(in, kind.sound_format, true, &b);
         require(b.data.size() <= bound);
         break;
     }
     case flash::TAG_DEFINE_SOUND: {
         flash::swf_define_sound_head h;
         flash::read_define_sound_head(in, &h);
-        break;
-    }
-    case flash::TAG_START_SOUND: {
-        flash::swf_start_sound r;
-        flash::read_start_sound(in, &r);
-        require(static_cast<size_t>(r.info.m_envelopes.size()) <= bound);
         break;
     }
     case flash::TAG_SYMBOL_CLASS: {
@@ -346,7 +340,7 @@ std::vector<bytes> asset_seeds() {
     field.layout = swf::TextLayout{swf::align_center, 1, 2, 3, 4};
     field.variable_name = "v";
     field.initial_text = "hello";
-    const bytes csm = {4, 0, 0x48, 0, 0, 1, 0, 0, 0, 2, 0, 0};
+    const bytes csm = {0x48, 0, 0, 1, 0, 0, 0, 2, 0, 0};
     swf::TagWriter exports(8);
     exports.export_assets({{1, "door"}, {2, "key"}});
     swf::TagWriter imports(8);
@@ -360,12 +354,6 @@ std::vector<bytes> asset_seeds() {
     swf::Sound sound;
     sound.sample_count = 2;
     sound.data = {1, 2, 3, 4};
-    swf::BitWriter start;
-    start.u16(5);
-    swf::SoundInfo info;
-    info.loops = 2;
-    info.envelope = std::vector<swf::EnvelopePoint>{{}, {10, 1, 2}};
-    swf::write_sound_info(start, info);
     const bytes scenes = bytes{1, 0} + with_terminator("A") + bytes{2, 0xAC, 0x02} + with_terminator("go") +
                          bytes{0} + with_terminator("end");
     const bytes lossless =
@@ -381,7 +369,6 @@ std::vector<bytes> asset_seeds() {
         input(kind_of(flash::TAG_SOUND_STREAM_BLOCK), {1, 2, 3, 4, 5}),
         input(kind_of(flash::TAG_SOUND_STREAM_BLOCK, flash::swf_sound_format_mp3), {0x80, 4, 0, 0, 1, 2, 3}),
         input(kind_of(flash::TAG_DEFINE_SOUND), swf::define_sound_body(6, sound)),
-        input(kind_of(flash::TAG_START_SOUND), start.take()),
         input(kind_of(flash::TAG_SYMBOL_CLASS), only_tag_body(classes)),
         input(kind_of(flash::TAG_DEFINE_SCENE_AND_FRAME_LABEL_DATA), scenes),
         input(kind_of(flash::TAG_ENABLE_DEBUGGER2), bytes{0, 0} + with_terminator("digest")),

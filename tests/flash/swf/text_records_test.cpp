@@ -1,7 +1,7 @@
 // The text records from hand-made and test-writer bytes: a static text's first style (RGB in
 // DefineText, RGBA in DefineText2) with the later records stepped over to their end byte, the
-// verbose lines in reading order, every optional field of DefineEditText, CSMTextSettings, and
-// bodies cut short.
+// verbose lines in reading order, every optional field of DefineEditText, CSMTextSettings after
+// its id, and bodies cut short.
 #include "flash/swf/text_records.h"
 
 #include <gtest/gtest.h>
@@ -136,10 +136,9 @@ TEST(TextRecords, BareEditTextAndOneCutInItsFlags) {
 
 TEST(TextRecords, TextSettingsValues) {
     // Flash type 01, grid fit 010, reserved 000, then 16.16 thickness 1.5 and sharpness -2.
-    stream_over s(u16(4) + bytes{0x50} + u32(0x18000) + u32(static_cast<uint32_t>(-0x20000)) + bytes{0, marker});
+    stream_over s(bytes{0x50} + u32(0x18000) + u32(static_cast<uint32_t>(-0x20000)) + bytes{0, marker});
     flash::swf_csm_text_settings c;
     flash::read_csm_text_settings(&s.in, &c);
-    EXPECT_EQ(c.character_id, 4);
     EXPECT_TRUE(c.use_flashtype);
     EXPECT_EQ(c.grid_fit, 2);
     EXPECT_FLOAT_EQ(c.thickness, 1.5f);
