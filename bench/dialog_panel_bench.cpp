@@ -9,8 +9,8 @@
 
 #include "bench/counting_render_handler.h"
 #include "flash/render/bitmap_info.h"
-#include "levels/base_level.h"
-#include "levels/level_manager.h"
+#include "levels/base/base_level.h"
+#include "levels/services/level_manager.h"
 #include "screens/dialog_panel.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/game_run.h"

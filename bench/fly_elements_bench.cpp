@@ -9,8 +9,8 @@
 
 #include "app/mouse_cursor.h"
 #include "core/attr_xml.h"
-#include "levels/base_level.h"
-#include "levels/fly_elements.h"
+#include "levels/base/base_level.h"
+#include "levels/services/fly_elements.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 

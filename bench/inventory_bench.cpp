@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/mouse_cursor.h"
-#include "levels/base_element.h"
-#include "levels/inventory.h"
+#include "levels/base/base_element.h"
+#include "levels/services/inventory.h"
 #include "screens/main_panel.h"
 #include "script/script_core.h"
 #include "tests/support/game_fixture.h"

@@ -12,7 +12,7 @@
 #include "app/application.h"
 #include "app/game_layers.h"
 #include "core/cvar_catalogue.h"
-#include "levels/level_manager.h"
+#include "levels/services/level_manager.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/game_run.h"
 #include "tests/support/temp_dir.h"

@@ -14,9 +14,9 @@
 #include "flash/movie/player.h"
 #include "flash/movie/sprite_instance.h"
 #include "flash/render/render_handler.h"
-#include "levels/base_element.h"
-#include "levels/base_level.h"
-#include "levels/level_factory.h"
+#include "levels/base/base_element.h"
+#include "levels/base/base_level.h"
+#include "levels/base/level_factory.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,9 +10,9 @@
 
 #include "app/game_layers.h"
 #include "core/attr_xml.h"
-#include "levels/base_element.h"
-#include "levels/base_level.h"
-#include "levels/level_factory.h"
+#include "levels/base/base_element.h"
+#include "levels/base/base_level.h"
+#include "levels/base/level_factory.h"
 #include "script/script_core.h"
 #include "tests/support/demo_game.h"
 

@@ -38,7 +38,8 @@ struct rect {
     float m_y_min = 0.0f;
     float m_y_max = 0.0f;
 
-    // From a RECT record; read reads one first.
+    // From a RECT record (NBits UB[5], then xmin, xmax, ymin, ymax as SB[NBits]); read reads one
+    // first.
     void set(const swf_rect& record);
     void read(swf_stream* in);
     void print() const;
@@ -94,19 +95,16 @@ struct rgba {
     rgba() = default;
     rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : m_r(r), m_g(g), m_b(b), m_a(a) {}
 
+    void set(const swf_rgba& record);
     // RGB up to the second shape tag's code, RGBA after it.
     void read(swf_stream* in, int tag_type);
     void read_rgb(swf_stream* in);
     void read_rgba(swf_stream* in);
-    void set(const swf_rgba& record);
     // The packed 0xRRGGBB of scripts, truncated to an integer; alpha 255.
     void set(double packed);
     void set_lerp(const rgba& a, const rgba& b, float t);
     bool operator==(const rgba& o) const { return m_r == o.m_r && m_g == o.m_g && m_b == o.m_b && m_a == o.m_a; }
 };
-
-// The last shape-definition tag whose colours have no alpha.
-constexpr int last_rgb_colour_tag = TAG_DEFINE_SHAPE2;
 
 struct cxform {
     // [channel r, g, b, a][0 multiplier, 1 addend]

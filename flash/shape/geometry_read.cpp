@@ -70,12 +70,17 @@ void cxform::read_rgba(swf_stream* in) {
     set(record);
 }
 
+void rgba::set(const swf_rgba& record) {
+    m_r = record.r;
+    m_g = record.g;
+    m_b = record.b;
+    m_a = record.a;
+}
+
 void rgba::read(swf_stream* in, int tag_type) {
-    if (tag_type <= last_rgb_colour_tag) {
-        read_rgb(in);
-    } else {
-        read_rgba(in);
-    }
+    swf_rgba record;
+    read_tag_colour(in, tag_type, &record);
+    set(record);
 }
 
 void rgba::read_rgb(swf_stream* in) {
@@ -88,13 +93,6 @@ void rgba::read_rgba(swf_stream* in) {
     swf_rgba record;
     flash::read_rgba(in, &record);
     set(record);
-}
-
-void rgba::set(const swf_rgba& record) {
-    m_r = record.r;
-    m_g = record.g;
-    m_b = record.b;
-    m_a = record.a;
 }
 
 }  // namespace flash

@@ -1,4 +1,4 @@
-// Reading morph shapes and building the shape in between their two ends.
+// Morph shapes made of their records, and the shape in between their two ends.
 #include "flash/shape/morph2_character_def.h"
 
 #include <algorithm>
@@ -6,20 +6,11 @@
 #include <limits>
 
 #include "flash/base/log.h"
-#include "flash/swf/swf_stream.h"
+#include "flash/swf/morph_records.h"
 
 namespace flash {
 
 namespace {
-
-// DefineMorphShape2's flags byte: the stroke bits under six reserved ones.
-constexpr uint8_t nonscaling_strokes_bit = 0x02;
-constexpr uint8_t scaling_strokes_bit = 0x01;
-// LINESTYLE2 bit widths (the morph form has the same flags as the shape form).
-constexpr int cap_style_bits = 2;
-constexpr int join_style_bits = 2;
-constexpr int reserved_line_bits = 5;
-constexpr uint32_t join_miter = 2;
 
 void log_morph_color(const char* which, const rgba& c) {
     log_msg("%s", which);
@@ -59,23 +50,15 @@ struct end_edge_walk {
     const edge& next_edge() { return paths[path_index].m_edges[edge_index++]; }
 };
 
-}  // namespace
-
-morph2_character_def::morph2_character_def()
-    : m_start(new end_shape), m_end(new end_shape), m_shape_ratio(std::numeric_limits<float>::quiet_NaN()) {}
-
-morph2_character_def::~morph2_character_def() = default;
-
-void morph2_character_def::read_morph_fill_style(swf_stream* in, fill_style* start, fill_style* end) {
-    in->align();
-    const int type = in->read_u8();
+void set_morph_fill_style(const swf_morph_fill_style& record, fill_style* start, fill_style* end) {
+    const int type = record.type;
     start->m_type = type;
     end->m_type = type;
     if (get_verbose_parse()) log_msg("morph fill style type = 0x%X\n", type);
 
     if (type == fill_solid) {
-        start->m_color.read_rgba(in);
-        end->m_color.read_rgba(in);
+        start->m_color.set(record.start_color);
+        end->m_color.set(record.end_color);
         if (get_verbose_parse()) {
             log_morph_color("morph fill style begin color: ", start->m_color);
             log_morph_color("morph fill style end color: ", end->m_color);
@@ -83,33 +66,23 @@ void morph2_character_def::read_morph_fill_style(swf_stream* in, fill_style* sta
         return;
     }
     if (start->is_gradient() || type == fill_focal_gradient) {
-        matrix start_matrix;
-        start_matrix.read(in);
-        matrix end_matrix;
-        end_matrix.read(in);
-        in->align();
-        // The whole byte is the count: morph gradients carry no mode bits.
-        const int count = in->read_u8();
+        const int count = record.gradient_count;
         if (get_verbose_parse()) log_msg("morph fsr: num_gradients = %d\n", count);
-        const bool kept = type != fill_focal_gradient && start->m_gradients.resize(count) && end->m_gradients.resize(count);
-        for (int i = 0; i < count && !in->has_overrun(); ++i) {
-            gradient_record a;
-            gradient_record b;
-            a.m_ratio = in->read_u8();
-            a.m_color.read_rgba(in);
-            b.m_ratio = in->read_u8();
-            b.m_color.read_rgba(in);
-            if (!kept) continue;
-            start->m_gradients[i] = a;
-            end->m_gradients[i] = b;
+        // Focal gradients are read so the styles after them start in the right place, but not
+        // drawn.
+        if (type == fill_focal_gradient) return;
+        const bool kept = start->m_gradients.resize(count) && end->m_gradients.resize(count);
+        const int read = static_cast<int>(record.gradients.size());
+        for (int i = 0; kept && i < read; ++i) {
+            start->m_gradients[i].m_ratio = record.gradients[i].start.ratio;
+            start->m_gradients[i].m_color.set(record.gradients[i].start.color);
+            end->m_gradients[i].m_ratio = record.gradients[i].end.ratio;
+            end->m_gradients[i].m_color.set(record.gradients[i].end.color);
         }
-        if (type == fill_focal_gradient) {
-            // Focal gradients are not drawn, but their two focal points are read so the styles
-            // after them start in the right place.
-            in->read_s16();
-            in->read_s16();
-            return;
-        }
+        matrix start_matrix;
+        start_matrix.set(record.start_matrix);
+        matrix end_matrix;
+        end_matrix.set(record.end_matrix);
         start->set_gradient_matrix(start_matrix);
         end->set_gradient_matrix(end_matrix);
         if (kept && count > 0) {
@@ -119,81 +92,70 @@ void morph2_character_def::read_morph_fill_style(swf_stream* in, fill_style* sta
         return;
     }
     if (start->is_bitmap()) {
-        // The hard-edged kinds (0x42, 0x43) have the bodies of the smoothed ones.
-        const int bitmap_id = in->read_u16();
-        if (get_verbose_parse()) log_msg("morph fsr bitmap_char = %d\n", bitmap_id);
-        start->m_bitmap_id = bitmap_id;
-        end->m_bitmap_id = bitmap_id;
+        if (get_verbose_parse()) log_msg("morph fsr bitmap_char = %d\n", record.bitmap_id);
+        start->m_bitmap_id = record.bitmap_id;
+        end->m_bitmap_id = record.bitmap_id;
         matrix start_matrix;
-        start_matrix.read(in);
+        start_matrix.set(record.start_matrix);
         matrix end_matrix;
-        end_matrix.read(in);
-        in->align();
+        end_matrix.set(record.end_matrix);
         start->m_bitmap_matrix.set_inverse(start_matrix);
         end->m_bitmap_matrix.set_inverse(end_matrix);
     }
     // Any other type carries nothing more.
 }
 
-void morph2_character_def::read_morph_line_style(swf_stream* in, int tag_type, line_style* start, line_style* end) {
-    in->align();
-    start->m_width = in->read_u16();
-    end->m_width = in->read_u16();
-    if (tag_type == TAG_DEFINE_MORPH_SHAPE2) {
-        in->read_uint(cap_style_bits);
-        const uint32_t join = in->read_uint(join_style_bits);
-        const bool has_fill = in->read_bool();
-        in->read_uint(1 + 1 + 1 + reserved_line_bits + 1);  // scales, hinting, reserved, no close
-        in->read_uint(cap_style_bits);
-        if (join == join_miter) in->read_u16();
-        if (has_fill) {
-            // The stroke's fill is not drawn; lines with one stay white.
-            fill_style discarded_start;
-            fill_style discarded_end;
-            read_morph_fill_style(in, &discarded_start, &discarded_end);
-            return;
-        }
+void set_morph_line_style(const swf_morph_line_style& record, line_style* start, line_style* end) {
+    start->m_width = record.start_width;
+    end->m_width = record.end_width;
+    if (record.has_fill) {
+        // The stroke's fill is not drawn; lines with one stay white.
+        fill_style discarded_start;
+        fill_style discarded_end;
+        set_morph_fill_style(record.fill, &discarded_start, &discarded_end);
+        return;
     }
-    start->m_color.read_rgba(in);
-    end->m_color.read_rgba(in);
+    start->m_color.set(record.start_color);
+    end->m_color.set(record.end_color);
 }
 
-void morph2_character_def::read(swf_stream* in, int tag_type) {
-    m_start->bound().read(in);
-    m_end->bound().read(in);
-    if (tag_type == TAG_DEFINE_MORPH_SHAPE2) {
-        rect discarded;
-        discarded.read(in);
-        discarded.read(in);
-        in->align();
-        const uint8_t flags = in->read_u8();
-        m_uses_nonscaling_strokes = (flags & nonscaling_strokes_bit) != 0;
-        m_uses_scaling_strokes = (flags & scaling_strokes_bit) != 0;
-    }
-    in->align();
-    m_end_edges_offset = in->read_u32();
+}  // namespace
 
-    const int fill_count = read_style_count(in);
-    if (fill_count > max_styles) return refuse_styles();
-    for (int i = 0; i < fill_count && !in->has_overrun(); ++i) {
+morph2_character_def::morph2_character_def()
+    : m_start(new end_shape), m_end(new end_shape), m_shape_ratio(std::numeric_limits<float>::quiet_NaN()) {}
+
+morph2_character_def::~morph2_character_def() = default;
+
+void morph2_character_def::read(swf_stream* in, int tag_type) {
+    swf_define_morph_shape head;
+    read_define_morph_shape(in, tag_type, max_styles, &head);
+    m_start->bound().set(head.start_bound);
+    m_end->bound().set(head.end_bound);
+    if (tag_type == TAG_DEFINE_MORPH_SHAPE2) {
+        m_uses_nonscaling_strokes = head.uses_nonscaling_strokes;
+        m_uses_scaling_strokes = head.uses_scaling_strokes;
+    }
+    m_end_edges_offset = head.end_edges_offset;
+
+    if (head.fills_over_limit) return refuse_styles();
+    for (const swf_morph_fill_style& record : head.fills) {
         fill_style start;
         fill_style end;
-        read_morph_fill_style(in, &start, &end);
+        set_morph_fill_style(record, &start, &end);
         m_start->fills().push_back(start);
         m_end->fills().push_back(end);
     }
-    const int line_count = read_style_count(in);
-    if (fill_count + line_count > max_styles) return refuse_styles();
-    for (int i = 0; i < line_count && !in->has_overrun(); ++i) {
+    if (head.lines_over_limit) return refuse_styles();
+    for (const swf_morph_line_style& record : head.lines) {
         line_style start;
         line_style end;
-        read_morph_line_style(in, tag_type, &start, &end);
+        set_morph_line_style(record, &start, &end);
         m_start->lines().push_back(start);
         m_end->lines().push_back(end);
     }
 
+    // Each outline's reader starts byte-aligned.
     m_start->read(in, tag_type, false);
-    in->align();
     if (!m_start->is_over_limit()) m_end->read(in, tag_type, false);
     if (m_start->is_over_limit() || m_end->is_over_limit()) {
         m_start->refuse();

@@ -43,8 +43,6 @@ public:
     bool get_edges_match() const { return m_edges_match; }
 
 private:
-    void read_morph_fill_style(swf_stream* in, fill_style* start, fill_style* end);
-    void read_morph_line_style(swf_stream* in, int tag_type, line_style* start, line_style* end);
     void size_in_between();
     // Past max_styles: logged, and the morph holds nothing.
     void refuse_styles();

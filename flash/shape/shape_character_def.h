@@ -16,6 +16,7 @@ namespace flash {
 class bx_file;
 class cache_reader;
 class swf_stream;
+struct swf_style_group;
 
 // The matrix's largest scale, in doubles: a scale near the float range must not square into an
 // infinity and so draw nothing.
@@ -93,8 +94,10 @@ protected:
 
     // Drops everything the shape holds and marks it over the limit.
     void refuse();
-    // Both style arrays of a style group; false (refused, logged) past max_styles.
-    bool read_styles(swf_stream* in, int tag_type);
+    // What max_styles leaves for a style group read next.
+    int style_room() const;
+    // Both style arrays of a style group; false (refused, logged) when it was over its room.
+    bool add_styles(const swf_style_group& group);
     // A mesh set built for this shape that passed the tesselation limits: logged once, the
     // shape refused; true when that happened.
     bool refuse_if_over_limit(const mesh_set& built);

@@ -1,21 +1,15 @@
-// Reading fill and line styles, sampling gradients and making their texture pixels.
+// Making fill and line styles of their records, sampling gradients and making their texture pixels.
 #include "flash/shape/styles.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "flash/base/log.h"
-#include "flash/swf/swf_stream.h"
 
 namespace flash {
 
 namespace {
 
-// A style array's count byte that announces a 16-bit count after it.
-constexpr int extended_count_escape = 0xFF;
-// The gradient count byte: the record count in its low four bits, spread and interpolation
-// modes (ignored) above them.
-constexpr int gradient_count_mask = 0x0F;
 // The gradient square of the file spans -16384..16384 twips; these map it onto the textures.
 constexpr float linear_gradient_offset = 128.0f;
 constexpr float linear_gradient_scale = 1.0f / 128.0f;
@@ -25,15 +19,22 @@ constexpr int max_gradient_ratio = 255;
 // Radial ratios spread a unit distance over 0..255 with rounding room.
 constexpr double radial_ratio_scale = 255.5;
 constexpr int bytes_per_pixel = 4;
-// LINESTYLE2 bit widths.
-constexpr int cap_style_bits = 2;
-constexpr int join_style_bits = 2;
-constexpr int reserved_line_bits = 5;
-constexpr uint8_t join_miter = 2;
 
-void read_gradient_record(gradient_record* g, swf_stream* in, int tag_type) {
-    g->m_ratio = in->read_u8();
-    g->m_color.read(in, tag_type);
+// The in-between of two matrices that map shape space into a fill's space (the inverses of the
+// file's placements): the placements are what a morph blends, so a gradient that grows from 20 to
+// 80 pixels is 50 wide halfway, where blending the inverses would give 32.
+matrix blend_inverse_placements(const matrix& a, const matrix& b, float t) {
+    if (t == 0.0f) return a;
+    if (t == 1.0f) return b;
+    matrix place_a;
+    matrix place_b;
+    place_a.set_inverse(a);
+    place_b.set_inverse(b);
+    matrix place;
+    place.set_lerp(place_a, place_b, t);
+    matrix result;
+    result.set_inverse(place);
+    return result;
 }
 
 void log_rgba(const rgba& c) {
@@ -43,54 +44,39 @@ void log_rgba(const rgba& c) {
 
 }  // namespace
 
-void fill_style::read(swf_stream* in, int tag_type) {
-    in->align();
-    m_type = in->read_u8();
+void fill_style::set(const swf_fill_style& record) {
+    m_type = record.type;
     if (get_verbose_parse()) log_msg("  fill_style read type = 0x%X\n", m_type);
 
     if (m_type == fill_solid) {
-        m_color.read_rgb(in);
-        if (tag_type > last_rgb_colour_tag) m_color.m_a = in->read_u8();
+        m_color.set(record.color);
         if (get_verbose_parse()) log_rgba(m_color);
         return;
     }
     if (is_gradient()) {
         matrix file_matrix;
-        file_matrix.read(in);
-        in->align();
+        file_matrix.set(record.matrix);
         set_gradient_matrix(file_matrix);
 
-        const int count = in->read_u8() & gradient_count_mask;
+        const int count = static_cast<int>(record.gradients.size());
         if (!m_gradients.resize(count)) return;
-        for (int i = 0; i < count; ++i) read_gradient_record(&m_gradients[i], in, tag_type);
+        for (int i = 0; i < count; ++i) {
+            m_gradients[i].m_ratio = record.gradients[i].ratio;
+            m_gradients[i].m_color.set(record.gradients[i].color);
+        }
         if (get_verbose_parse()) log_msg("  gradients: num_gradients = %d\n", count);
         if (count > 0) m_color = m_gradients[0].m_color;
         return;
     }
-    if (m_type == fill_focal_gradient) {
-        // Read so the next style starts in the right place; focal gradients are not drawn.
-        matrix discarded;
-        discarded.read(in);
-        in->align();
-        const int count = in->read_u8() & gradient_count_mask;
-        for (int i = 0; i < count; ++i) {
-            gradient_record g;
-            g.m_ratio = in->read_u8();
-            g.m_color.read_rgba(in);
-        }
-        in->read_u16();
-        return;
-    }
     if (is_bitmap()) {
-        m_bitmap_id = in->read_u16();
+        m_bitmap_id = record.bitmap_id;
         if (get_verbose_parse()) log_msg("  bitmap_char = %d\n", m_bitmap_id);
         matrix file_matrix;
-        file_matrix.read(in);
-        in->align();
+        file_matrix.set(record.matrix);
         m_bitmap_matrix.set_inverse(file_matrix);
         if (get_verbose_parse()) m_bitmap_matrix.print();
     }
-    // Any other type byte carries nothing more and paints nothing.
+    // Focal gradients and unknown types paint nothing.
 }
 
 void fill_style::set_gradient_matrix(const matrix& file_matrix) {
@@ -160,7 +146,7 @@ bool fill_style::make_gradient_pixels(gradient_pixels* out) const {
 void fill_style::set_lerp(const fill_style& a, const fill_style& b, float t) {
     m_type = a.m_type;
     m_color.set_lerp(a.m_color, b.m_color, t);
-    m_gradient_matrix.set_lerp(a.m_gradient_matrix, b.m_gradient_matrix, t);
+    m_gradient_matrix = blend_inverse_placements(a.m_gradient_matrix, b.m_gradient_matrix, t);
     // Only records both ends have take part.
     const int count = std::min({m_gradients.size(), a.m_gradients.size(), b.m_gradients.size()});
     for (int i = 0; i < count; ++i) {
@@ -172,71 +158,62 @@ void fill_style::set_lerp(const fill_style& a, const fill_style& b, float t) {
     // The next draw makes a fresh texture for the new colours.
     m_gradient_bitmap = nullptr;
     m_bitmap_id = a.m_bitmap_id;
-    m_bitmap_matrix.set_lerp(a.m_bitmap_matrix, b.m_bitmap_matrix, t);
+    m_bitmap_matrix = blend_inverse_placements(a.m_bitmap_matrix, b.m_bitmap_matrix, t);
 }
 
-void line_style::read(swf_stream* in, int tag_type) {
-    in->align();
-    m_width = in->read_u16();
-    if (tag_type == TAG_DEFINE_SHAPE4) {
-        m_start_cap_style = static_cast<uint8_t>(in->read_uint(cap_style_bits));
-        m_join_style = static_cast<uint8_t>(in->read_uint(join_style_bits));
-        m_has_fill = in->read_bool();
-        m_no_hscale = in->read_bool();
-        m_no_vscale = in->read_bool();
-        m_pixel_hinting = in->read_bool();
-        in->read_uint(reserved_line_bits);
-        m_no_close = in->read_bool();
-        m_end_cap_style = static_cast<uint8_t>(in->read_uint(cap_style_bits));
-        if (m_join_style == join_miter) m_miter_limit_factor = in->read_u16();
-        if (m_has_fill) {
-            m_fill_style.read(in, TAG_DEFINE_SHAPE4);
-        } else {
-            m_color.read_rgba(in);
-        }
-        return;
+void line_style::set(const swf_line_style& record) {
+    m_width = record.width;
+    m_start_cap_style = record.start_cap_style;
+    m_join_style = record.join_style;
+    m_has_fill = record.has_fill;
+    m_no_hscale = record.no_hscale;
+    m_no_vscale = record.no_vscale;
+    m_pixel_hinting = record.pixel_hinting;
+    m_no_close = record.no_close;
+    m_end_cap_style = record.end_cap_style;
+    m_miter_limit_factor = record.miter_limit_factor;
+    if (m_has_fill) {
+        m_fill_style.set(record.fill);
+    } else {
+        m_color.set(record.color);
     }
-    m_color.read(in, tag_type);
+}
+
+bool add_fill_styles(array<fill_style>* styles, const swf_fill_style_array& record) {
+    if (get_verbose_parse()) log_msg("  read_fill_styles: count = %d\n", record.count);
+    if (record.over_room) return false;
+    for (const swf_fill_style& style_record : record.styles) {
+        fill_style style;
+        style.set(style_record);
+        styles->push_back(style);
+    }
+    return true;
+}
+
+bool add_line_styles(array<line_style>* styles, const swf_line_style_array& record) {
+    if (get_verbose_parse()) {
+        log_msg("  read_line_styles: count = %d\n", record.extended ? swf_extended_count_escape : record.count);
+        if (record.extended) log_msg("  read_line_styles: count2 = %d\n", record.count);
+    }
+    if (record.over_room) return false;
+    for (const swf_line_style& style_record : record.styles) {
+        line_style style;
+        style.set(style_record);
+        styles->push_back(style);
+    }
+    return true;
 }
 
 bool read_fill_styles(array<fill_style>* styles, swf_stream* in, int tag_type, int room) {
-    in->align();
-    int count = in->read_u8();
-    if (count == extended_count_escape && tag_type > TAG_DEFINE_SHAPE) count = in->read_u16();
-    if (get_verbose_parse()) log_msg("  read_fill_styles: count = %d\n", count);
-    if (count > room) return false;
-    for (int i = 0; i < count; ++i) {
-        // A count past the tag would only add default styles read from nothing.
-        if (in->has_overrun()) break;
-        fill_style style;
-        style.read(in, tag_type);
-        styles->push_back(style);
-    }
-    return true;
-}
-
-int read_style_count(swf_stream* in) {
-    in->align();
-    const int count = in->read_u8();
-    return count == extended_count_escape ? in->read_u16() : count;
+    swf_fill_style_array record;
+    read_fill_style_array(in, tag_type, room, &record);
+    return add_fill_styles(styles, record);
 }
 
 bool read_line_styles(array<line_style>* styles, swf_stream* in, int tag_type, int room) {
-    in->align();
-    int count = in->read_u8();
-    if (get_verbose_parse()) log_msg("  read_line_styles: count = %d\n", count);
-    if (count == extended_count_escape) {
-        count = in->read_u16();
-        if (get_verbose_parse()) log_msg("  read_line_styles: count2 = %d\n", count);
-    }
-    if (count > room) return false;
-    for (int i = 0; i < count; ++i) {
-        if (in->has_overrun()) break;
-        line_style style;
-        style.read(in, tag_type);
-        styles->push_back(style);
-    }
-    return true;
+    swf_line_style_array record;
+    read_line_style_array(in, tag_type, room, &record);
+    return add_line_styles(styles, record);
 }
 
 }  // namespace flash

@@ -1,29 +1,19 @@
 #pragma once
-// Fill and line styles of the shape tags and their readers. How a style is set on the render
-// handler belongs to the drawing side; this side keeps what the file says and makes the small
-// gradient textures as plain pixels. Lengths are twips.
+// Fill and line styles of the shape tags, made from their records. How a style is set on the
+// render handler belongs to the drawing side; this side keeps what the file says and makes the
+// small gradient textures as plain pixels. Lengths are twips.
 #include <climits>
 #include <cstdint>
 
 #include "flash/base/array.h"
 #include "flash/base/smart_ptr.h"
 #include "flash/shape/geometry.h"
+#include "flash/swf/style_records.h"
 #include "flash/swf/tag_codes.h"
 
 namespace flash {
 
 class swf_stream;
-
-enum fill_type : int {
-    fill_solid = 0x00,
-    fill_linear_gradient = 0x10,
-    fill_radial_gradient = 0x12,
-    fill_focal_gradient = 0x13,
-    fill_repeating_bitmap = 0x40,
-    fill_clipped_bitmap = 0x41,
-    fill_repeating_bitmap_hard = 0x42,
-    fill_clipped_bitmap_hard = 0x43,
-};
 
 struct gradient_record {
     uint8_t m_ratio = 0;
@@ -57,8 +47,8 @@ public:
 class fill_style : public base_fill_style {
 public:
 
-    // One FILLSTYLE; every read is byte-aligned.
-    void read(swf_stream* in, int tag_type);
+    // From a FILLSTYLE record. With the verbose parse flag what it takes is logged.
+    void set(const swf_fill_style& record);
     // The gradient square of the file's MATRIX mapped onto this style's texture (by its type).
     void set_gradient_matrix(const matrix& file_matrix);
     // The in-between style of a morph; this style's gradient array must be sized first.
@@ -72,8 +62,8 @@ public:
     // Whether the style paints anything at all: focal gradients, unknown types and gradients
     // without records do not.
     bool is_drawable() const;
-    bool is_bitmap() const { return m_type >= fill_repeating_bitmap && m_type <= fill_clipped_bitmap_hard; }
-    bool is_gradient() const { return m_type == fill_linear_gradient || m_type == fill_radial_gradient; }
+    bool is_bitmap() const { return is_bitmap_fill(m_type); }
+    bool is_gradient() const { return is_gradient_fill(m_type); }
 
     int m_type = fill_solid;
     rgba m_color;
@@ -91,8 +81,8 @@ public:
 class line_style : public base_line_style {
 public:
 
-    // LINESTYLE, or LINESTYLE2 for DefineShape4.
-    void read(swf_stream* in, int tag_type);
+    // From a LINESTYLE or LINESTYLE2 record (a fill in place of the colour is logged as taken).
+    void set(const swf_line_style& record);
 
     uint16_t m_width = 0;
     rgba m_color;
@@ -109,10 +99,12 @@ public:
     uint16_t m_miter_limit_factor = 0;
 };
 
-// A morph style array's count: one byte, or 0xFF and a 16-bit count after it.
-int read_style_count(swf_stream* in);
-// Append a FILLSTYLEARRAY / LINESTYLEARRAY to styles. A count above room reads nothing and
-// answers false (the caller's shape holds too many styles).
+// Append the styles of a FILLSTYLEARRAY / LINESTYLEARRAY record, its count logged with the
+// verbose parse flag. A record whose count was above its room adds nothing and answers false
+// (the caller's shape holds too many styles).
+bool add_fill_styles(array<fill_style>* styles, const swf_fill_style_array& record);
+bool add_line_styles(array<line_style>* styles, const swf_line_style_array& record);
+// Read an array record with the room and append it.
 bool read_fill_styles(array<fill_style>* styles, swf_stream* in, int tag_type, int room = INT_MAX);
 bool read_line_styles(array<line_style>* styles, swf_stream* in, int tag_type, int room = INT_MAX);
 

@@ -1,6 +1,7 @@
 #include "flash/swf/geometry_records.h"
 
 #include "flash/swf/swf_stream.h"
+#include "flash/swf/tag_codes.h"
 
 namespace flash {
 
@@ -68,6 +69,14 @@ void read_rgb(swf_stream* in, swf_rgba* out) {
 void read_rgba(swf_stream* in, swf_rgba* out) {
     read_rgb(in, out);
     out->a = in->read_u8();
+}
+
+void read_tag_colour(swf_stream* in, int tag_type, swf_rgba* out) {
+    if (tag_type <= last_rgb_colour_tag) {
+        read_rgb(in, out);
+    } else {
+        read_rgba(in, out);
+    }
 }
 
 }  // namespace flash

@@ -1,7 +1,7 @@
 #pragma once
 // The MATRIX and CXFORM records as the file stores them, before they become the engine's
 // transforms (flash/shape turns them into `matrix` and `cxform`), and the RECT, RGB and RGBA
-// records (flash/shape's `rect` and `rgba`).
+// records of the shape tags.
 #include <cstdint>
 
 namespace flash {
@@ -36,7 +36,7 @@ struct swf_cxform {
 void read_matrix(swf_stream* in, swf_matrix* out);
 void read_cxform(swf_stream* in, bool with_alpha, swf_cxform* out);
 
-// A RECT in twips: a 5-bit width, then x min, x max, y min, y max in that many bits.
+// Twips.
 struct swf_rect {
     int32_t x_min = 0;
     int32_t x_max = 0;
@@ -44,7 +44,6 @@ struct swf_rect {
     int32_t y_max = 0;
 };
 
-// An RGB record leaves alpha opaque.
 struct swf_rgba {
     uint8_t r = 0;
     uint8_t g = 0;
@@ -52,9 +51,12 @@ struct swf_rgba {
     uint8_t a = 255;
 };
 
-// From a byte-aligned start; a record cut by the tag's end reads zeros there.
+// RECT: byte-aligned, a 5-bit width, then x min, x max, y min, y max as signed fields of it.
 void read_rect(swf_stream* in, swf_rect* out);
+// RGB (alpha 255) and RGBA: byte-aligned bytes.
 void read_rgb(swf_stream* in, swf_rgba* out);
 void read_rgba(swf_stream* in, swf_rgba* out);
+// RGB up to the second shape tag's code, RGBA after it.
+void read_tag_colour(swf_stream* in, int tag_type, swf_rgba* out);
 
 }  // namespace flash

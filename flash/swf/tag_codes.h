@@ -68,4 +68,7 @@ inline constexpr int tag_code_shift = 6;
 inline constexpr uint16_t tag_short_length_mask = 0x3F;
 inline constexpr uint32_t tag_long_length_marker = 0x3F;
 
+// The last shape-definition tag whose colours have no alpha.
+inline constexpr int last_rgb_colour_tag = TAG_DEFINE_SHAPE2;
+
 }  // namespace flash

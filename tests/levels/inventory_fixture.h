@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/mouse_cursor.h"
-#include "levels/inventory.h"
+#include "levels/services/inventory.h"
 #include "screens/main_panel.h"
 #include "tests/levels/level_fixture.h"
 

@@ -3,7 +3,9 @@
 // a library's internal/ headers are its own and its tests'; the libraries depend one way, each
 // only on those before it in this order:
 //   platform, core, the Flash engine (base, swf, shape, runtime, render, movie), vfs, graphics,
-//   input, audio, particles, script.
+//   input, audio, particles, script, app, screens, and the levels in four floors: their base (the
+//   level and element classes, their factory, sounds and minigame loader), the services over it
+//   (level manager, fly elements, inventory), the level kinds, and the script functions on top.
 // The engine needs none of the game's services but the core (files reach it through the host's
 // opener, drawing through its render handler); input puts texts into the engine's fields.
 #include <gtest/gtest.h>
@@ -124,7 +126,8 @@ const std::vector<std::string>& layers() {
     static const std::vector<std::string> order = {
         "core/",         "flash/base/", "flash/swf/", "flash/shape/", "flash/runtime/", "flash/render/",
         "flash/movie/",  "vfs/",        "graphics/",  "input/",       "audio/",         "particles/",
-        "script/",       "app/",        "screens/",   "levels/"};
+        "script/",       "app/",        "screens/",   "levels/base/",   "levels/services/", "levels/kinds/",
+        "levels/script/"};
     return order;
 }
 
@@ -240,8 +243,9 @@ TEST_F(IncludeRules, LibrariesDependOneWay) {
 }
 
 TEST_F(IncludeRules, TheOrderRefusesAnIncludeOfALaterLibraryFromEachGuardedFolder) {
-    // One include upwards from every library of the order (script, the last, is what the one
-    // before it may not include), and the same include turned round, which the order allows.
+    // One include upwards from every library of the order (the level script functions, the last,
+    // are what the one before them may not include), and the same include turned round, which the
+    // order allows.
     const std::vector<std::pair<std::string, std::string>> upward = {
         {"core/log.cpp", "vfs/file.h"},
         {"core/log.cpp", "flash/base/bx_string.h"},
@@ -253,6 +257,12 @@ TEST_F(IncludeRules, TheOrderRefusesAnIncludeOfALaterLibraryFromEachGuardedFolde
         {"input/direct_input.cpp", "audio/media_center.h"},
         {"audio/media_center.cpp", "particles/particle_mgr.h"},
         {"particles/particle_mgr.cpp", "script/script_core.h"},
+        {"script/script_core.cpp", "app/application.h"},
+        {"app/application.cpp", "screens/main_panel.h"},
+        {"screens/main_panel.cpp", "levels/base/base_level.h"},
+        {"levels/base/base_level.cpp", "levels/services/level_manager.h"},
+        {"levels/services/level_manager.cpp", "levels/kinds/hidden_level.h"},
+        {"levels/kinds/hidden_level.cpp", "levels/script/script_function_support.h"},
     };
     for (const auto& [file, header] : upward) {
         EXPECT_NE(layerViolation({file, 1, header, false}), "") << file << " may not include " << header;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,45 @@ TEST_F(DisplayListTest, AMaskCoversTheObjectsUpToItsClipDepth) {
     EXPECT_EQ(journal, (std::vector<std::string>{"begin mask", "m display", "end mask",
                                                  "disable mask"}));
     last.clear();
+}
+
+// A mask inside another's range nests in it; each ends after its own last depth, innermost
+// first, and one reaching past the outer's keeps the outer open until it ends.
+TEST_F(DisplayListTest, MasksInsideAMasksRangeNestAndEndInnermostFirst) {
+    mask_journal_handler handler;
+    list.add_display_object(make("outer"), 1, true, cxform(), matrix(), 0.0f, 10);
+    list.add_display_object(make("inner"), 2, true, cxform(), matrix(), 0.0f, 5);
+    add(make("both"), 3);
+    add(make("outer_only"), 6);
+    list.add_display_object(make("long"), 7, true, cxform(), matrix(), 0.0f, 20);
+    add(make("long_and_outer"), 11);
+    add(make("free"), 21);
+    journal.clear();
+    flash::set_render_handler(&handler);
+    list.display();
+    flash::set_render_handler(nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{
+                           "begin mask", "outer display", "end mask", "begin mask", "inner display", "end mask",
+                           "both display", "disable mask", "outer_only display", "begin mask", "long display",
+                           "end mask", "long_and_outer display", "disable mask", "disable mask", "free display"}));
+    // Past the nesting bound a new mask ends the innermost first, and every begun mask ends.
+    display_list deep;
+    for (int depth = 1; depth <= 10; ++depth)
+        deep.add_display_object(make("m"), depth, true, cxform(), matrix(), 0.0f, 100);
+    journal.clear();
+    flash::set_render_handler(&handler);
+    deep.display();
+    flash::set_render_handler(nullptr);
+    int open = 0;
+    int most_open = 0;
+    for (const std::string& call : journal) {
+        open += call == "begin mask" ? 1 : call == "disable mask" ? -1 : 0;
+        most_open = std::max(most_open, open);
+    }
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(most_open, 8);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "begin mask"), 10);
+    deep.clear();
 }
 
 TEST_F(DisplayListTest, ACharacterMovedToAnotherListOutlivesItsOldParent) {

@@ -1,5 +1,6 @@
 // Golden pictures of run-time drawings and morph shapes drawn by the Direct3D handler: a filled
-// triangle and a stroked curve made with drawing calls, and a morph at ratios 0, 0.5 and 1.
+// triangle and a stroked curve made with drawing calls, a morph at ratios 0, 0.5 and 1, and a
+// morph whose gradient ramp widens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,12 +60,7 @@ TEST_F(DrawingGolden, CanvasCurve) {
     EXPECT_TRUE(gfxtest::matchesGolden(draw(def.get_ptr()), movie_golden("canvas_curve")));
 }
 
-// A small red square at the left that grows into a tall blue bar at the right.
-flash::smart_ptr<flash::morph_def> square_to_bar() {
-    swf::MorphShape m;
-    m.fills.push_back({swf::FillStyle::solid({230, 20, 20, 255}), swf::FillStyle::solid({20, 20, 230, 255})});
-    m.start.fill0(1).rect(4 * 20, 16 * 20, 16 * 20, 16 * 20);
-    m.end.fill0(1).rect(40 * 20, 4 * 20, 20 * 20, 40 * 20);
+flash::smart_ptr<flash::morph_def> read_morph(const swf::MorphShape& m) {
     std::vector<uint8_t> body = swf::define_morph_shape_body(1, m, swf::tag_define_morph_shape);
     flash::bx_file file(flash::memory_buffer, static_cast<int>(body.size()), body.data());
     flash::swf_stream in(&file);
@@ -73,6 +69,15 @@ flash::smart_ptr<flash::morph_def> square_to_bar() {
     flash::smart_ptr<flash::morph_def> def(new flash::morph_def);
     def->read(&in, swf::tag_define_morph_shape, nullptr);
     return def;
+}
+
+// A small red square at the left that grows into a tall blue bar at the right.
+flash::smart_ptr<flash::morph_def> square_to_bar() {
+    swf::MorphShape m;
+    m.fills.push_back({swf::FillStyle::solid({230, 20, 20, 255}), swf::FillStyle::solid({20, 20, 230, 255})});
+    m.start.fill0(1).rect(4 * 20, 16 * 20, 16 * 20, 16 * 20);
+    m.end.fill0(1).rect(40 * 20, 4 * 20, 20 * 20, 40 * 20);
+    return read_morph(m);
 }
 
 TEST_F(DrawingGolden, MorphAtThreeRatios) {
@@ -85,6 +90,34 @@ TEST_F(DrawingGolden, MorphAtThreeRatios) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(gfxtest::matchesGolden(draw(def.get_ptr(), c.ratio), movie_golden(c.name)));
     }
+}
+
+// A box whose red-to-yellow ramp, centred on it, widens from 20 to 80 pixels: halfway it is 50
+// pixels wide (x 7 to 57), as the blended placement says, not 32 as blended inverses would give.
+TEST_F(DrawingGolden, MorphGradientWidensAsItsPlacementBlends) {
+    const double square_twips = 32768.0;
+    auto ramp = [&](double width_pixels) {
+        const double scale = width_pixels * 20 / square_twips;
+        return swf::FillStyle::linear(swf::Matrix::scaling(scale, scale, 32 * 20, 24 * 20),
+                                      {{0, {255, 0, 0, 255}}, {255, {255, 255, 0, 255}}});
+    };
+    swf::MorphShape m;
+    m.fills.push_back({ramp(20), ramp(80)});
+    m.start.fill0(1).rect(2 * 20, 14 * 20, 60 * 20, 20 * 20);
+    m.end.fill0(1).rect(2 * 20, 14 * 20, 60 * 20, 20 * 20);
+    auto def = read_morph(m);
+    const platform::gfx::Image img = draw(def.get_ptr(), 0.5f);
+    // Green along the ramp: (x + 0.5 - 7) / 50 of 255.
+    const struct {
+        int x;
+        int green;
+    } samples[] = {{12, 28}, {32, 130}, {44, 191}, {52, 232}};
+    for (const auto& c : samples) {
+        const uint32_t argb = img.argb(c.x, 24);
+        EXPECT_NEAR(static_cast<int>((argb >> 8) & 0xFF), c.green, 8) << "x " << c.x;
+        EXPECT_EQ((argb >> 16) & 0xFF, 0xFFu) << "x " << c.x;
+    }
+    EXPECT_TRUE(gfxtest::matchesGolden(img, movie_golden("morph_gradient_half")));
 }
 
 }  // namespace

@@ -231,4 +231,25 @@ TEST(MorphShape, CutTagsNeverCrash) {
     }
 }
 
+// Each end keeps its own gradient records, ratio and colour, and the in-between shape blends them.
+TEST(MorphShape, EachEndKeepsItsOwnGradientRecords) {
+    swf::MorphShape m;
+    m.fills.push_back({swf::FillStyle::linear({}, {{0, {0, 0, 0, 255}}, {100, {200, 0, 0, 255}}}),
+                       swf::FillStyle::linear({}, {{50, {0, 100, 0, 255}}, {250, {0, 0, 200, 55}}})});
+    m.start.fill0(1).rect(0, 0, 100, 100);
+    m.end.fill0(1).rect(0, 0, 200, 200);
+    auto def = read_morph(m);
+    const flash::fill_style& start = def->get_start().get_fill_styles()[0];
+    const flash::fill_style& end = def->get_end().get_fill_styles()[0];
+    ASSERT_EQ(start.m_gradients.size(), 2);
+    ASSERT_EQ(end.m_gradients.size(), 2);
+    EXPECT_EQ(start.m_gradients[1].m_ratio, 100);
+    EXPECT_EQ(end.m_gradients[0].m_ratio, 50);
+    EXPECT_EQ(end.m_gradients[1].m_ratio, 250);
+    EXPECT_EQ(end.m_gradients[1].m_color, flash::rgba(0, 0, 200, 55));
+    EXPECT_EQ(end.m_color, flash::rgba(0, 100, 0, 255));
+    def->set_ratio(0.5f);
+    EXPECT_EQ(def->get_fill_styles()[0].m_gradients[1].m_ratio, 175);
+}
+
 }  // namespace

@@ -146,6 +146,24 @@ TEST(ShapeLimits, AMorphWithTooManyStylesHoldsNothing) {
     EXPECT_EQ(log.errors(), "error: morph2_character_def::read(): the morph holds more than 16384 styles; it is not drawn\n");
 }
 
+TEST(ShapeLimits, AMorphWhoseFillsAndLinesTogetherAreTooManyHoldsNothing) {
+    swf::MorphShape m;
+    m.fills = std::vector<swf::MorphFillStyle>(10000);
+    m.lines = std::vector<swf::MorphLineStyle>(10000);
+    m.start.fill0(1).rect(0, 0, 10, 10);
+    m.end.fill0(1).rect(0, 0, 20, 20);
+    std::vector<uint8_t> body = swf::define_morph_shape_body(1, m, swf::tag_define_morph_shape);
+    body.erase(body.begin(), body.begin() + 2);
+    engine_log log;
+    stream_over in(body);
+    flash::smart_ptr<flash::morph2_character_def> def(new flash::morph2_character_def);
+    def->read(&in.in, swf::tag_define_morph_shape);
+    EXPECT_TRUE(def->is_over_limit());
+    EXPECT_EQ(def->get_start().get_fill_styles().size(), 0);
+    EXPECT_EQ(def->get_end().get_line_styles().size(), 0);
+    EXPECT_EQ(log.errors(), "error: morph2_character_def::read(): the morph holds more than 16384 styles; it is not drawn\n");
+}
+
 // A comb of `teeth` teeth one unit wide, tooth i reaching from row i down to the base: the sweep
 // cuts band i into i + 1 pieces, so the trapezoids grow with the square of the teeth.
 swf::ShapePath comb(int teeth, int unit, bool filled) {

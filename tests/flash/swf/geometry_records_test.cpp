@@ -1,9 +1,10 @@
-// MATRIX and CXFORM records as the file stores them: which terms are present, their bit order and
-// signs, and the zeros a record cut by the end reads.
+// MATRIX, CXFORM, RECT and colour records as the file stores them: which terms are present,
+// their bit order and signs, and the zeros a record cut by the end reads.
 #include "flash/swf/geometry_records.h"
 
 #include <gtest/gtest.h>
 
+#include "flash/swf/tag_codes.h"
 #include "swf_fixture.h"
 #include "tools/swfwriter/bit_writer.h"
 
@@ -106,29 +107,33 @@ TEST(GeometryRecords, CutRecordsReadZerosAndOverrun) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(c.add[k], 0) << k;
 }
 
-TEST(GeometryRecords, RectTermsSignedInTheirWidth) {
-    // 6-bit terms: 00110, x 000101 (5) 111011 (-5), y 100000 (-32) 011111 (31), then padding.
-    stream_over s({0x30, 0xBD, 0xC0, 0xF8, 0x77});
+// The RECT and colour records of the shape tags.
+TEST(GeometryRecords, RectFieldsInTheirOrderAndColoursByTag) {
+    swf::BitWriter w;
+    w.ub(13, 5);
+    w.sb(-4000, 13);
+    w.sb(4095, 13);
+    w.sb(-1, 13);
+    w.sb(7, 13);
+    w.align();
+    w.bytes({10, 20, 30, 40, 50, 60, 70});
+    stream_over s(w.take());
     flash::swf_rect r;
     flash::read_rect(&s.in, &r);
-    EXPECT_EQ(r.x_min, 5);
-    EXPECT_EQ(r.x_max, -5);
-    EXPECT_EQ(r.y_min, -32);
-    EXPECT_EQ(r.y_max, 31);
-    EXPECT_EQ(s.in.read_u8(), 0x77);
-}
-
-TEST(GeometryRecords, ColoursWithAndWithoutAlpha) {
-    stream_over s({1, 2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(r.x_min, -4000);
+    EXPECT_EQ(r.x_max, 4095);
+    EXPECT_EQ(r.y_min, -1);
+    EXPECT_EQ(r.y_max, 7);
+    // RGB up to DefineShape2 (alpha 255), RGBA after it.
     flash::swf_rgba rgb;
-    flash::swf_rgba rgba;
-    flash::read_rgb(&s.in, &rgb);
-    flash::read_rgba(&s.in, &rgba);
-    EXPECT_EQ(rgb.r, 1);
-    EXPECT_EQ(rgb.b, 3);
+    flash::read_tag_colour(&s.in, flash::TAG_DEFINE_SHAPE2, &rgb);
+    EXPECT_EQ(rgb.r, 10);
+    EXPECT_EQ(rgb.b, 30);
     EXPECT_EQ(rgb.a, 255);
-    EXPECT_EQ(rgba.r, 4);
-    EXPECT_EQ(rgba.a, 7);
+    flash::swf_rgba rgba;
+    flash::read_tag_colour(&s.in, flash::TAG_DEFINE_SHAPE3, &rgba);
+    EXPECT_EQ(rgba.r, 40);
+    EXPECT_EQ(rgba.a, 70);
     EXPECT_FALSE(s.in.has_overrun());
 }
 

@@ -1,8 +1,8 @@
-// The fuzz entry: arbitrary bytes read as the body of a display-list, button, text, asset,
-// sound-head, control or bitmap-head tag, without a player. The first byte picks the record (and
-// the movie version), the rest is the tag's body. Every read must stay inside the body, and what
-// comes back must be bounded by it. The gtest below runs the entry over bodies the test writer
-// makes, their cuts and byte changes.
+// The fuzz entry: arbitrary bytes read as the body of a display-list, button, shape, morph-shape,
+// text, asset, sound-head, control or bitmap-head tag, without a player. The first byte picks the
+// record (and the movie version), the rest is the tag's body. Every read must stay inside the
+// body, and what comes back must be bounded by it. The gtest below runs the entry over bodies the
+// test writer makes, their cuts and byte changes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +15,10 @@
 #include "flash/swf/button_records.h"
 #include "flash/swf/control_records.h"
 #include "flash/swf/display_list_records.h"
-#include "flash/swf/text_records.h"
+#include "flash/swf/morph_records.h"
+#include "flash/swf/shape_records.h"
 #include "flash/swf/swf_stream.h"
+#include "flash/swf/text_records.h"
 #include "tests/support/fuzz_target.h"
 
 namespace swftest {
@@ -38,6 +40,9 @@ constexpr record_kind kinds[] = {
     {flash::TAG_PLACE_OBJECT, 4},   {flash::TAG_PLACE_OBJECT2, 5},  {flash::TAG_PLACE_OBJECT2, 8},
     {flash::TAG_PLACE_OBJECT3, 8},  {flash::TAG_REMOVE_OBJECT, 8},  {flash::TAG_REMOVE_OBJECT2, 8},
     {flash::TAG_DEFINE_BUTTON, 8},  {flash::TAG_DEFINE_BUTTON2, 8}, {flash::TAG_DEFINE_BUTTON_SOUND, 8},
+    // The shape tags.
+    {flash::TAG_DEFINE_SHAPE, 8},   {flash::TAG_DEFINE_SHAPE2, 8},  {flash::TAG_DEFINE_SHAPE3, 8},
+    {flash::TAG_DEFINE_SHAPE4, 8},  {flash::TAG_DEFINE_MORPH_SHAPE, 8}, {flash::TAG_DEFINE_MORPH_SHAPE2, 8},
     // Texts, assets and sounds, control tags, bitmap heads; TAG_PROTECT stands for a tag nobody
     // reads, whose rest is dumped.
     {flash::TAG_DEFINE_TEXT, 8}, {flash::TAG_DEFINE_TEXT2, 8}, {flash::TAG_DEFINE_EDIT_TEXT, 8},
@@ -50,8 +55,73 @@ constexpr record_kind kinds[] = {
     {flash::TAG_DEFINE_BITS_JPEG3, 8}, {flash::TAG_DEFINE_BITS_LOSSLESS2, 8}, {flash::TAG_PROTECT, 8},
 };
 
+// The shapes' limits as the engine sets them: what a record may make it hold.
+constexpr int max_edges = 1 << 18;
+constexpr int max_styles = 1 << 14;
+// A count past the tag keeps the one style the end cuts.
+constexpr size_t cut_style = 1;
+constexpr size_t max_gradients = 15;
+constexpr size_t max_morph_gradients = 255;
+
 void require(bool condition) {
     if (!condition) std::abort();
+}
+
+template <typename style>
+void require_bounded(const flash::swf_style_array<style>& array, size_t bound) {
+    require(array.styles.size() <= bound + cut_style && static_cast<int>(array.styles.size()) <= array.count);
+}
+
+void require_bounded(const flash::swf_fill_style& fill) { require(fill.gradients.size() <= max_gradients); }
+
+void require_bounded(const flash::swf_style_group& group, size_t bound) {
+    require_bounded(group.fills, bound);
+    require_bounded(group.lines, bound);
+    for (const flash::swf_fill_style& fill : group.fills.styles) require_bounded(fill);
+    for (const flash::swf_line_style& line : group.lines.styles) require_bounded(line.fill);
+}
+
+// One SHAPE: every record takes bits of the body, and the limits hold.
+void read_outline(flash::swf_stream* in, int tag_type, int style_room, size_t bound) {
+    flash::swf_shape_record_reader reader(in, tag_type, max_edges, style_room);
+    reader.read_index_bits();
+    flash::swf_shape_record record;
+    size_t records = 0;
+    size_t edges = 0;
+    while (reader.next(&record)) {
+        ++records;
+        if (record.kind != flash::swf_shape_record::style_change) ++edges;
+        if (record.has_new_styles) require_bounded(record.new_styles, bound);
+        require(records <= bound * 8 && edges <= static_cast<size_t>(max_edges));
+    }
+    require(reader.end() != flash::swf_shape_end::reading);
+}
+
+void read_shape(flash::swf_stream* in, int tag_type, size_t bound) {
+    flash::swf_shape_head head;
+    flash::read_shape_head(in, tag_type, &head);
+    flash::swf_style_group styles;
+    flash::read_style_group(in, tag_type, max_styles, &styles);
+    require_bounded(styles, bound);
+    if (!styles.over_room()) read_outline(in, tag_type, max_styles - styles.style_count(), bound);
+}
+
+void require_bounded(const flash::swf_morph_fill_style& fill, size_t bound) {
+    require(fill.gradients.size() <= max_morph_gradients && fill.gradients.size() <= bound);
+}
+
+void read_morph(flash::swf_stream* in, int tag_type, size_t bound) {
+    flash::swf_define_morph_shape m;
+    flash::read_define_morph_shape(in, tag_type, max_styles, &m);
+    require(m.fills.size() <= bound + cut_style && m.lines.size() <= bound + cut_style);
+    require(static_cast<int>(m.fills.size() + m.lines.size()) <= max_styles);
+    for (const flash::swf_morph_fill_style& fill : m.fills) require_bounded(fill, bound);
+    for (const flash::swf_morph_line_style& line : m.lines) require_bounded(line.fill, bound);
+    if (m.fills_over_limit || m.lines_over_limit) return;
+    const int room = max_styles - static_cast<int>(m.fills.size() + m.lines.size());
+    read_outline(in, tag_type, room, bound);
+    in->align();
+    read_outline(in, tag_type, room, bound);
 }
 
 // Texts, assets and sounds, control tags, bitmap heads: false for a kind not among them.
@@ -205,6 +275,16 @@ void fuzz_record_bytes(const uint8_t* data, size_t size) {
             require(action_bytes <= bound + max_zero_padding);
             break;
         }
+        case flash::TAG_DEFINE_SHAPE:
+        case flash::TAG_DEFINE_SHAPE2:
+        case flash::TAG_DEFINE_SHAPE3:
+        case flash::TAG_DEFINE_SHAPE4:
+            read_shape(&in, kind.tag_type, bound);
+            break;
+        case flash::TAG_DEFINE_MORPH_SHAPE:
+        case flash::TAG_DEFINE_MORPH_SHAPE2:
+            read_morph(&in, kind.tag_type, bound);
+            break;
         case flash::TAG_DEFINE_BUTTON_SOUND: {
             flash::swf_button_sounds sounds;
             flash::read_button_sounds(&in, &sounds);
@@ -239,7 +319,9 @@ TOV_FUZZ_TARGET(swftest::fuzz_record_bytes(data, size))
 #include "tools/swfwriter/buttons.h"
 #include "tools/swfwriter/edit_text.h"
 #include "tools/swfwriter/place_object.h"
+#include "tools/swfwriter/shape.h"
 #include "tools/swfwriter/sounds.h"
+#include "tools/swfwriter/tag_codes.h"
 #include "tools/swfwriter/tag_writer.h"
 
 namespace {
@@ -251,6 +333,45 @@ bytes input(int kind, const bytes& body, size_t skip = 0) {
     bytes out = {static_cast<uint8_t>(kind)};
     out.insert(out.end(), body.begin() + static_cast<long>(skip), body.end());
     return out;
+}
+
+// A shape with a style of each kind the tag has, edges of each form and a second style group.
+swf::Shape seed_shape(uint16_t tag) {
+    const std::vector<swf::GradientRecord> ramp = {{0, {255, 0, 0, 128}}, {255, {0, 0, 255, 255}}};
+    swf::Shape shape;
+    shape.fills = {swf::FillStyle::solid({1, 2, 3, 4}),
+                   swf::FillStyle::linear(swf::Matrix::scaling(0.5, 0.5), ramp),
+                   swf::FillStyle::bitmap(3, swf::Matrix::translation(5, 5))};
+    swf::LineStyle line = swf::LineStyle::solid(40, {9, 9, 9, 255});
+    if (tag == swf::tag_define_shape4) {
+        shape.fills.push_back(swf::FillStyle::focal(swf::Matrix(), ramp, 0.25));
+        line.join = swf::join_miter;
+        swf::LineStyle filled = line;
+        filled.fill = swf::FillStyle::radial(swf::Matrix(), ramp);
+        shape.lines.push_back(filled);
+    }
+    shape.lines.push_back(line);
+    shape.path.move_to(0, 0).fill1(2).line(1).line_to(400, 0).line_to(400, 300);
+    shape.path.line_to(0, 200).curve_to(-50, 100, 0, 0);
+    shape.path.new_styles({swf::FillStyle::solid({7, 7, 7, 255})}, {line}).fill0(1).rect(10, 10, 50, 50);
+    return shape;
+}
+
+swf::MorphShape seed_morph() {
+    const std::vector<swf::GradientRecord> ramp = {{0, {255, 0, 0, 128}}, {255, {0, 0, 255, 255}}};
+    swf::MorphShape m;
+    const swf::FillStyle radial = swf::FillStyle::radial(swf::Matrix(), ramp);
+    const swf::FillStyle bitmap = swf::FillStyle::bitmap(3, swf::Matrix());
+    m.fills = {swf::MorphFillStyle{swf::FillStyle::solid({1, 2, 3, 4}), swf::FillStyle::solid({5, 6, 7, 8})},
+               swf::MorphFillStyle{radial, radial}, swf::MorphFillStyle{bitmap, bitmap}};
+    swf::MorphLineStyle line;
+    line.style.join = swf::join_miter;
+    swf::MorphLineStyle filled;
+    filled.fill = m.fills[1];
+    m.lines = {line, filled};
+    m.start.move_to(0, 0).fill1(1).line(1).line_to(100, 0).curve_to(150, 50, 100, 100).line_to(0, 0);
+    m.end.move_to(0, 0).line_to(200, 0).curve_to(250, 80, 200, 200).line_to(0, 0);
+    return m;
 }
 
 // Well-formed bodies of each kind, by the test writer (button bodies without their id).
@@ -294,6 +415,13 @@ std::vector<bytes> seeds() {
         input(6, swf::define_button_body(1, {child}, stop_end), 2),
         input(7, swf::define_button2_body(1, button), 2),
         input(8, swf::define_button_sound_body(1, sounds), 2),
+        // The shape tags (bodies without their id).
+        input(9, swf::define_shape_body(1, seed_shape(swf::tag_define_shape), swf::tag_define_shape), 2),
+        input(10, swf::define_shape_body(1, seed_shape(swf::tag_define_shape2), swf::tag_define_shape2), 2),
+        input(11, swf::define_shape_body(1, seed_shape(swf::tag_define_shape3), swf::tag_define_shape3), 2),
+        input(12, swf::define_shape_body(1, seed_shape(swf::tag_define_shape4), swf::tag_define_shape4), 2),
+        input(13, swf::define_morph_shape_body(1, seed_morph(), swf::tag_define_morph_shape), 2),
+        input(14, swf::define_morph_shape_body(1, seed_morph(), swf::tag_define_morph_shape2), 2),
     };
 }
 
@@ -410,7 +538,7 @@ TEST(RecordsFuzzEntry, RunsCleanOverCutsAndChangesOfItsSeeds) {
             swftest::fuzz_record_bytes(changed.data(), changed.size());
         }
     }
-    EXPECT_GT(runs, 9u * 200u);
+    EXPECT_GT(runs, static_cast<size_t>(swftest::record_kind_count) * 200u);
 }
 
 }  // namespace
