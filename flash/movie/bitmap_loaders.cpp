@@ -12,6 +12,7 @@
 #include "flash/render/bitmap_info.h"
 #include "flash/render/jpeg_input.h"
 #include "flash/render/lossless.h"
+#include "flash/swf/bitmap_records.h"
 #include "flash/swf/inflate_wrapper.h"
 #include "flash/swf/swf_stream.h"
 
@@ -89,8 +90,10 @@ void jpeg_tables_loader(swf_stream* in, int, movie_definition_sub* m) {
     m->set_jpeg_loader(end - in->get_position() > 0 ? jpeg::create_tables_reader(in, end) : nullptr);
 }
 
-void define_bits_jpeg_loader(swf_stream* in, int, movie_definition_sub* m) {
-    const int id = in->read_u16();
+void define_bits_jpeg_loader(swf_stream* in, int tag_type, movie_definition_sub* m) {
+    swf_bitmap_head head;
+    read_bitmap_head(in, tag_type, &head);
+    const int id = head.character_id;
     if (skip_pixels(in, m, id)) return;
     const int end = in->get_tag_end_position();
     image::rgb* img = nullptr;
@@ -103,19 +106,19 @@ void define_bits_jpeg_loader(swf_stream* in, int, movie_definition_sub* m) {
     store_bitmap(m, id, make_bitmap(img, owner_name(in)));
 }
 
-void define_bits_jpeg2_loader(swf_stream* in, int, movie_definition_sub* m) {
-    const int id = in->read_u16();
-    if (get_verbose_parse())
-        log_msg("  define_bits_jpeg2_loader: charid = %d pos = 0x%x\n", id, in->get_position());
+void define_bits_jpeg2_loader(swf_stream* in, int tag_type, movie_definition_sub* m) {
+    swf_bitmap_head head;
+    read_bitmap_head(in, tag_type, &head);
+    const int id = head.character_id;
     if (skip_pixels(in, m, id)) return;
     store_bitmap(m, id, make_bitmap(jpeg::read_swf_jpeg2(in, in->get_tag_end_position()), owner_name(in)));
 }
 
-void define_bits_jpeg3_loader(swf_stream* in, int, movie_definition_sub* m) {
-    const int id = in->read_u16();
-    if (get_verbose_parse())
-        log_msg("  define_bits_jpeg3_loader: charid = %d pos = 0x%x\n", id, in->get_position());
-    const uint32_t jpeg_size = in->read_u32();
+void define_bits_jpeg3_loader(swf_stream* in, int tag_type, movie_definition_sub* m) {
+    swf_bitmap_head head;
+    read_bitmap_head(in, tag_type, &head);
+    const int id = head.character_id;
+    const uint32_t jpeg_size = head.jpeg_size;
     if (skip_pixels(in, m, id)) return;
     const int end = in->get_tag_end_position();
     int64_t alpha_position = static_cast<int64_t>(in->get_position()) + jpeg_size;
@@ -136,14 +139,12 @@ void define_bits_jpeg3_loader(swf_stream* in, int, movie_definition_sub* m) {
 }
 
 void define_bits_lossless_loader(swf_stream* in, int tag_type, movie_definition_sub* m) {
-    const int id = in->read_u16();
-    const int fmt = in->read_u8();
-    const int width = in->read_u16();
-    const int height = in->read_u16();
-    if (get_verbose_parse()) {
-        log_msg("  defbitslossless2: tag_type = %d, id = %d, fmt = %d, w = %d, h = %d\n", tag_type, id, fmt,
-                width, height);
-    }
+    swf_bitmap_head head;
+    read_bitmap_head(in, tag_type, &head);
+    const int id = head.character_id;
+    const int fmt = head.format;
+    const int width = head.width;
+    const int height = head.height;
     if (skip_pixels(in, m, id)) return;
     const bx_string& owner = owner_name(in);
     if (tag_type == TAG_DEFINE_BITS_LOSSLESS) {

@@ -4,6 +4,7 @@
 #include "flash/movie/button.h"
 #include "flash/movie/movie_definition.h"
 #include "flash/movie/tag_loaders.h"
+#include "flash/swf/control_records.h"
 #include "flash/swf/swf_stream.h"
 
 namespace flash {
@@ -96,7 +97,7 @@ character* button_character_definition::create_character_instance(engine_instanc
 }
 
 void button_character_loader(swf_stream* in, int tag_type, movie_definition_sub* m) {
-    const int id = in->read_u16();
+    const int id = read_character_id(in);
     if (tag_type == TAG_DEFINE_BUTTON_SOUND) {
         character_def* def = m->get_character_def(id);
         if (!def || !def->is(character_def::BUTTON_CHARACTER_DEFINITION)) {

@@ -37,8 +37,8 @@ private:
 // StartSound: plays (or stops) a sample when its frame runs.
 class start_sound_tag : public execute_tag {
 public:
-    // Reads the SOUNDINFO that follows the sound id; keeps the stop flag, loops and envelope.
-    void read(swf_stream* in, uint16_t sound_handler_id);
+    // Keeps the SOUNDINFO's stop flag, loops and envelope.
+    void set(const sound_info& info, uint16_t sound_handler_id);
     void execute(character* sprite) override;
 
     uint16_t m_handler_id = 0;

@@ -8,6 +8,7 @@
 #include "flash/movie/tag_loaders.h"
 #include "flash/render/jpeg_input.h"
 #include "flash/runtime/action_tags.h"
+#include "flash/swf/control_records.h"
 #include "flash/swf/swf_stream.h"
 
 namespace flash {
@@ -28,9 +29,9 @@ sprite_definition::~sprite_definition() {
     }
 }
 
-void sprite_definition::read(swf_stream* in) {
+void sprite_definition::read(swf_stream* in, int frame_count) {
     const int end = in->get_tag_end_position();
-    m_frame_count = in->read_u16();
+    m_frame_count = frame_count;
     if (m_frame_count < 1) m_frame_count = 1;
     if (get_verbose_parse()) log_msg("  frames = %d\n", m_frame_count);
     if (!m_playlist.resize(m_frame_count)) {
@@ -166,11 +167,12 @@ void sprite_definition::add_bitmap_info(bitmap_info* bi) {
 int sprite_definition::get_create_bitmaps() const { return m_owner ? m_owner->get_create_bitmaps() : 0; }
 
 void sprite_loader(swf_stream* in, int, movie_definition_sub* m) {
-    const int id = in->read_u16();
-    if (get_verbose_parse()) log_msg("  sprite\n  char id = %d\n", id);
+    swf_define_sprite_head head;
+    read_define_sprite_head(in, &head);
+    if (get_verbose_parse()) log_msg("  sprite\n  char id = %d\n", head.character_id);
     smart_ptr<sprite_definition> sprite(new sprite_definition(m));
-    sprite->read(in);
-    m->add_character(id, sprite.get_ptr());
+    sprite->read(in, head.frame_count);
+    m->add_character(head.character_id, sprite.get_ptr());
 }
 
 }  // namespace flash

@@ -20,8 +20,9 @@ public:
         return class_id == SPRITE_DEFINITION || movie_definition_sub::is(class_id);
     }
 
-    // Reads the sprite's frames from in, positioned after its id, up to the DefineSprite's end.
-    void read(swf_stream* in);
+    // Reads the sprite's frames (frame_count from its head, at least 1) from in, positioned after
+    // the head, up to the DefineSprite's end.
+    void read(swf_stream* in, int frame_count);
 
     // Every instance is a sprite_instance.
     character* create_character_instance(engine_instance* player, character* parent,

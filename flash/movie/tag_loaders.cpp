@@ -1,6 +1,7 @@
 #include "flash/movie/tag_loaders.h"
 
 #include <mutex>
+#include <vector>
 
 #include "flash/base/hash.h"
 #include "flash/base/log.h"
@@ -17,6 +18,7 @@
 #include "flash/movie/sprite_definition.h"
 #include "flash/movie/text.h"
 #include "flash/runtime/avm2/abc_def.h"
+#include "flash/swf/control_records.h"
 #include "flash/swf/swf_stream.h"
 
 namespace flash {
@@ -26,7 +28,6 @@ namespace {
 // Fonts are not loaded: the host draws text itself.
 constexpr int font_tags[] = {TAG_DEFINE_FONT,      TAG_DEFINE_FONT_INFO,        TAG_DEFINE_FONT2,
                                TAG_DEFINE_FONT_INFO2, TAG_DEFINE_FONT_ALIGN_ZONES, TAG_DEFINE_FONT3};
-constexpr uint8_t file_attribute_as3 = 0x08;
 constexpr int dump_row_bytes = 16;
 constexpr int printable_first = 32;
 constexpr int printable_last = 127;
@@ -40,83 +41,72 @@ hash<int, tag_loader> g_loaders;
 void null_loader(swf_stream*, int, movie_definition_sub*) {}
 
 void set_background_color_loader(swf_stream* in, int, movie_definition_sub* m) {
+    swf_set_background_color record;
+    read_set_background_color(in, &record);
     set_background_color* tag = new set_background_color;
-    tag->read(in);
+    tag->set(record);
     m->add_execute_tag(tag);
 }
 
 void frame_label_loader(swf_stream* in, int, movie_definition_sub* m) {
-    bx_string label;
-    in->read_string(label);
-    m->add_frame_name(label.c_str());
+    swf_frame_label record;
+    read_frame_label(in, &record);
+    m->add_frame_name(record.label.c_str());
 }
 
 void debugger_loader(swf_stream* in, int tag_type, movie_definition_sub*) {
-    if (tag_type == TAG_ENABLE_DEBUGGER2) in->read_u16();
-    bx_string digest;
-    in->read_string(digest);
+    swf_enable_debugger record;
+    read_enable_debugger(in, tag_type, &record);
 }
 
 void set_tab_index_loader(swf_stream* in, int, movie_definition_sub*) {
-    in->read_u16();
-    in->read_u16();
+    swf_set_tab_index record;
+    read_set_tab_index(in, &record);
 }
 
 void file_attributes_loader(swf_stream* in, int, movie_definition_sub* m) {
-    const uint8_t flags = in->read_u8();
-    if (flags & file_attribute_as3) m->set_as3(true);
+    swf_file_attributes record;
+    read_file_attributes(in, &record);
+    if (record.flags & file_attribute_as3) m->set_as3(true);
 }
 
 void symbol_class_loader(swf_stream* in, int, movie_definition_sub* m) {
-    const int count = in->read_u16();
-    for (int i = 0; i < count && !in->has_overrun(); ++i) {
-        const int id = in->read_u16();
-        bx_string name;
-        in->read_string(name);
-        if (in->has_overrun()) break;
-        if (get_verbose_parse()) log_msg("  symbol_class_loader: charid = %d class = '%s'\n", id, name.c_str());
-        m->set_symbol_class(id, name);
+    swf_symbol_class record;
+    read_symbol_class(in, &record);
+    for (const swf_symbol_class_entry& entry : record.entries) {
+        if (get_verbose_parse()) {
+            log_msg("  symbol_class_loader: charid = %d class = '%s'\n", entry.character_id, entry.class_name.c_str());
+        }
+        m->set_symbol_class(entry.character_id, entry.class_name);
     }
 }
 
 // The ActionScript 3 block of the movie; a block the reader refuses (logged there) is not kept.
 void do_abc_loader(swf_stream* in, int, movie_definition_sub* m) {
-    in->read_u32();  // flags, not used
-    bx_string name;
-    in->read_string(name);
-    if (get_verbose_parse()) log_msg("\n doABC tag loader, abc_name = '%s'\n", name.c_str());
+    swf_do_abc_head head;
+    read_do_abc_head(in, &head);
+    if (get_verbose_parse()) log_msg("\n doABC tag loader, abc_name = '%s'\n", head.name.c_str());
     smart_ptr<abc_def> abc(new abc_def);
     if (in->has_overrun()) {
         log_error("error: do_abc_loader(): the tag ends before its ABC block\n");
         return;
     }
     if (!abc->read(in, m->get_player())) return;
-    m->set_abc(name, abc.get_ptr());
-}
-
-// A count, then that many pairs of a number and a string, each pair handed to take.
-template <class take_pair>
-void read_numbered_strings(swf_stream* in, take_pair take) {
-    const uint32_t count = in->read_vu32();
-    for (uint32_t i = 0; i < count && !in->has_overrun(); ++i) {
-        const int number = static_cast<int>(in->read_vu32());
-        bx_string text;
-        in->read_string(text);
-        if (in->has_overrun()) break;
-        take(number, text);
-    }
+    m->set_abc(head.name, abc.get_ptr());
 }
 
 void define_scene_loader(swf_stream* in, int, movie_definition_sub* m) {
     if (get_verbose_parse()) log_msg("\n  define_scene_loader\n");
-    read_numbered_strings(in, [m](int offset, const bx_string& name) {
-        if (get_verbose_parse()) log_msg("  scene #%d, name='%s'\n", offset, name.c_str());
-        m->add_scene(offset, name);
-    });
-    read_numbered_strings(in, [m](int frame, const bx_string& label) {
-        if (get_verbose_parse()) log_msg("  frame #%d, label='%s'\n", frame, label.c_str());
-        m->add_frame_label(frame, label);
-    });
+    swf_scene_and_frame_labels record;
+    read_scene_and_frame_labels(in, &record);
+    for (const swf_numbered_name& scene : record.scenes) {
+        if (get_verbose_parse()) log_msg("  scene #%d, name='%s'\n", scene.number, scene.name.c_str());
+        m->add_scene(scene.number, scene.name);
+    }
+    for (const swf_numbered_name& label : record.frame_labels) {
+        if (get_verbose_parse()) log_msg("  frame #%d, label='%s'\n", label.number, label.name.c_str());
+        m->add_frame_label(label.number, label.name);
+    }
 }
 
 void define_font_name_loader(swf_stream*, int, movie_definition_sub*) {
@@ -133,10 +123,11 @@ void init_action_loader(swf_stream* in, int tag_type, movie_definition_sub* m) {
 
 // The rest of an unknown tag as hex rows with their printable characters.
 void dump_tag_body(swf_stream* in) {
+    std::vector<uint8_t> body;
+    read_tag_rest(in, &body);
     int in_row = 0;
     char text[dump_row_bytes + 1];
-    while (in->get_position() < in->get_tag_end_position() && !in->has_overrun()) {
-        const uint8_t b = in->read_u8();
+    for (const uint8_t b : body) {
         log_msg("%02X", b);
         text[in_row++] = (b >= printable_first && b <= printable_last) ? static_cast<char>(b) : '.';
         if (in_row == dump_row_bytes) {
@@ -210,16 +201,6 @@ void fill_registry() {
 
 }  // namespace
 
-bool read_defined_id(swf_stream* in, int tag_type, const char* loader_name, int* id) {
-    *id = in->read_u16();
-    if (in->has_overrun()) {
-        log_error("error: %s: tag %d ends before its character id\n", loader_name, tag_type);
-        return false;
-    }
-    if (get_verbose_parse()) log_msg("  %s: id = %d\n", loader_name, *id);
-    return true;
-}
-
 void register_tag_loaders() {
     std::lock_guard<std::mutex> lock(g_registry_lock);
     if (g_registered) return;
@@ -289,8 +270,8 @@ void set_background_color::execute(character* target) {
     r->set_background_color(color);
 }
 
-void set_background_color::read(swf_stream* in) {
-    m_color.read_rgb(in);
+void set_background_color::set(const swf_set_background_color& record) {
+    m_color.set(record.color);
     if (get_verbose_parse()) log_msg("  set_background_color: (%d %d %d)\n", m_color.m_r, m_color.m_g, m_color.m_b);
 }
 

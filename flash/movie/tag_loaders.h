@@ -5,6 +5,7 @@
 // scenes, and the tags that are read and dropped.
 #include "flash/runtime/action_tags.h"
 #include "flash/shape/geometry.h"
+#include "flash/swf/control_records.h"
 #include "flash/swf/tag_codes.h"
 
 namespace flash {
@@ -13,10 +14,6 @@ class movie_definition_sub;
 class swf_stream;
 
 typedef void (*tag_loader)(swf_stream* in, int tag_type, movie_definition_sub* m);
-
-// The character id that starts a definition tag, logged with the loader's name under verbose
-// parsing; false (with an ERROR) when the tag ends before it.
-bool read_defined_id(swf_stream* in, int tag_type, const char* loader_name, int* id);
 
 // Fills the registry on the first call only; safe from several loader threads.
 void register_tag_loaders();
@@ -36,7 +33,8 @@ int read_tag_loop(swf_stream* in, movie_definition_sub* m, int end, bool in_spri
 // under the alpha the host gave that background.
 class set_background_color : public execute_tag {
 public:
-    void read(swf_stream* in);
+    // Logged under the verbose parse flag.
+    void set(const swf_set_background_color& record);
     void execute(character* target) override;
     void apply_state(character* target) override { execute(target); }
     const rgba& get_color() const { return m_color; }

@@ -7,33 +7,17 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_definition.h"
 #include "flash/movie/tag_loaders.h"
-#include "flash/swf/swf_stream.h"
+#include "flash/swf/control_records.h"
+#include "flash/swf/text_records.h"
 
 namespace flash {
 
-namespace {
-
-constexpr float fixed_16_16 = 1.0f / 65536.0f;
-constexpr int flashtype_bits = 2;
-constexpr int grid_fit_bits = 3;
-constexpr int csm_reserved_bits = 3;
-
-// The style flags of a text record.
-constexpr uint8_t record_has_font = 0x08;
-constexpr uint8_t record_has_color = 0x04;
-constexpr uint8_t record_has_y_offset = 0x02;
-constexpr uint8_t record_has_x_offset = 0x01;
-
-}  // namespace
-
-void csm_text_settings::read(swf_stream* in) {
+void csm_text_settings::set(const swf_csm_text_settings& record) {
     if (get_verbose_parse()) log_msg("reading CSMTextSetting tag\n");
-    m_use_flashtype = in->read_uint(flashtype_bits) != 0;
-    m_grid_fit = static_cast<int>(in->read_uint(grid_fit_bits));
-    in->read_uint(csm_reserved_bits);
-    m_thickness = static_cast<float>(in->read_s32()) * fixed_16_16;
-    m_sharpness = static_cast<float>(in->read_s32()) * fixed_16_16;
-    in->read_u8();
+    m_use_flashtype = record.use_flashtype;
+    m_grid_fit = record.grid_fit;
+    m_thickness = record.thickness;
+    m_sharpness = record.sharpness;
     if (get_verbose_parse()) {
         log_msg("\tm_use_flashtype = %s\n", m_use_flashtype ? "true" : "false");
         log_msg("\tm_grid_fit = %d\n", m_grid_fit);
@@ -42,47 +26,9 @@ void csm_text_settings::read(swf_stream* in) {
     }
 }
 
-void text_character_def::read(swf_stream* in, int tag_type) {
-    m_rect.read(in);
-    m_matrix.read(in);
-    in->read_u8();  // glyph bits
-    in->read_u8();  // advance bits
-    const bool verbose = get_verbose_parse();
-    if (verbose) log_msg("begin text records\n");
-    // Only the first record's style is looked at; the glyph entries are left to the tag's end.
-    bool first = true;
-    for (uint8_t flags = in->read_u8(); flags != 0 && !in->has_overrun(); flags = in->read_u8()) {
-        if (!first) continue;
-        first = false;
-        if (verbose) log_msg("  text style change\n");
-        const bool has_font = (flags & record_has_font) != 0;
-        if (has_font) {
-            const int font_id = in->read_u16();
-            if (verbose) log_msg("  has_font: font id = %d\n", font_id);
-        }
-        if (flags & record_has_color) {
-            rgba color;
-            if (tag_type == TAG_DEFINE_TEXT) {
-                color.read_rgb(in);
-            } else {
-                color.read_rgba(in);
-            }
-            if (verbose) log_msg("  has_color\n");
-        }
-        if (flags & record_has_x_offset) {
-            const float x = in->read_s16();
-            if (verbose) log_msg("  has_x_offset = %g\n", x);
-        }
-        if (flags & record_has_y_offset) {
-            const float y = in->read_s16();
-            if (verbose) log_msg("  has_y_offset = %g\n", y);
-        }
-        if (has_font) {
-            const float height = in->read_u16();
-            if (verbose) log_msg("  text_height = %g\n", height);
-        }
-    }
-    if (verbose) log_msg("end text records\n");
+void text_character_def::set(const swf_define_text& record) {
+    m_rect.set(record.bounds);
+    m_matrix.set(record.matrix);
 }
 
 edit_text_character_def::edit_text_character_def(int width_pixels, int height_pixels) {
@@ -90,40 +36,32 @@ edit_text_character_def::edit_text_character_def(int width_pixels, int height_pi
     m_rect.m_y_max = static_cast<float>(height_pixels) * twips_per_pixel;
 }
 
-void edit_text_character_def::read(swf_stream* in) {
-    m_rect.read(in);
-    in->align();
-    const bool has_text = in->read_bool();
-    m_word_wrap = in->read_bool();
-    m_multiline = in->read_bool();
-    m_password = in->read_bool();
-    m_readonly = in->read_bool();
-    const bool has_color = in->read_bool();
-    const bool has_max_length = in->read_bool();
-    const bool has_font = in->read_bool();
-    in->read_bool();
-    m_auto_size = in->read_bool();
-    const bool has_layout = in->read_bool();
-    m_no_select = in->read_bool();
-    m_border = in->read_bool();
-    in->read_bool();
-    m_html = in->read_bool();
-    m_use_outlines = in->read_bool();
-    if (has_font) {
-        m_font_id = in->read_u16();
-        m_text_height = in->read_u16();
+void edit_text_character_def::set(const swf_define_edit_text& record) {
+    m_rect.set(record.bounds);
+    m_word_wrap = record.word_wrap;
+    m_multiline = record.multiline;
+    m_password = record.password;
+    m_readonly = record.readonly;
+    m_auto_size = record.auto_size;
+    m_no_select = record.no_select;
+    m_border = record.border;
+    m_html = record.html;
+    m_use_outlines = record.use_outlines;
+    if (record.has_font) {
+        m_font_id = record.font_id;
+        m_text_height = record.font_height;
     }
-    if (has_color) m_color.read_rgba(in);
-    if (has_max_length) m_max_length = in->read_u16();
-    if (has_layout) {
-        m_alignment = in->read_u8();
-        m_left_margin = in->read_u16();
-        m_right_margin = in->read_u16();
-        m_indent = in->read_s16();
-        m_leading = in->read_s16();
+    if (record.has_color) m_color.set(record.color);
+    if (record.has_max_length) m_max_length = record.max_length;
+    if (record.has_layout) {
+        m_alignment = record.alignment;
+        m_left_margin = record.left_margin;
+        m_right_margin = record.right_margin;
+        m_indent = record.indent;
+        m_leading = record.leading;
     }
-    in->read_string(m_default_name);
-    if (has_text) in->read_string(m_default_text);
+    m_default_name = record.variable_name;
+    if (record.has_text) m_default_text = record.initial_text;
     if (get_verbose_parse()) {
         log_msg("edit_text_char, varname = %s, text = %s\n", m_default_name.c_str(), m_default_text.c_str());
     }
@@ -134,31 +72,38 @@ character* edit_text_character_def::create_character_instance(engine_instance* p
 }
 
 void define_text_loader(swf_stream* in, int tag_type, movie_definition_sub* m) {
-    const int id = in->read_u16();
+    swf_define_text record;
+    read_define_text(in, tag_type, &record);
     smart_ptr<text_character_def> def(new text_character_def);
-    def->read(in, tag_type);
-    if (get_verbose_parse()) log_msg("text_character, id = %d\n", id);
-    m->add_character(id, def.get_ptr());
+    def->set(record);
+    if (get_verbose_parse()) log_msg("text_character, id = %d\n", record.character_id);
+    m->add_character(record.character_id, def.get_ptr());
 }
 
 void define_edit_text_loader(swf_stream* in, int, movie_definition_sub* m) {
-    const int id = in->read_u16();
+    swf_define_edit_text record;
+    read_define_edit_text(in, &record);
     smart_ptr<edit_text_character_def> def(new edit_text_character_def);
-    if (get_verbose_parse()) log_msg("edit_text_char, id = %d\n", id);
-    def->read(in);
-    m->add_character(id, def.get_ptr());
+    if (get_verbose_parse()) log_msg("edit_text_char, id = %d\n", record.character_id);
+    def->set(record);
+    m->add_character(record.character_id, def.get_ptr());
 }
 
 void csm_text_settings_loader(swf_stream* in, int, movie_definition_sub* m) {
-    const int id = in->read_u16();
+    const int id = read_character_id(in);
     character_def* def = m->get_character_def(id);
+    csm_text_settings* settings = nullptr;
     if (def && def->is(character_def::TEXT_CHARACTER_DEF)) {
-        static_cast<text_character_def*>(def)->m_csm.read(in);
+        settings = &static_cast<text_character_def*>(def)->m_csm;
     } else if (def && def->is(character_def::EDIT_TEXT_CHARACTER_DEF)) {
-        static_cast<edit_text_character_def*>(def)->m_csm.read(in);
+        settings = &static_cast<edit_text_character_def*>(def)->m_csm;
     } else {
         log_error("define_font_alignzones: can't find font w/ id %d\n", id);
+        return;
     }
+    swf_csm_text_settings record;
+    read_csm_text_settings(in, &record);
+    settings->set(record);
 }
 
 }  // namespace flash

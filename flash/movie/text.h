@@ -1,7 +1,8 @@
 #pragma once
 // Text definitions: static text (DefineText, DefineText2), read and skipped, drawing nothing; the
 // definition of a text field (DefineEditText, or made at run time); and the CSMTextSettings
-// values that both keep. The engine lays out no glyphs: the host draws a field's text.
+// values that both keep, each made of its record (flash/swf/text_records.h). The engine lays out
+// no glyphs: the host draws a field's text.
 #include "flash/base/bx_string.h"
 #include "flash/movie/character_def.h"
 #include "flash/shape/geometry.h"
@@ -10,6 +11,9 @@ namespace flash {
 
 class movie_definition_sub;
 class swf_stream;
+struct swf_csm_text_settings;
+struct swf_define_edit_text;
+struct swf_define_text;
 
 // The CSMTextSettings values; nothing reads them beyond the verbose log.
 struct csm_text_settings {
@@ -18,16 +22,16 @@ struct csm_text_settings {
     float m_thickness = 0.0f;
     float m_sharpness = 0.0f;
 
-    void read(swf_stream* in);
+    // Logged under the verbose parse flag.
+    void set(const swf_csm_text_settings& record);
 };
 
 class text_character_def : public character_def {
 public:
     bool is(int class_id) const override { return class_id == TEXT_CHARACTER_DEF || character_def::is(class_id); }
 
-    // After the character id: bounds, matrix, the two bit counts, then the text records scanned
-    // (not kept) up to their end byte.
-    void read(swf_stream* in, int tag_type);
+    // The bounds and matrix; the text records are not kept.
+    void set(const swf_define_text& record);
     rect get_bound() const override { return m_rect; }
 
     rect m_rect;
@@ -46,8 +50,7 @@ public:
 
     bool is(int class_id) const override { return class_id == EDIT_TEXT_CHARACTER_DEF || character_def::is(class_id); }
 
-    // After the character id.
-    void read(swf_stream* in);
+    void set(const swf_define_edit_text& record);
     rect get_bound() const override { return m_rect; }
     character* create_character_instance(engine_instance* player, character* parent, int id) override;
 

@@ -122,6 +122,27 @@ TEST(MalformedControls, EveryRowLoadsLogsAndPlaysSafely) {
     }
 }
 
+// Text settings and a start sound whose id names nothing are read no further than the id: the
+// tag loop skips the rest, which the verbose log reports once for each tag.
+TEST(MalformedControls, SettingsAndStartSoundForNothingAreLeftAfterTheirId) {
+    movie_fixture f;
+    movietest::recording_sound_handler handler;
+    swf::MovieWriter m(8);
+    m.tag(swf::tag_csm_text_settings, with_id({0x40, 0, 0, 1, 0, 0, 0, 2, 0, 0}));
+    m.tag(swf::tag_start_sound, with_id({0x04, 3, 0}));  // loops, 3
+    m.show_frame();
+    m.end();
+    flash::set_verbose_parse(true);
+    ASSERT_NE(f.load("bad.swf", m.finish_fws()), nullptr);
+    flash::set_verbose_parse(false);
+    const std::string& log = f.log.messages();
+    const std::string skipped = "tag is not correctly read, tag length is not respected\n";
+    size_t count = 0;
+    for (size_t at = log.find(skipped); at != std::string::npos; at = log.find(skipped, at + 1)) ++count;
+    EXPECT_EQ(count, 2u) << log;
+    EXPECT_EQ(log.find("reading CSMTextSetting tag"), std::string::npos);
+}
+
 TEST(MalformedControls, ButtonActionOffsetsAlwaysMoveForward) {
     movie_fixture f;
     swf::MovieWriter m(8);

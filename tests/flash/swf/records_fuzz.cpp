@@ -1,19 +1,24 @@
-// The fuzz entry: arbitrary bytes read as the body of a display-list, button, shape or
-// morph-shape tag, without a player. The first byte picks the record (and the movie version),
-// the rest is the tag's body.
-// Every read must stay inside the body, and what comes back must be bounded by it. The gtest
-// below runs the entry over bodies the test writer makes, their cuts and byte changes.
+// The fuzz entry: arbitrary bytes read as the body of a display-list, button, shape, morph-shape,
+// text, asset, sound-head, control or bitmap-head tag, without a player. The first byte picks the
+// record (and the movie version), the rest is the tag's body. Every read must stay inside the
+// body, and what comes back must be bounded by it. The gtest below runs the entry over bodies the
+// test writer makes, their cuts and byte changes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "flash/base/bx_file.h"
 #include "flash/base/log.h"
+#include "flash/swf/asset_records.h"
+#include "flash/swf/bitmap_records.h"
 #include "flash/swf/button_records.h"
+#include "flash/swf/control_records.h"
 #include "flash/swf/display_list_records.h"
 #include "flash/swf/morph_records.h"
 #include "flash/swf/shape_records.h"
 #include "flash/swf/swf_stream.h"
+#include "flash/swf/text_records.h"
 #include "tests/support/fuzz_target.h"
 
 namespace swftest {
@@ -29,6 +34,7 @@ constexpr size_t max_zero_padding = 0x10000;
 struct record_kind {
     int tag_type;
     int version;
+    int sound_format = 0;  // a stream block's, from its head
 };
 constexpr record_kind kinds[] = {
     {flash::TAG_PLACE_OBJECT, 4},   {flash::TAG_PLACE_OBJECT2, 5},  {flash::TAG_PLACE_OBJECT2, 8},
@@ -37,6 +43,16 @@ constexpr record_kind kinds[] = {
     // The shape tags.
     {flash::TAG_DEFINE_SHAPE, 8},   {flash::TAG_DEFINE_SHAPE2, 8},  {flash::TAG_DEFINE_SHAPE3, 8},
     {flash::TAG_DEFINE_SHAPE4, 8},  {flash::TAG_DEFINE_MORPH_SHAPE, 8}, {flash::TAG_DEFINE_MORPH_SHAPE2, 8},
+    // Texts, assets and sounds, control tags, bitmap heads; TAG_PROTECT stands for a tag nobody
+    // reads, whose rest is dumped.
+    {flash::TAG_DEFINE_TEXT, 8}, {flash::TAG_DEFINE_TEXT2, 8}, {flash::TAG_DEFINE_EDIT_TEXT, 8},
+    {flash::TAG_CSM_TEXT_SETTINGS, 8}, {flash::TAG_EXPORT_ASSETS, 8}, {flash::TAG_IMPORT_ASSETS, 8},
+    {flash::TAG_SOUND_STREAM_HEAD, 8}, {flash::TAG_SOUND_STREAM_BLOCK, 8},
+    {flash::TAG_SOUND_STREAM_BLOCK, 8, flash::swf_sound_format_mp3}, {flash::TAG_DEFINE_SOUND, 8},
+    {flash::TAG_SYMBOL_CLASS, 9}, {flash::TAG_DEFINE_SCENE_AND_FRAME_LABEL_DATA, 9},
+    {flash::TAG_ENABLE_DEBUGGER2, 8}, {flash::TAG_DO_ABC, 9}, {flash::TAG_DEFINE_SPRITE, 8},
+    {flash::TAG_FRAME_LABEL, 8}, {flash::TAG_METADATA, 8}, {flash::TAG_SET_BACKGROUND_COLOR, 8},
+    {flash::TAG_DEFINE_BITS_JPEG3, 8}, {flash::TAG_DEFINE_BITS_LOSSLESS2, 8}, {flash::TAG_PROTECT, 8},
 };
 
 // The shapes' limits as the engine sets them: what a record may make it hold.
@@ -108,6 +124,114 @@ void read_morph(flash::swf_stream* in, int tag_type, size_t bound) {
     read_outline(in, tag_type, room, bound);
 }
 
+// Texts, assets and sounds, control tags, bitmap heads: false for a kind not among them.
+bool fuzz_asset_record(const record_kind& kind, flash::swf_stream* in, size_t bound) {
+    switch (kind.tag_type) {
+    case flash::TAG_DEFINE_TEXT:
+    case flash::TAG_DEFINE_TEXT2: {
+        flash::swf_define_text t;
+        flash::read_define_text(in, kind.tag_type, &t);
+        break;
+    }
+    case flash::TAG_DEFINE_EDIT_TEXT: {
+        flash::swf_define_edit_text t;
+        flash::read_define_edit_text(in, &t);
+        require(static_cast<size_t>(t.variable_name.size() + t.initial_text.size()) <= bound);
+        break;
+    }
+    case flash::TAG_CSM_TEXT_SETTINGS: {
+        flash::swf_csm_text_settings c;
+        flash::read_csm_text_settings(in, &c);
+        break;
+    }
+    case flash::TAG_EXPORT_ASSETS: {
+        flash::swf_export_assets e;
+        flash::read_export_assets(in, &e);
+        require(e.symbols.size() <= bound && e.symbols.size() <= e.count);
+        break;
+    }
+    case flash::TAG_IMPORT_ASSETS: {
+        flash::swf_import_assets i;
+        flash::read_import_assets(in, &i);
+        require(i.symbols.size() <= bound && i.symbols.size() <= i.count);
+        break;
+    }
+    case flash::TAG_SOUND_STREAM_HEAD: {
+        flash::swf_sound_stream_head h;
+        flash::read_sound_stream_head(in, &h);
+        break;
+    }
+    case flash::TAG_SOUND_STREAM_BLOCK: {
+        flash::swf_sound_stream_block b;
+        flash::read_sound_stream_block(in, kind.sound_format, true, &b);
+        require(b.data.size() <= bound);
+        break;
+    }
+    case flash::TAG_DEFINE_SOUND: {
+        flash::swf_define_sound_head h;
+        flash::read_define_sound_head(in, &h);
+        break;
+    }
+    case flash::TAG_SYMBOL_CLASS: {
+        flash::swf_symbol_class c;
+        flash::read_symbol_class(in, &c);
+        require(c.entries.size() <= bound);
+        break;
+    }
+    case flash::TAG_DEFINE_SCENE_AND_FRAME_LABEL_DATA: {
+        flash::swf_scene_and_frame_labels r;
+        flash::read_scene_and_frame_labels(in, &r);
+        require(r.scenes.size() + r.frame_labels.size() <= bound);
+        break;
+    }
+    case flash::TAG_ENABLE_DEBUGGER2: {
+        flash::swf_enable_debugger d;
+        flash::read_enable_debugger(in, kind.tag_type, &d);
+        break;
+    }
+    case flash::TAG_DO_ABC: {
+        flash::swf_do_abc_head h;
+        flash::read_do_abc_head(in, &h);
+        break;
+    }
+    case flash::TAG_DEFINE_SPRITE: {
+        flash::swf_define_sprite_head h;
+        flash::read_define_sprite_head(in, &h);
+        break;
+    }
+    case flash::TAG_FRAME_LABEL: {
+        flash::swf_frame_label l;
+        flash::read_frame_label(in, &l);
+        break;
+    }
+    case flash::TAG_METADATA: {
+        flash::swf_metadata m;
+        flash::read_metadata(in, &m);
+        break;
+    }
+    case flash::TAG_SET_BACKGROUND_COLOR: {
+        flash::swf_set_background_color c;
+        flash::read_set_background_color(in, &c);
+        break;
+    }
+    case flash::TAG_DEFINE_BITS_JPEG3:
+    case flash::TAG_DEFINE_BITS_LOSSLESS2: {
+        flash::swf_bitmap_head h;
+        flash::read_bitmap_head(in, kind.tag_type, &h);
+        break;
+    }
+    case flash::TAG_PROTECT: {
+        std::vector<uint8_t> rest;
+        flash::read_tag_rest(in, &rest);
+        require(rest.size() <= bound);
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 constexpr int record_kind_count = static_cast<int>(sizeof kinds / sizeof kinds[0]);
@@ -161,7 +285,7 @@ void fuzz_record_bytes(const uint8_t* data, size_t size) {
         case flash::TAG_DEFINE_MORPH_SHAPE2:
             read_morph(&in, kind.tag_type, bound);
             break;
-        default: {
+        case flash::TAG_DEFINE_BUTTON_SOUND: {
             flash::swf_button_sounds sounds;
             flash::read_button_sounds(&in, &sounds);
             for (const flash::swf_button_sound& s : sounds.entries) {
@@ -169,6 +293,9 @@ void fuzz_record_bytes(const uint8_t* data, size_t size) {
             }
             break;
         }
+        default:
+            require(fuzz_asset_record(kind, &in, bound));
+            break;
         }
         require(in.get_position() >= 0 && in.get_position() <= body_size);
     }
@@ -187,10 +314,15 @@ TOV_FUZZ_TARGET(swftest::fuzz_record_bytes(data, size))
 #include <string>
 #include <vector>
 
+#include "swf_bytes.h"
+#include "tools/swfwriter/bitmaps.h"
 #include "tools/swfwriter/buttons.h"
+#include "tools/swfwriter/edit_text.h"
 #include "tools/swfwriter/place_object.h"
 #include "tools/swfwriter/shape.h"
+#include "tools/swfwriter/sounds.h"
 #include "tools/swfwriter/tag_codes.h"
+#include "tools/swfwriter/tag_writer.h"
 
 namespace {
 
@@ -293,12 +425,104 @@ std::vector<bytes> seeds() {
     };
 }
 
+// The entry's kind byte for a tag type (and a stream block's sound format).
+int kind_of(int tag_type, int sound_format = 0) {
+    for (int k = 0; k < swftest::record_kind_count; ++k) {
+        if (swftest::kinds[k].tag_type == tag_type && swftest::kinds[k].sound_format == sound_format) return k;
+    }
+    ADD_FAILURE() << "no fuzz kind for tag " << tag_type;
+    return 0;
+}
+
+// The body of the one tag a writer holds.
+bytes only_tag_body(const swf::TagWriter& w) {
+    const bytes& all = w.bytes();
+    constexpr uint16_t long_length = 0x3F;
+    const size_t header = (all[0] & long_length) == long_length ? 6 : 2;
+    return bytes(all.begin() + static_cast<long>(header), all.end());
+}
+
+bytes with_terminator(const char* text) {
+    bytes out(text, text + std::char_traits<char>::length(text));
+    out.push_back(0);
+    return out;
+}
+
+// Well-formed bodies of the text, asset, sound-head, control and bitmap-head tags, by the test
+// writer or by hand.
+std::vector<bytes> asset_seeds() {
+    using swftest::operator+;
+    swf::BitWriter text;
+    text.u16(9);
+    swf::write_rect(text, {0, 100, 0, 100});
+    swf::write_matrix(text, swf::Matrix::translation(20, 40));
+    text.u8(4);
+    text.u8(4);
+    for (uint8_t b : {0x8F, 1, 0, 1, 2, 3, 4, 0, 5, 0, 240, 0, 0x01, 0x55, 0}) text.u8(b);
+    const bytes text_body = text.take();
+    swf::EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.font_id = 1;
+    field.color = swf::Rgba{1, 2, 3, 4};
+    field.max_length = 6;
+    field.layout = swf::TextLayout{swf::align_center, 1, 2, 3, 4};
+    field.variable_name = "v";
+    field.initial_text = "hello";
+    const bytes csm = {0x48, 0, 0, 1, 0, 0, 0, 2, 0, 0};
+    swf::TagWriter exports(8);
+    exports.export_assets({{1, "door"}, {2, "key"}});
+    swf::TagWriter imports(8);
+    imports.import_assets("lib.swf", {{30, "Panel"}, {31, "Dial"}});
+    swf::TagWriter classes(9);
+    classes.symbol_class({{0, "Main"}, {4, "Door"}});
+    swf::StreamHead head;
+    head.format = swf::sound_mp3;
+    head.sample_count = 1152;
+    head.latency_seek = 7;
+    swf::Sound sound;
+    sound.sample_count = 2;
+    sound.data = {1, 2, 3, 4};
+    const bytes scenes = bytes{1, 0} + with_terminator("A") + bytes{2, 0xAC, 0x02} + with_terminator("go") +
+                         bytes{0} + with_terminator("end");
+    const bytes lossless =
+        swf::define_bits_lossless_body(3, swf::Image::filled(2, 2, swf::Rgba{9, 8, 7, 6}), swf::lossless_argb, true);
+    return {
+        input(kind_of(flash::TAG_DEFINE_TEXT), text_body),
+        input(kind_of(flash::TAG_DEFINE_TEXT2), text_body),
+        input(kind_of(flash::TAG_DEFINE_EDIT_TEXT), swf::define_edit_text_body(2, field)),
+        input(kind_of(flash::TAG_CSM_TEXT_SETTINGS), csm),
+        input(kind_of(flash::TAG_EXPORT_ASSETS), only_tag_body(exports)),
+        input(kind_of(flash::TAG_IMPORT_ASSETS), only_tag_body(imports)),
+        input(kind_of(flash::TAG_SOUND_STREAM_HEAD), swf::sound_stream_head_body(head)),
+        input(kind_of(flash::TAG_SOUND_STREAM_BLOCK), {1, 2, 3, 4, 5}),
+        input(kind_of(flash::TAG_SOUND_STREAM_BLOCK, flash::swf_sound_format_mp3), {0x80, 4, 0, 0, 1, 2, 3}),
+        input(kind_of(flash::TAG_DEFINE_SOUND), swf::define_sound_body(6, sound)),
+        input(kind_of(flash::TAG_SYMBOL_CLASS), only_tag_body(classes)),
+        input(kind_of(flash::TAG_DEFINE_SCENE_AND_FRAME_LABEL_DATA), scenes),
+        input(kind_of(flash::TAG_ENABLE_DEBUGGER2), bytes{0, 0} + with_terminator("digest")),
+        input(kind_of(flash::TAG_DO_ABC), bytes{1, 0, 0, 0} + with_terminator("frame1") + bytes{16, 0, 46, 0}),
+        input(kind_of(flash::TAG_DEFINE_SPRITE), {17, 0, 3, 0, 1, 0}),
+        input(kind_of(flash::TAG_FRAME_LABEL), with_terminator("start")),
+        input(kind_of(flash::TAG_METADATA), with_terminator("<rdf/>")),
+        input(kind_of(flash::TAG_SET_BACKGROUND_COLOR), {10, 20, 30}),
+        input(kind_of(flash::TAG_DEFINE_BITS_JPEG3), swf::define_bits_jpeg3_body(5, {0xFF, 0xD8, 0xFF, 0xD9}, {1, 2})),
+        input(kind_of(flash::TAG_DEFINE_BITS_LOSSLESS2), lossless),
+        input(kind_of(flash::TAG_PROTECT), {1, 2, 3}),
+    };
+}
+
+std::vector<bytes> all_seeds() {
+    std::vector<bytes> all = seeds();
+    for (bytes& seed : asset_seeds()) all.push_back(std::move(seed));
+    return all;
+}
+
 // With RECORDS_FUZZ_SEED_DIR set the seeds are written there for the fuzzer.
 TEST(RecordsFuzzEntry, RunsCleanOverCutsAndChangesOfItsSeeds) {
     std::mt19937 random(2037);
     size_t runs = 0;
     int index = 0;
-    for (const bytes& seed : seeds()) {
+    for (const bytes& seed : all_seeds()) {
         if (const char* dir = std::getenv("RECORDS_FUZZ_SEED_DIR")) {
             const std::string path = std::string(dir) + "/record" + std::to_string(index++);
             if (FILE* out = std::fopen(path.c_str(), "wb")) {
