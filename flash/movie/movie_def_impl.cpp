@@ -13,15 +13,13 @@
 #include "flash/runtime/as_environment.h"
 #include "flash/runtime/avm2/as_3_function.h"
 #include "flash/runtime/character.h"
+#include "flash/swf/movie_header.h"
 #include "flash/swf/swf_stream.h"
 #include "flash/swf/zlib_inflater.h"
 
 namespace flash {
 
 namespace {
-
-constexpr uint32_t signature_mask = 0xFFFFFF;
-constexpr int version_shift = 24;
 
 void delete_tags(array<array<execute_tag*>>& frames) {
     for (array<execute_tag*>& frame : frames) {
@@ -56,40 +54,41 @@ bool movie_def_impl::read(bx_file* in) {
     m_origin_file = in;
     if (!in) return false;
     const int start = in->get_position();
-    uint8_t header[swf_header_size];
-    if (in->read_bytes(header, swf_header_size) != swf_header_size) {
+    uint8_t header[swf_file_head_size];
+    if (in->read_bytes(header, swf_file_head_size) != swf_file_head_size) {
         log_error("flash::movie_def_impl::read() -- file is too short for a SWF header!\n");
         release_files();
         return false;
     }
-    const uint32_t word = header[0] | (header[1] << 8) | (header[2] << 16) | (static_cast<uint32_t>(header[3]) << 24);
-    const uint32_t file_length = header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<uint32_t>(header[7]) << 24);
-    const uint32_t signature = word & signature_mask;
-    m_version = static_cast<int>(word >> version_shift);
-    if (signature != signature_fws && signature != signature_cws) {
+    swf_file_head head;
+    const bool is_movie = decode_file_head(header, &head);
+    m_version = head.version;
+    if (!is_movie) {
         log_error("flash::movie_def_impl::read() -- file does not start with a SWF header!\n");
         release_files();
         return false;
     }
+    const uint32_t file_length = head.file_length;
     if (get_verbose_parse()) log_msg("version = %d, file_length = %d\n", m_version, static_cast<int>(file_length));
     // A length beyond what a position can hold is cut to the largest one.
     const int64_t max_end = 0x7FFFFFFF;
     int64_t file_end = static_cast<int64_t>(start) + file_length;
     bx_file* input = in;
-    if (signature == signature_cws) {
+    if (head.compressed()) {
         if (get_verbose_parse()) log_msg("file is compressed.\n");
         m_zlib_file = make_inflater(in);
         m_zlib_file->set_name(in->get_name().c_str());
         input = m_zlib_file;
-        file_end = static_cast<int64_t>(file_length) - swf_header_size;
+        file_end = static_cast<int64_t>(file_length) - swf_file_head_size;
     }
     m_file_end = static_cast<int>(file_end > max_end ? max_end : (file_end < 0 ? 0 : file_end));
     m_stream = new swf_stream(input);
     m_stream->set_stream_end(m_file_end);
 
-    m_frame_rect.read(m_stream);
-    m_frame_rate = m_stream->read_fixed8();
-    int frame_count = m_stream->read_u16();
+    swf_frame_head frame_head;
+    read_frame_head(m_stream, &frame_head);
+    m_frame_rect.set(frame_head.frame_rect);
+    m_frame_rate = frame_head.frame_rate;
     if (m_stream->has_overrun()) {
         log_error("flash::movie_def_impl::read() -- the SWF header is cut short!\n");
         release_files();
@@ -97,7 +96,7 @@ bool movie_def_impl::read(bx_file* in) {
     }
     // A movie that gives no rate plays at the default one rather than never advancing.
     if (!(m_frame_rate > 0.0f)) m_frame_rate = default_frame_rate;
-    set_frame_count(frame_count);
+    set_frame_count(frame_head.frame_count);
     if (!m_playlist.resize(m_frame_count) || !m_init_actions.resize(m_frame_count)) {
         log_error("flash::movie_def_impl::read() -- no memory for %d frames\n", m_frame_count);
         m_frame_count = 0;

@@ -27,12 +27,6 @@ constexpr float default_frame_rate = 30.0f;
 
 class movie_def_impl : public movie_definition_sub {
 public:
-    // The SWF signatures (low 24 bits of the first header word).
-    static constexpr uint32_t signature_fws = 0x535746;
-    static constexpr uint32_t signature_cws = 0x535743;
-    // Bytes of signature, version and length before the compressed part of a "CWS" file.
-    static constexpr int swf_header_size = 8;
-
     movie_def_impl(player* owner, bool no_bitmaps);
     ~movie_def_impl() override;
 

@@ -4,6 +4,7 @@
 
 #include "flash/movie/frame_tags.h"
 #include "flash/movie/sprite_definition.h"
+#include "flash/swf/movie_header.h"
 #include "movie_fixture.h"
 #include "tools/swfwriter/movie_writer.h"
 
@@ -72,7 +73,7 @@ TEST(MovieDefinition, PlainAndCompressedFilesReadToTheSameDefinition) {
     EXPECT_EQ(movietest::summary(*fws), expected);
     EXPECT_EQ(movietest::summary(*cws), expected);
     EXPECT_EQ(fws->get_loaded_length(), static_cast<int>(mixed_movie(false).size()));
-    EXPECT_EQ(cws->get_loaded_length(), fws->get_loaded_length() - flash::movie_def_impl::swf_header_size);
+    EXPECT_EQ(cws->get_loaded_length(), fws->get_loaded_length() - flash::swf_file_head_size);
     // The imported character is the library's exported sprite.
     flash::movie_definition_sub* lib = f.owner->get_movie_library().find("lib.swf");
     ASSERT_NE(lib, nullptr);
