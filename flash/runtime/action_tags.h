@@ -5,6 +5,7 @@
 
 #include "flash/base/log.h"
 #include "flash/runtime/action_buffer.h"
+#include "flash/swf/control_records.h"
 #include "flash/swf/swf_stream.h"
 
 namespace flash {
@@ -53,7 +54,7 @@ void do_action_loader(swf_stream* in, int tag_type, movie_definition* m) {
 // DoInitAction (tag 59): the sprite's character id, then its init actions.
 template <class movie_definition>
 void do_init_action_loader(swf_stream* in, int tag_type, movie_definition* m) {
-    const int sprite_id = in->read_u16();
+    const int sprite_id = read_character_id(in);
     if (get_verbose_parse()) log_msg("  tag %d: do_init_action_loader\n", tag_type);
     if (get_verbose_action()) log_msg("  -- init actions for sprite %d\n", sprite_id);
     do_action* da = new do_action;
