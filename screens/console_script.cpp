@@ -18,8 +18,8 @@ void consolePrintLine(Console* console, const std::optional<std::string>& text) 
 }
 
 void describeConsole(ClassDescriptor* cls) {
-    // clear(): empties the output.
     ScriptBinding::addMethod(cls, "print", ScriptBinding::scriptMethod<&consolePrintLine>);
+    // clear(): empties the output.
     ScriptBinding::addMethod(cls, "clear", ScriptBinding::scriptMethod<&Console::clear>);
 }
 

@@ -116,7 +116,7 @@ struct Arg<T*> {
     static Held read(lua_State* L, int index) { return getArg<T>(L, index); }
 };
 
-template <class R>
+template <class R, class = void>
 struct Result {
     static_assert(sizeof(R) == 0, "no script pusher for this result type");
 };
@@ -151,8 +151,7 @@ struct Result<std::optional<std::string>> {
 };
 // A bound class by value (Vec2, ElementTransform, ...): a script-owned copy.
 template <class R>
-    requires HasScriptClass<R>::value
-struct Result<R> {
+struct Result<R, std::enable_if_t<HasScriptClass<R>::value>> {
     static void push(lua_State* L, const R& value) { pushCopy(L, value); }
 };
 template <class T>
