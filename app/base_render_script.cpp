@@ -25,7 +25,8 @@ ClassDescriptor* BaseRender::scriptClass() {
     static ClassDescriptor cls;
     static ClassDescriptor* registered = [] {
         // Script objects of this class are only ever handles: the script never owns a drawable.
-        ScriptBinding::registerClass(&cls, "BaseRender", nullptr, 0, kScriptObjectSize, &ScriptBinding::allocateCopy);
+        ScriptBinding::registerClass(&cls, "BaseRender", nullptr, 0, kScriptObjectSize,
+                                     &ScriptBinding::allocateCopy);
         describeBaseRender(&cls);
         return &cls;
     }();

@@ -45,10 +45,14 @@ void setFadeCbScript(const std::string& script) {
 using ScriptBinding::scriptCall;
 
 const ScriptFunctionRegistration kFunctions[] = {
-    {"add_wrong_click", scriptCall<&addWrongClick>},     {"ret_wrong_click", scriptCall<&retWrongClick>},
-    {"reset_wrong_click", scriptCall<&resetWrongClick>}, {"set_func_on_activate", scriptCall<&setFuncOnActivate>},
-    {"set_need_fade", scriptCall<&setNeedFade>},         {"start_fade_in", scriptCall<&startFadeIn>},
-    {"start_fade_out", scriptCall<&startFadeOut>},       {"set_fade_cb_script", scriptCall<&setFadeCbScript>},
+    {"add_wrong_click", scriptCall<&addWrongClick>},
+    {"ret_wrong_click", scriptCall<&retWrongClick>},
+    {"reset_wrong_click", scriptCall<&resetWrongClick>},
+    {"set_func_on_activate", scriptCall<&setFuncOnActivate>},
+    {"set_need_fade", scriptCall<&setNeedFade>},
+    {"start_fade_in", scriptCall<&startFadeIn>},
+    {"start_fade_out", scriptCall<&startFadeOut>},
+    {"set_fade_cb_script", scriptCall<&setFadeCbScript>},
 };
 
 }  // namespace

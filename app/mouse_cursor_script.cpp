@@ -58,7 +58,9 @@ Vec2 cursorGetPos(MouseCursor* cursor) {
     return Vec2{static_cast<float>(cursor->x()), static_cast<float>(cursor->y())};
 }
 
-std::string cursorGetConnectedName(MouseCursor* cursor) { return cursor ? cursor->connectedName() : std::string(); }
+std::string cursorGetConnectedName(MouseCursor* cursor) {
+    return cursor ? cursor->connectedName() : std::string();
+}
 
 void cursorSetCursorVisible(MouseCursor& cursor, Truthy visible) {
     if (flash::character* clip = cursor.cursorClip()) clip->set_visible(visible);

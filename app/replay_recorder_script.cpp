@@ -31,7 +31,8 @@ void describeReplayRecorder(ClassDescriptor* cls) {
 }
 
 // replay_recorder(): the one recorder, by reference (nil while there is none).
-const ScriptFunctionRegistration kFunction("replay_recorder", ScriptBinding::scriptCall<&ReplayRecorder::instance>);
+const ScriptFunctionRegistration kFunction("replay_recorder",
+                                           ScriptBinding::scriptCall<&ReplayRecorder::instance>);
 
 // The object size scripts see for a recorder handle.
 constexpr uint32_t kScriptObjectSize = 56;

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "screens/console.h"
 #include "script/script_binding.h"
 #include "script/script_method.h"
 #include "script/script_registry.h"
-#include "screens/console.h"
 
 namespace {
 

@@ -17,7 +17,9 @@ void setSkipBtnVisible(MainPanel& panel, bool shown) { panel.setFlag(MainPanel::
 
 bool isMsgBoxVisible(MainPanel* panel) { return panel && panel->isMsgBoxVisible(); }
 
-bool isElementVisible(MainPanel* panel, const std::string& name) { return panel && panel->isElementVisible(name); }
+bool isElementVisible(MainPanel* panel, const std::string& name) {
+    return panel && panel->isElementVisible(name);
+}
 
 // hide_main_panel_msg(): the end of the bubble's closing animation hides its clip.
 void hideMainPanelMsg() {
@@ -42,9 +44,11 @@ void describeMainPanel(ClassDescriptor* cls) {
 }
 
 // getMainPanel(), main_panel(): the panel, by reference (nil while there is none).
-const ScriptFunctionRegistration kGetMainPanel("getMainPanel", ScriptBinding::scriptCall<&MainPanel::instance>);
+const ScriptFunctionRegistration kGetMainPanel("getMainPanel",
+                                               ScriptBinding::scriptCall<&MainPanel::instance>);
 const ScriptFunctionRegistration kMainPanel("main_panel", ScriptBinding::scriptCall<&MainPanel::instance>);
-const ScriptFunctionRegistration kHideMainPanelMsg("hide_main_panel_msg", ScriptBinding::scriptCall<&hideMainPanelMsg>);
+const ScriptFunctionRegistration kHideMainPanelMsg("hide_main_panel_msg",
+                                                   ScriptBinding::scriptCall<&hideMainPanelMsg>);
 // The class joins the registry before the script state starts.
 [[maybe_unused]] ClassDescriptor* const kClass = MainPanel::scriptClass();
 

@@ -17,7 +17,9 @@ void msgBoxShow(MsgBox* box, int type, const std::string& textId, const std::str
     if (box) box->showWithScript(type, textId, script);
 }
 
-void describeMsgBox(ClassDescriptor* cls) { ScriptBinding::addMethod(cls, "show", ScriptBinding::scriptMethod<&msgBoxShow>); }
+void describeMsgBox(ClassDescriptor* cls) {
+    ScriptBinding::addMethod(cls, "show", ScriptBinding::scriptMethod<&msgBoxShow>);
+}
 
 // msgbox(): the one message box, by reference.
 const ScriptFunctionRegistration kFunctions[] = {{"msgbox", ScriptBinding::scriptCall<&MsgBox::instance>}};

@@ -89,8 +89,8 @@ int makeMemoryReport(lua_State* L) {
         lua_pushfstring(L, "%s:%d: not enough memory (scripts may hold at most %f bytes); the run ends",
                         report->script, report->line, report->bound);
     else
-        lua_pushfstring(L, "%s: not enough memory (scripts may hold at most %f bytes); the run ends", report->script,
-                        report->bound);
+        lua_pushfstring(L, "%s: not enough memory (scripts may hold at most %f bytes); the run ends",
+                        report->script, report->bound);
     lua_rawset(L, LUA_REGISTRYINDEX);
     return 0;
 }

@@ -31,8 +31,8 @@ int callAndPush(lua_State* L, F&& function, A&&... args) {
         std::invoke(std::forward<F>(function), std::forward<A>(args)...);
         return 0;
     } else {
-        call_detail::Result<std::remove_cvref_t<R>>::push(L, std::invoke(std::forward<F>(function),
-                                                                          std::forward<A>(args)...));
+        call_detail::Result<std::remove_cvref_t<R>>::push(
+            L, std::invoke(std::forward<F>(function), std::forward<A>(args)...));
         return 1;
     }
 }

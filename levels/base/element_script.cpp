@@ -26,7 +26,6 @@ constexpr int kAnimY = 2;
 constexpr int kAnimRotation = 4;
 constexpr int kAnimScale = 8;
 
-
 // setEventListener(element, id, text): false for an id outside 0 to 5.
 bool elementSetEventListener(BaseElement* element, int id, const std::string& text) {
     return element && element->setScriptCallback(id, text);
@@ -199,8 +198,8 @@ void setAnimEx(const ElementName& elementName, const ElementName& targetName, in
 }
 
 // set_anim_new(element, dx, dy, degrees, scale delta, time, end script): a move by pixels.
-void setAnimNew(const ElementName& elementName, float dx, float dy, float degrees, float scaleDelta, float duration,
-                const std::string& endScript) {
+void setAnimNew(const ElementName& elementName, float dx, float dy, float degrees, float scaleDelta,
+                float duration, const std::string& endScript) {
     BaseElement* element = currentElement(elementName);
     ElementAnimation* animation = startFromClip(element, duration, endScript);
     if (!animation) return;
@@ -213,8 +212,8 @@ void setAnimNew(const ElementName& elementName, float dx, float dy, float degree
 }
 
 // set_color_anim(element, red, green, blue, alpha, time, end script): toward those multipliers.
-void setColorAnim(const ElementName& elementName, float red, float green, float blue, float alpha, float duration,
-                  const std::string& endScript) {
+void setColorAnim(const ElementName& elementName, float red, float green, float blue, float alpha,
+                  float duration, const std::string& endScript) {
     BaseElement* element = currentElement(elementName);
     ElementAnimation* animation = startFromClip(element, duration, endScript);
     if (!animation) return;

@@ -17,7 +17,9 @@ BaseElement* levelGetElementByName(BaseLevel* level, const std::optional<std::st
 }
 
 // setScriptOnFade(level, text, id): ids other than 0 and 1 are refused.
-void levelSetScriptOnFade(BaseLevel& level, const std::string& text, int id) { level.setFadeScript(id, text); }
+void levelSetScriptOnFade(BaseLevel& level, const std::string& text, int id) {
+    level.setFadeScript(id, text);
+}
 
 // scale(level, s, centre x, centre y): the three-argument form of the overloaded scale.
 void levelScale(BaseLevel& level, float s, float centreX, float centreY) { level.scale(s, centreX, centreY); }

@@ -42,7 +42,8 @@ void clearLevels() {
 
 void setDelLevWhenLeave() {
     if (LevelManager* manager = LevelManager::instance())
-        if (BaseLevel* level = manager->currentLevel()) level->setFlag(LevelManager::kLevelDeleteWhenLeft, true);
+        if (BaseLevel* level = manager->currentLevel())
+            level->setFlag(LevelManager::kLevelDeleteWhenLeft, true);
 }
 
 void setNeedClearLevels() {
