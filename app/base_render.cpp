@@ -1,13 +1,9 @@
 #include "app/base_render.h"
 
-#include <lua.hpp>
-
 #include "app/application.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
 #include "particles/particle_effect.h"
-#include "script/script_args.h"
-#include "script/script_binding.h"
 
 BaseRender::BaseRender() = default;
 
@@ -119,29 +115,4 @@ void BaseRender::stopEffect(const std::string& name) {
             return;
         }
     }
-}
-
-namespace {
-
-// setVisible(object, visible): through the virtual slot, so overrides run.
-int baseRenderSetVisible(lua_State* L) {
-    if (BaseRender* render = ScriptBinding::getArg<BaseRender>(L, 1)) render->setVisible(lua_toboolean(L, 2) != 0);
-    return 0;
-}
-
-void describeBaseRender(ScriptBinding::ClassDescriptor* cls) {
-    ScriptBinding::addMethod(cls, "setVisible", baseRenderSetVisible);
-}
-
-}  // namespace
-
-ScriptBinding::ClassDescriptor* BaseRender::scriptClass() {
-    static ScriptBinding::ClassDescriptor cls;
-    static ScriptBinding::ClassDescriptor* registered = [] {
-        // Script objects of this class are only ever handles: the script never owns a drawable.
-        ScriptBinding::registerClass(&cls, "BaseRender", nullptr, 0, 20, &ScriptBinding::allocateCopy);
-        describeBaseRender(&cls);
-        return &cls;
-    }();
-    return registered;
 }

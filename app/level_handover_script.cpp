@@ -1,65 +1,58 @@
 // The script functions of the wrong-click counter, the fades and the activation script. Each is a
 // thin wrapper over the application's own method and returns no values.
-#include <lua.hpp>
+#include <string>
 
 #include "app/application.h"
-#include "script/script_args.h"
+#include "script/script_call.h"
 #include "script/script_registry.h"
 
 namespace {
 
-using ScriptBinding::getBoolArg;
-using ScriptBinding::getStringArg;
-
 Application* app() { return Application::instance(); }
 
-int addWrongClick(lua_State*) {
+void addWrongClick() {
     if (Application* a = app()) a->applyOverclickPenalty();
-    return 0;
 }
 
-int retWrongClick(lua_State*) {
+void retWrongClick() {
     if (Application* a = app()) a->wrongClicks().restore();
-    return 0;
 }
 
-int resetWrongClick(lua_State*) {
+void resetWrongClick() {
     if (Application* a = app()) a->resetTimer();
-    return 0;
 }
 
-int setFuncOnActivate(lua_State* L) {
-    const char* script = getStringArg(L, 1);
-    if (Application* a = app()) a->setOnActivateScript(script ? script : "");
-    return 0;
+void setFuncOnActivate(const std::string& script) {
+    if (Application* a = app()) a->setOnActivateScript(script);
 }
 
-int setNeedFade(lua_State* L) {
-    if (Application* a = app()) a->fades().setEnabled(getBoolArg(L, 1));
-    return 0;
+void setNeedFade(bool enabled) {
+    if (Application* a = app()) a->fades().setEnabled(enabled);
 }
 
-int startFadeIn(lua_State*) {
+void startFadeIn() {
     if (Application* a = app()) a->startFadeIn();
-    return 0;
 }
 
-int startFadeOut(lua_State*) {
+void startFadeOut() {
     if (Application* a = app()) a->startFadeOut();
-    return 0;
 }
 
-int setFadeCbScript(lua_State* L) {
-    const char* script = getStringArg(L, 1);
-    if (Application* a = app()) a->fades().setScript(script ? script : "");
-    return 0;
+void setFadeCbScript(const std::string& script) {
+    if (Application* a = app()) a->fades().setScript(script);
 }
+
+using ScriptBinding::scriptCall;
 
 const ScriptFunctionRegistration kFunctions[] = {
-    {"add_wrong_click", addWrongClick},     {"ret_wrong_click", retWrongClick},
-    {"reset_wrong_click", resetWrongClick}, {"set_func_on_activate", setFuncOnActivate},
-    {"set_need_fade", setNeedFade},         {"start_fade_in", startFadeIn},
-    {"start_fade_out", startFadeOut},       {"set_fade_cb_script", setFadeCbScript},
+    {"add_wrong_click", scriptCall<&addWrongClick>},
+    {"ret_wrong_click", scriptCall<&retWrongClick>},
+    {"reset_wrong_click", scriptCall<&resetWrongClick>},
+    {"set_func_on_activate", scriptCall<&setFuncOnActivate>},
+    {"set_need_fade", scriptCall<&setNeedFade>},
+    {"start_fade_in", scriptCall<&startFadeIn>},
+    {"start_fade_out", scriptCall<&startFadeOut>},
+    {"set_fade_cb_script", scriptCall<&setFadeCbScript>},
 };
 
 }  // namespace

@@ -1,22 +1,26 @@
 // The script class "MouseCursor" (base "BaseRender") and the functions "getMouse" and "mouse".
 #include <lua.hpp>
+#include <optional>
+#include <string>
 
 #include "app/mouse_cursor.h"
 #include "core/log_stream.h"
 #include "flash/runtime/character.h"
-#include "script/script_args.h"
 #include "script/script_binding.h"
+#include "script/script_method.h"
 #include "script/script_registry.h"
 #include "script/value_types.h"
 
 namespace {
 
 using ScriptBinding::ClassDescriptor;
+using ScriptBinding::Truthy;
 
 MouseCursor* cursorArg(lua_State* L) { return ScriptBinding::getArg<MouseCursor>(L, 1); }
 
 // setConnElem(element, force): nil gives the carried element back; anything else that is no
-// element (another class, a handle whose element is gone) is refused.
+// element (another class, a handle whose element is gone) is refused. Written by hand: the
+// element is read through the level layer's reader, and a gone one is told apart from none.
 int cursorSetConnElem(lua_State* L) {
     MouseCursor* cursor = cursorArg(L);
     if (!cursor) return 0;
@@ -36,6 +40,7 @@ int cursorSetConnElem(lua_State* L) {
     return 0;
 }
 
+// Written by hand: the carried element pushes its own script object.
 int cursorGetConnElem(lua_State* L) {
     MouseCursor* cursor = cursorArg(L);
     app::CarriedElement* element = cursor ? cursor->connectedElement() : nullptr;
@@ -46,63 +51,41 @@ int cursorGetConnElem(lua_State* L) {
     return 1;
 }
 
-int cursorShowConnElem(lua_State* L) {
-    if (MouseCursor* cursor = cursorArg(L)) cursor->showConnected(lua_toboolean(L, 2) != 0);
-    return 0;
+void cursorShowConnElem(MouseCursor& cursor, Truthy show) { cursor.showConnected(show); }
+
+Vec2 cursorGetPos(MouseCursor* cursor) {
+    if (!cursor) return Vec2{};
+    return Vec2{static_cast<float>(cursor->x()), static_cast<float>(cursor->y())};
 }
 
-int cursorGetPos(lua_State* L) {
-    MouseCursor* cursor = cursorArg(L);
-    Vec2 position;
-    if (cursor) position = Vec2{static_cast<float>(cursor->x()), static_cast<float>(cursor->y())};
-    ScriptBinding::pushCopy(L, position);
-    return 1;
+std::string cursorGetConnectedName(MouseCursor* cursor) {
+    return cursor ? cursor->connectedName() : std::string();
 }
 
-int cursorGetConnectedName(lua_State* L) {
-    MouseCursor* cursor = cursorArg(L);
-    const std::string name = cursor ? cursor->connectedName() : std::string();
-    lua_pushlstring(L, name.data(), name.size());
-    return 1;
+void cursorSetCursorVisible(MouseCursor& cursor, Truthy visible) {
+    if (flash::character* clip = cursor.cursorClip()) clip->set_visible(visible);
 }
 
-int cursorSetCursorVisible(lua_State* L) {
-    MouseCursor* cursor = cursorArg(L);
-    if (flash::character* clip = cursor ? cursor->cursorClip() : nullptr) clip->set_visible(lua_toboolean(L, 2) != 0);
-    return 0;
-}
+void cursorOnOverItem(MouseCursor& cursor, Truthy blocked) { cursor.setOverBlocked(blocked); }
 
-int cursorOnOverItem(lua_State* L) {
-    if (MouseCursor* cursor = cursorArg(L)) cursor->setOverBlocked(lua_toboolean(L, 2) != 0);
-    return 0;
-}
-
-int cursorOverElement(lua_State* L) {
-    MouseCursor* cursor = cursorArg(L);
-    const char* label = ScriptBinding::getStringArg(L, 2);
-    if (cursor && label) cursor->gotoLabel(label);
-    return 0;
-}
-
-// getMouse() and mouse(): the one cursor, by reference (nil while there is none).
-int cursorObject(lua_State* L) {
-    ScriptBinding::push(L, MouseCursor::instance());
-    return 1;
+void cursorOverElement(MouseCursor* cursor, const std::optional<std::string>& label) {
+    if (cursor && label) cursor->gotoLabel(label->c_str());
 }
 
 void describeMouseCursor(ClassDescriptor* cls) {
     ScriptBinding::addMethod(cls, "setConnElem", cursorSetConnElem);
     ScriptBinding::addMethod(cls, "getConnElem", cursorGetConnElem);
-    ScriptBinding::addMethod(cls, "showConnElem", cursorShowConnElem);
-    ScriptBinding::addMethod(cls, "getPos", cursorGetPos);
-    ScriptBinding::addMethod(cls, "getConnectedName", cursorGetConnectedName);
-    ScriptBinding::addMethod(cls, "setCursorVisible", cursorSetCursorVisible);
-    ScriptBinding::addMethod(cls, "onOverItem", cursorOnOverItem);
-    ScriptBinding::addMethod(cls, "overElement", cursorOverElement);
+    ScriptBinding::addMethod(cls, "showConnElem", ScriptBinding::scriptMethod<&cursorShowConnElem>);
+    ScriptBinding::addMethod(cls, "getPos", ScriptBinding::scriptMethod<&cursorGetPos>);
+    ScriptBinding::addMethod(cls, "getConnectedName", ScriptBinding::scriptMethod<&cursorGetConnectedName>);
+    ScriptBinding::addMethod(cls, "setCursorVisible", ScriptBinding::scriptMethod<&cursorSetCursorVisible>);
+    ScriptBinding::addMethod(cls, "onOverItem", ScriptBinding::scriptMethod<&cursorOnOverItem>);
+    ScriptBinding::addMethod(cls, "overElement", ScriptBinding::scriptMethod<&cursorOverElement>);
 }
 
-const ScriptFunctionRegistration kGetMouse("getMouse", cursorObject);
-const ScriptFunctionRegistration kMouse("mouse", cursorObject);
+// getMouse() and mouse(): the one cursor, by reference (nil while there is none).
+const ScriptFunctionRegistration kGetMouse("getMouse", ScriptBinding::scriptCall<&MouseCursor::instance>);
+const ScriptFunctionRegistration kMouse("mouse", ScriptBinding::scriptCall<&MouseCursor::instance>);
 
 // The object size scripts see for a cursor handle.
 constexpr uint32_t kScriptObjectSize = 180;

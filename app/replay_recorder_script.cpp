@@ -1,61 +1,38 @@
 // The script class "ReplayRecorder" and the function "replay_recorder".
 #include <lua.hpp>
+#include <optional>
+#include <string>
 
 #include "app/replay_recorder.h"
-#include "script/script_args.h"
 #include "script/script_binding.h"
+#include "script/script_method.h"
 #include "script/script_registry.h"
 
 namespace {
 
 using ScriptBinding::ClassDescriptor;
 
-ReplayRecorder* recorderArg(lua_State* L) { return ScriptBinding::getArg<ReplayRecorder>(L, 1); }
-
-int recorderLoad(lua_State* L) {
-    ReplayRecorder* recorder = recorderArg(L);
-    const char* file = ScriptBinding::getStringArg(L, 2);
-    if (recorder && file) recorder->load(file);
-    return 0;
+void recorderLoad(ReplayRecorder* recorder, const std::optional<std::string>& file) {
+    if (recorder && file) recorder->load(*file);
 }
 
-int recorderSave(lua_State* L) {
-    ReplayRecorder* recorder = recorderArg(L);
-    const char* file = ScriptBinding::getStringArg(L, 2);
-    if (recorder && file) recorder->save(file);
-    return 0;
-}
-
-int recorderReset(lua_State* L) {
-    if (ReplayRecorder* recorder = recorderArg(L)) recorder->reset();
-    return 0;
-}
-
-int recorderStartRecord(lua_State* L) {
-    if (ReplayRecorder* recorder = recorderArg(L)) recorder->startRecord();
-    return 0;
-}
-
-int recorderStartPlay(lua_State* L) {
-    if (ReplayRecorder* recorder = recorderArg(L)) recorder->startPlay();
-    return 0;
-}
-
-// replay_recorder(): the one recorder, by reference (nil while there is none).
-int recorderObject(lua_State* L) {
-    ScriptBinding::push(L, ReplayRecorder::instance());
-    return 1;
+// The recorder logs a failed save itself; the script gets no answer, as ever.
+void recorderSave(ReplayRecorder* recorder, const std::optional<std::string>& file) {
+    if (recorder && file) recorder->save(*file);
 }
 
 void describeReplayRecorder(ClassDescriptor* cls) {
-    ScriptBinding::addMethod(cls, "load", recorderLoad);
-    ScriptBinding::addMethod(cls, "save", recorderSave);
-    ScriptBinding::addMethod(cls, "reset", recorderReset);
-    ScriptBinding::addMethod(cls, "startRecord", recorderStartRecord);
-    ScriptBinding::addMethod(cls, "startPlay", recorderStartPlay);
+    using ScriptBinding::scriptMethod;
+    ScriptBinding::addMethod(cls, "load", scriptMethod<&recorderLoad>);
+    ScriptBinding::addMethod(cls, "save", scriptMethod<&recorderSave>);
+    ScriptBinding::addMethod(cls, "reset", scriptMethod<&ReplayRecorder::reset>);
+    ScriptBinding::addMethod(cls, "startRecord", scriptMethod<&ReplayRecorder::startRecord>);
+    ScriptBinding::addMethod(cls, "startPlay", scriptMethod<&ReplayRecorder::startPlay>);
 }
 
-const ScriptFunctionRegistration kFunction("replay_recorder", recorderObject);
+// replay_recorder(): the one recorder, by reference (nil while there is none).
+const ScriptFunctionRegistration kFunction("replay_recorder",
+                                           ScriptBinding::scriptCall<&ReplayRecorder::instance>);
 
 // The object size scripts see for a recorder handle.
 constexpr uint32_t kScriptObjectSize = 56;

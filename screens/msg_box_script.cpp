@@ -1,10 +1,11 @@
 // The script class "MsgBox" (its "show" runs a script text when the box is answered) and the
 // function "msgbox".
 #include <lua.hpp>
+#include <string>
 
 #include "screens/msg_box.h"
-#include "script/script_args.h"
 #include "script/script_binding.h"
+#include "script/script_method.h"
 #include "script/script_registry.h"
 
 namespace {
@@ -12,24 +13,16 @@ namespace {
 using ScriptBinding::ClassDescriptor;
 
 // show(box, type, textId, script)
-int msgBoxShow(lua_State* L) {
-    MsgBox* box = ScriptBinding::getArg<MsgBox>(L, 1);
-    const int type = ScriptBinding::getIntArg(L, 2);
-    const char* textId = ScriptBinding::getStringArg(L, 3);
-    const char* script = ScriptBinding::getStringArg(L, 4);
-    if (box) box->showWithScript(type, textId ? textId : "", script ? script : "");
-    return 0;
+void msgBoxShow(MsgBox* box, int type, const std::string& textId, const std::string& script) {
+    if (box) box->showWithScript(type, textId, script);
+}
+
+void describeMsgBox(ClassDescriptor* cls) {
+    ScriptBinding::addMethod(cls, "show", ScriptBinding::scriptMethod<&msgBoxShow>);
 }
 
 // msgbox(): the one message box, by reference.
-int msgBoxObject(lua_State* L) {
-    ScriptBinding::push(L, MsgBox::instance());
-    return 1;
-}
-
-void describeMsgBox(ClassDescriptor* cls) { ScriptBinding::addMethod(cls, "show", msgBoxShow); }
-
-const ScriptFunctionRegistration kFunctions[] = {{"msgbox", msgBoxObject}};
+const ScriptFunctionRegistration kFunctions[] = {{"msgbox", ScriptBinding::scriptCall<&MsgBox::instance>}};
 
 // Registered from the start, not only once a box exists: scripts loaded first still see it.
 const ClassDescriptor* const kClass = MsgBox::scriptClass();

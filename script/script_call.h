@@ -6,12 +6,13 @@
 //   const ScriptFunctionRegistration s_reg("set_clip_pos", ScriptBinding::scriptCall<&setClipPos>);
 //
 // Parameter types: bool, int, float, double, std::string (const reference or value; an absent
-// text reads as ""), Vec2 (absent: (0, 0)), and pointers to bound classes (rgba*, BaseLevel*, ...;
+// text reads as ""), std::optional<std::string> (absent: none), Truthy (the value's truth: never a
+// type error), Vec2 (absent: (0, 0)), and pointers to bound classes (rgba*, const Vec2*, ...;
 // absent: null). Numbers that are not finite read as 0, so no NaN or infinity from a script
 // reaches a matrix, a colour transform or a volume.
 // Result types: void (nothing pushed), bool, int, float, double, std::string,
-// std::optional<std::string> (nil when empty), Vec2 (an owned copy) and pointers to bound
-// classes (nil for null).
+// std::optional<std::string> (nil when empty), bound classes by value (Vec2, ...: an owned copy)
+// and pointers to bound classes (nil for null).
 //
 // Every argument is read before anything with a destructor is made: with the strict readers a
 // wrong type raises a script error, which leaves the native frame without unwinding it.
@@ -32,12 +33,27 @@ namespace ScriptBinding {
 inline double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
 inline float finiteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
+// A switch read as the value's truth (nil and false are false, anything else true), for the
+// switches scripts have always passed as 1 or 0: it is never a type error.
+struct Truthy {
+    bool value = false;
+    operator bool() const { return value; }
+};
+
 namespace call_detail {
 
 // A text argument held as the script's own string until the call: converts to std::string then.
 struct TextArg {
     const char* text;
     operator std::string() const { return text ? std::string(text) : std::string(); }
+};
+
+// The same, telling an absent text apart from an empty one.
+struct OptionalTextArg {
+    const char* text;
+    operator std::optional<std::string>() const {
+        return text ? std::optional<std::string>(text) : std::nullopt;
+    }
 };
 
 template <class T, class = void>
@@ -75,6 +91,16 @@ struct Arg<std::string> {
     static Held read(lua_State* L, int index) { return TextArg{getStringArg(L, index)}; }
 };
 template <>
+struct Arg<std::optional<std::string>> {
+    using Held = OptionalTextArg;
+    static Held read(lua_State* L, int index) { return OptionalTextArg{getStringArg(L, index)}; }
+};
+template <>
+struct Arg<Truthy> {
+    using Held = Truthy;
+    static Held read(lua_State* L, int index) { return Truthy{lua_toboolean(L, index) != 0}; }
+};
+template <>
 struct Arg<Vec2> {
     using Held = Vec2;
     static Held read(lua_State* L, int index) {
@@ -90,7 +116,7 @@ struct Arg<T*> {
     static Held read(lua_State* L, int index) { return getArg<T>(L, index); }
 };
 
-template <class R>
+template <class R, class = void>
 struct Result {
     static_assert(sizeof(R) == 0, "no script pusher for this result type");
 };
@@ -123,9 +149,10 @@ struct Result<std::optional<std::string>> {
             lua_pushnil(L);
     }
 };
-template <>
-struct Result<Vec2> {
-    static void push(lua_State* L, const Vec2& value) { pushCopy(L, value); }
+// A bound class by value (Vec2, ElementTransform, ...): a script-owned copy.
+template <class R>
+struct Result<R, std::enable_if_t<HasScriptClass<R>::value>> {
+    static void push(lua_State* L, const R& value) { pushCopy(L, value); }
 };
 template <class T>
 struct Result<T*> {

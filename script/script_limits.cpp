@@ -72,6 +72,29 @@ int collectGarbage(lua_State* L) {
     return 0;
 }
 
+// The out-of-memory report, made under protection: an allocator that still refuses (a host's own
+// budget) leaves Lua's message in place instead of ending the process. The text is handed out of
+// the protected call through a registry slot, which reading and clearing never allocate.
+struct MemoryReport {
+    const char* script;
+    int line;  // where the function is defined; 0 when unknown
+    lua_Number bound;
+};
+char g_reportSlot;
+
+int makeMemoryReport(lua_State* L) {
+    const auto* report = static_cast<const MemoryReport*>(lua_touserdata(L, 1));
+    lua_pushlightuserdata(L, &g_reportSlot);
+    if (report->line > 0)
+        lua_pushfstring(L, "%s:%d: not enough memory (scripts may hold at most %f bytes); the run ends",
+                        report->script, report->line, report->bound);
+    else
+        lua_pushfstring(L, "%s: not enough memory (scripts may hold at most %f bytes); the run ends",
+                        report->script, report->bound);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
 }  // namespace
 
 void setScriptLimits(const ScriptLimits& limits) { g_limits = limits; }
@@ -113,14 +136,18 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
         lua_Debug ar{};
         lua_pushvalue(L, function);
         const bool known = lua_getinfo(L, ">S", &ar) != 0;
-        lua_pop(L, 1);  // the old message
-        const char* script = known ? ar.short_src : "?";
-        const lua_Number bound = static_cast<lua_Number>(g_limits.memoryBytes);
-        if (known && ar.linedefined > 0)
-            lua_pushfstring(L, "%s:%d: not enough memory (scripts may hold at most %f bytes); the run ends", script,
-                            ar.linedefined, bound);
-        else
-            lua_pushfstring(L, "%s: not enough memory (scripts may hold at most %f bytes); the run ends", script, bound);
+        MemoryReport report{known ? ar.short_src : "?", known ? ar.linedefined : 0,
+                            static_cast<lua_Number>(g_limits.memoryBytes)};
+        if (lua_cpcall(L, makeMemoryReport, &report) == 0) {
+            lua_pop(L, 1);  // the old message
+            lua_pushlightuserdata(L, &g_reportSlot);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            lua_pushlightuserdata(L, &g_reportSlot);
+            lua_pushnil(L);
+            lua_rawset(L, LUA_REGISTRYINDEX);
+        } else {
+            lua_pop(L, 1);  // the report's own failure: Lua's message stays
+        }
         g_depth = depth;
     }
     lua_remove(L, function);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "script/script_args.h"
+#include "script/script_method.h"
 #include "script/script_registry.h"
 
 using ScriptBinding::ClassDescriptor;
@@ -84,18 +85,9 @@ int vectorSub(lua_State* L) {
     return 1;
 }
 
-template <class T>
-int vectorNorm(lua_State* L) {
-    if (T* v = ScriptBinding::getArg<T>(L, 1)) normalise(*v);
-    return 0;
-}
-
-int vec2Len(lua_State* L) {
-    const Vec2* v = ScriptBinding::getArg<Vec2>(L, 1);
-    if (!v) return lua_pushnil(L), 1;
-    ScriptBinding::pushNumber(L, length(*v));
-    return 1;
-}
+// norm() of each class names its own overload of normalise.
+constexpr void (*kNormaliseVec3)(Vec3&) = &normalise;
+constexpr void (*kNormaliseVec2)(Vec2&) = &normalise;
 
 template <class T>
 int vectorCopy(lua_State* L) {
@@ -126,7 +118,7 @@ int createRGBA(lua_State* L) {
 }
 
 void describeVec3(ClassDescriptor* cls) {
-    ScriptBinding::addMethod(cls, "norm", vectorNorm<Vec3>);
+    ScriptBinding::addMethod(cls, "norm", ScriptBinding::scriptMethod<kNormaliseVec3>);
     ScriptBinding::addProperty(cls, "x", getFloat<Vec3, &Vec3::x>, setFloat<Vec3, &Vec3::x>);
     ScriptBinding::addProperty(cls, "y", getFloat<Vec3, &Vec3::y>, setFloat<Vec3, &Vec3::y>);
     ScriptBinding::addProperty(cls, "z", getFloat<Vec3, &Vec3::z>, setFloat<Vec3, &Vec3::z>);
@@ -136,8 +128,8 @@ void describeVec3(ClassDescriptor* cls) {
 }
 
 void describeVec2(ClassDescriptor* cls) {
-    ScriptBinding::addMethod(cls, "norm", vectorNorm<Vec2>);
-    ScriptBinding::addMethod(cls, "len", vec2Len);
+    ScriptBinding::addMethod(cls, "norm", ScriptBinding::scriptMethod<kNormaliseVec2>);
+    ScriptBinding::addMethod(cls, "len", ScriptBinding::scriptMethod<&length>);
     ScriptBinding::addProperty(cls, "x", getFloat<Vec2, &Vec2::x>, setFloat<Vec2, &Vec2::x>);
     ScriptBinding::addProperty(cls, "y", getFloat<Vec2, &Vec2::y>, setFloat<Vec2, &Vec2::y>);
     ScriptBinding::addOperator(cls, "__add", vectorAdd<Vec2>);

@@ -2,13 +2,15 @@
 // four animation functions.
 #include <cmath>
 #include <lua.hpp>
+#include <optional>
+#include <string>
 
 #include "app/game_layers.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
-#include "script/script_args.h"
 #include "script/script_binding.h"
+#include "script/script_method.h"
 #include "script/script_registry.h"
 #include "script/value_types.h"
 
@@ -24,147 +26,95 @@ constexpr int kAnimY = 2;
 constexpr int kAnimRotation = 4;
 constexpr int kAnimScale = 8;
 
-
-BaseElement* elementArg(lua_State* L) { return ScriptBinding::getArg<BaseElement>(L, 1); }
-
-flash::character* clipArg(lua_State* L) {
-    BaseElement* element = elementArg(L);
-    return element ? element->getCharacter() : nullptr;
-}
-
-std::string textArg(lua_State* L, int index) {
-    const char* text = ScriptBinding::getStringArg(L, index);
-    return text ? text : "";
-}
-
 // setEventListener(element, id, text): false for an id outside 0 to 5.
-int elementSetEventListener(lua_State* L) {
-    BaseElement* element = elementArg(L);
-    const bool stored = element && element->setScriptCallback(ScriptBinding::getIntArg(L, 2), textArg(L, 3));
-    ScriptBinding::pushBool(L, stored);
-    return 1;
+bool elementSetEventListener(BaseElement* element, int id, const std::string& text) {
+    return element && element->setScriptCallback(id, text);
 }
 
-int elementGetName(lua_State* L) {
-    BaseElement* element = elementArg(L);
-    if (!element) return lua_pushnil(L), 1;
-    lua_pushlstring(L, element->getName().data(), element->getName().size());
-    return 1;
-}
-
-int elementAddTransform(lua_State* L) {
-    BaseElement* element = elementArg(L);
-    const ElementTransform* transform = ScriptBinding::getArg<ElementTransform>(L, 2);
+void elementAddTransform(BaseElement* element, const ElementTransform* transform) {
     if (element && transform) element->addTransform(*transform);
-    return 0;
-}
-
-int elementClearTransforms(lua_State* L) {
-    if (BaseElement* element = elementArg(L)) element->clearTransforms();
-    return 0;
 }
 
 // scale(element, s): scale s on both axes, no rotation.
-int elementScale(lua_State* L) {
-    flash::character* ch = clipArg(L);
-    if (!ch) return 0;
-    const float s = ScriptBinding::getFloatArg(L, 2);
+void elementScale(BaseElement& element, float s) {
+    flash::character* ch = element.getCharacter();
+    if (!ch) return;
     flash::matrix matrix = ch->get_matrix();
     matrix.set_scale_rotation(s, s, 0.0f);
     ch->set_matrix(matrix);
-    return 0;
 }
 
-int elementGetScale(lua_State* L) {
-    flash::character* ch = clipArg(L);
-    ScriptBinding::pushNumber(L, ch ? ch->get_world_matrix().get_x_scale() : 0.0);
-    return 1;
+float elementGetScale(BaseElement* element) {
+    flash::character* ch = element ? element->getCharacter() : nullptr;
+    return ch ? ch->get_world_matrix().get_x_scale() : 0.0f;
 }
 
-int elementGetRotate(lua_State* L) {
-    flash::character* ch = clipArg(L);
-    ScriptBinding::pushNumber(L, ch ? ch->get_matrix().get_rotation() : 0.0);
-    return 1;
+float elementGetRotate(BaseElement* element) {
+    flash::character* ch = element ? element->getCharacter() : nullptr;
+    return ch ? ch->get_matrix().get_rotation() : 0.0f;
 }
 
 // rotate(element, degrees): the x scale on both axes, the angle as given.
-int elementRotate(lua_State* L) {
-    flash::character* ch = clipArg(L);
-    if (!ch) return 0;
-    const float angle = ScriptBinding::getFloatArg(L, 2) * kRadiansPerDegree;
+void elementRotate(BaseElement& element, float degrees) {
+    flash::character* ch = element.getCharacter();
+    if (!ch) return;
+    const float angle = degrees * kRadiansPerDegree;
     flash::matrix matrix = ch->get_matrix();
     const float s = matrix.get_x_scale();
     matrix.set_scale_rotation(s, s, angle);
     ch->set_matrix(matrix);
-    return 0;
 }
 
-int elementGetPos(lua_State* L) {
-    flash::character* ch = clipArg(L);
+Vec2 elementGetPos(BaseElement* element) {
+    flash::character* ch = element ? element->getCharacter() : nullptr;
     Vec2 position;
     if (ch) {
         const flash::matrix world = ch->get_world_matrix();
         position.x = world.m_[0][2] * flash::pixels_per_twip;
         position.y = world.m_[1][2] * flash::pixels_per_twip;
     }
-    ScriptBinding::pushCopy(L, position);
-    return 1;
+    return position;
 }
 
-int elementSetPos(lua_State* L) {
-    flash::character* ch = clipArg(L);
-    const Vec2* position = ScriptBinding::getArg<Vec2>(L, 2);
-    if (!ch || !position) return 0;
+void elementSetPos(BaseElement* element, const Vec2* position) {
+    flash::character* ch = element ? element->getCharacter() : nullptr;
+    if (!ch || !position) return;
     flash::matrix matrix = ch->get_matrix();
     matrix.m_[0][2] = flash::finite_or_zero(position->x * flash::twips_per_pixel);
     matrix.m_[1][2] = flash::finite_or_zero(position->y * flash::twips_per_pixel);
     ch->set_matrix(matrix);
-    return 0;
-}
-
-int elementSetEffect(lua_State* L) {
-    if (BaseElement* element = elementArg(L)) element->setEffect(textArg(L, 2));
-    return 0;
 }
 
 void describeElement(ClassDescriptor* cls) {
-    ScriptBinding::addMethod(cls, "setEventListener", elementSetEventListener);
-    ScriptBinding::addMethod(cls, "getNameChar", elementGetName);
-    ScriptBinding::addMethod(cls, "getName", elementGetName);
-    ScriptBinding::addMethod(cls, "addTransform", elementAddTransform);
-    ScriptBinding::addMethod(cls, "clearTransforms", elementClearTransforms);
-    ScriptBinding::addMethod(cls, "scale", elementScale);
-    ScriptBinding::addMethod(cls, "getScale", elementGetScale);
-    ScriptBinding::addMethod(cls, "getRotate", elementGetRotate);
-    ScriptBinding::addMethod(cls, "rotate", elementRotate);
-    ScriptBinding::addMethod(cls, "getPos", elementGetPos);
-    ScriptBinding::addMethod(cls, "setPos", elementSetPos);
-    ScriptBinding::addMethod(cls, "setEffect", elementSetEffect);
+    using ScriptBinding::scriptMethod;
+    ScriptBinding::addMethod(cls, "setEventListener", scriptMethod<&elementSetEventListener>);
+    ScriptBinding::addMethod(cls, "getNameChar", scriptMethod<&BaseElement::getName>);
+    ScriptBinding::addMethod(cls, "getName", scriptMethod<&BaseElement::getName>);
+    ScriptBinding::addMethod(cls, "addTransform", scriptMethod<&elementAddTransform>);
+    ScriptBinding::addMethod(cls, "clearTransforms", scriptMethod<&BaseElement::clearTransforms>);
+    ScriptBinding::addMethod(cls, "scale", scriptMethod<&elementScale>);
+    ScriptBinding::addMethod(cls, "getScale", scriptMethod<&elementGetScale>);
+    ScriptBinding::addMethod(cls, "getRotate", scriptMethod<&elementGetRotate>);
+    ScriptBinding::addMethod(cls, "rotate", scriptMethod<&elementRotate>);
+    ScriptBinding::addMethod(cls, "getPos", scriptMethod<&elementGetPos>);
+    ScriptBinding::addMethod(cls, "setPos", scriptMethod<&elementSetPos>);
+    ScriptBinding::addMethod(cls, "setEffect", scriptMethod<&BaseElement::setEffect>);
 }
 
 // ElementTransform(): a new transform with its defaults.
-int newTransform(lua_State* L) {
-    ScriptBinding::pushCopy(L, ElementTransform());
-    return 1;
-}
+ElementTransform newTransform() { return ElementTransform(); }
 
-int transformTranslate(lua_State* L) {
-    ElementTransform* transform = ScriptBinding::getArg<ElementTransform>(L, 1);
-    const Vec2* delta = ScriptBinding::getArg<Vec2>(L, 2);
-    if (!transform || !delta) return 0;
+void transformTranslate(ElementTransform* transform, const Vec2* delta) {
+    if (!transform || !delta) return;
     transform->deltaX = flash::finite_or_zero(delta->x * flash::twips_per_pixel);
     transform->deltaY = flash::finite_or_zero(delta->y * flash::twips_per_pixel);
-    return 0;
 }
 
-int transformTranslateTo(lua_State* L) {
-    ElementTransform* transform = ScriptBinding::getArg<ElementTransform>(L, 1);
-    const Vec2* target = ScriptBinding::getArg<Vec2>(L, 2);
-    if (!transform || !target) return 0;
+void transformTranslateTo(ElementTransform* transform, const Vec2* target) {
+    if (!transform || !target) return;
     transform->targetMatrix.m_[0][2] = flash::finite_or_zero(target->x * flash::twips_per_pixel);
     transform->targetMatrix.m_[1][2] = flash::finite_or_zero(target->y * flash::twips_per_pixel);
     transform->setFlag(ElementTransform::kAbsoluteTarget, true);
-    return 0;
 }
 
 template <float (ElementTransform::*Field)[3]>
@@ -184,8 +134,8 @@ void setVector(lua_State* L, void* object, int index) {
 }
 
 void describeTransform(ClassDescriptor* cls) {
-    ScriptBinding::addMethod(cls, "translate", transformTranslate);
-    ScriptBinding::addMethod(cls, "translateTo", transformTranslateTo);
+    ScriptBinding::addMethod(cls, "translate", ScriptBinding::scriptMethod<&transformTranslate>);
+    ScriptBinding::addMethod(cls, "translateTo", ScriptBinding::scriptMethod<&transformTranslateTo>);
     ScriptBinding::addProperty(cls, "mAcceleration", getVector<&ElementTransform::mAcceleration>,
                                setVector<&ElementTransform::mAcceleration>);
     ScriptBinding::addProperty(cls, "mSpeed", getVector<&ElementTransform::mSpeed>,
@@ -193,10 +143,9 @@ void describeTransform(ClassDescriptor* cls) {
 }
 
 // The element of that name in the current level (minilevels included), or null.
-BaseElement* currentElement(lua_State* L, int index) {
+BaseElement* currentElement(const std::optional<std::string>& name) {
     auto* level = dynamic_cast<BaseLevel*>(app::currentLevel(false));
-    const char* name = ScriptBinding::getStringArg(L, index);
-    return level && name ? level->getElementByName(name) : nullptr;
+    return level && name ? level->getElementByName(*name) : nullptr;
 }
 
 // A record that starts from the clip as it is now; null for an element without a clip. A time
@@ -212,31 +161,33 @@ ElementAnimation* startFromClip(BaseElement* element, float duration, const std:
     return animation;
 }
 
+using ElementName = std::optional<std::string>;
+
 // set_anim(element, target element, time, end script): toward the target clip's place.
-int setAnim(lua_State* L) {
-    BaseElement* element = currentElement(L, 1);
-    BaseElement* target = currentElement(L, 2);
+void setAnim(const ElementName& elementName, const ElementName& targetName, float duration,
+             const std::string& endScript) {
+    BaseElement* element = currentElement(elementName);
+    BaseElement* target = currentElement(targetName);
     flash::character* targetClip = target ? target->getCharacter() : nullptr;
-    if (!targetClip) return 0;
-    ElementAnimation* animation = startFromClip(element, ScriptBinding::getFloatArg(L, 3), textArg(L, 4));
-    if (!animation) return 0;
+    if (!targetClip) return;
+    ElementAnimation* animation = startFromClip(element, duration, endScript);
+    if (!animation) return;
     animation->targetMatrix = targetClip->get_matrix();
     animation->deltasFromTarget = true;
     animation->dx = animation->targetMatrix.m_[0][2] - animation->startMatrix.m_[0][2];
     animation->dy = animation->targetMatrix.m_[1][2] - animation->startMatrix.m_[1][2];
     element->addAnimation(animation);
-    return 0;
 }
 
 // set_anim_ex(element, target element, flags, time, end script): the parts the flags name.
-int setAnimEx(lua_State* L) {
-    BaseElement* element = currentElement(L, 1);
-    BaseElement* target = currentElement(L, 2);
+void setAnimEx(const ElementName& elementName, const ElementName& targetName, int flags, float duration,
+               const std::string& endScript) {
+    BaseElement* element = currentElement(elementName);
+    BaseElement* target = currentElement(targetName);
     flash::character* targetClip = target ? target->getCharacter() : nullptr;
-    if (!targetClip) return 0;
-    const int flags = ScriptBinding::getIntArg(L, 3);
-    ElementAnimation* animation = startFromClip(element, ScriptBinding::getFloatArg(L, 4), textArg(L, 5));
-    if (!animation) return 0;
+    if (!targetClip) return;
+    ElementAnimation* animation = startFromClip(element, duration, endScript);
+    if (!animation) return;
     const flash::matrix& to = targetClip->get_matrix();
     animation->targetMatrix = to;
     if (flags & kAnimX) animation->dx = to.m_[0][2] - animation->startMatrix.m_[0][2];
@@ -244,41 +195,44 @@ int setAnimEx(lua_State* L) {
     if (flags & kAnimRotation) animation->rotationDelta = to.get_rotation();
     if (flags & kAnimScale) animation->scaleDelta = to.get_x_scale();
     element->addAnimation(animation);
-    return 0;
 }
 
 // set_anim_new(element, dx, dy, degrees, scale delta, time, end script): a move by pixels.
-int setAnimNew(lua_State* L) {
-    BaseElement* element = currentElement(L, 1);
-    ElementAnimation* animation = startFromClip(element, ScriptBinding::getFloatArg(L, 6), textArg(L, 7));
-    if (!animation) return 0;
+void setAnimNew(const ElementName& elementName, float dx, float dy, float degrees, float scaleDelta,
+                float duration, const std::string& endScript) {
+    BaseElement* element = currentElement(elementName);
+    ElementAnimation* animation = startFromClip(element, duration, endScript);
+    if (!animation) return;
     animation->targetMatrix = animation->startMatrix;
-    animation->dx = flash::finite_or_zero(ScriptBinding::getFloatArg(L, 2) * flash::twips_per_pixel);
-    animation->dy = flash::finite_or_zero(ScriptBinding::getFloatArg(L, 3) * flash::twips_per_pixel);
-    animation->rotationDelta = flash::finite_or_zero(ScriptBinding::getFloatArg(L, 4) * kRadiansPerDegree);
-    animation->scaleDelta = flash::finite_or_zero(ScriptBinding::getFloatArg(L, 5));
+    animation->dx = flash::finite_or_zero(dx * flash::twips_per_pixel);
+    animation->dy = flash::finite_or_zero(dy * flash::twips_per_pixel);
+    animation->rotationDelta = flash::finite_or_zero(degrees * kRadiansPerDegree);
+    animation->scaleDelta = flash::finite_or_zero(scaleDelta);
     element->addAnimation(animation);
-    return 0;
 }
 
 // set_color_anim(element, red, green, blue, alpha, time, end script): toward those multipliers.
-int setColorAnim(lua_State* L) {
-    BaseElement* element = currentElement(L, 1);
-    ElementAnimation* animation = startFromClip(element, ScriptBinding::getFloatArg(L, 6), textArg(L, 7));
-    if (!animation) return 0;
+void setColorAnim(const ElementName& elementName, float red, float green, float blue, float alpha,
+                  float duration, const std::string& endScript) {
+    BaseElement* element = currentElement(elementName);
+    ElementAnimation* animation = startFromClip(element, duration, endScript);
+    if (!animation) return;
     animation->targetMatrix = animation->startMatrix;
+    const float multipliers[] = {red, green, blue, alpha};
     for (int channel = 0; channel < 4; ++channel) {
-        animation->targetColour.m_[channel][0] = flash::finite_or_zero(ScriptBinding::getFloatArg(L, 2 + channel));
+        animation->targetColour.m_[channel][0] = flash::finite_or_zero(multipliers[channel]);
         animation->targetColour.m_[channel][1] = 0.0f;
     }
     animation->colourAnimation = true;
     element->addAnimation(animation);
-    return 0;
 }
 
+using ScriptBinding::scriptCall;
+
 const ScriptFunctionRegistration kFunctions[] = {
-    {"ElementTransform", newTransform}, {"set_anim", setAnim},           {"set_anim_ex", setAnimEx},
-    {"set_anim_new", setAnimNew},       {"set_color_anim", setColorAnim},
+    {"ElementTransform", scriptCall<&newTransform>}, {"set_anim", scriptCall<&setAnim>},
+    {"set_anim_ex", scriptCall<&setAnimEx>},         {"set_anim_new", scriptCall<&setAnimNew>},
+    {"set_color_anim", scriptCall<&setColorAnim>},
 };
 
 const ScriptConstantRegistration kConstants[] = {

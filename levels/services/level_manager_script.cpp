@@ -1,18 +1,20 @@
 // The level manager's script functions and its script class "LevelManager" (methods setShowTask
 // and loadSWF). Each is a thin wrapper over the manager's own operation.
 #include <lua.hpp>
+#include <optional>
+#include <string>
 
 #include "app/game_layers.h"
 #include "levels/base/base_level.h"
 #include "levels/services/level_manager.h"
-#include "script/script_args.h"
 #include "script/script_binding.h"
+#include "script/script_call.h"
+#include "script/script_method.h"
 #include "script/script_registry.h"
 
 namespace {
 
 using ScriptBinding::ClassDescriptor;
-using ScriptBinding::getStringArg;
 
 constexpr int kScriptObjectSize = 80;
 
@@ -20,74 +22,57 @@ void hideMainMenu() {
     if (BaseRender* menu = app::screen(app::Screen::MainMenu)) menu->hide();
 }
 
-// level_manager(): the one manager, by reference.
-int levelManagerObject(lua_State* L) {
-    ScriptBinding::push(L, LevelManager::instance());
-    return 1;
-}
-
-int startLevelFunction(lua_State* L) {
-    const char* name = getStringArg(L, 1);
+void startLevelFunction(const std::string& name) {
     hideMainMenu();
-    if (LevelManager* manager = LevelManager::instance()) manager->goToLevel(name ? name : "");
-    return 0;
+    if (LevelManager* manager = LevelManager::instance()) manager->goToLevel(name);
 }
 
-int startLevelNoFade(lua_State* L) {
-    const char* name = getStringArg(L, 1);
+void startLevelNoFade(const std::string& name) {
     hideMainMenu();
-    if (LevelManager* manager = LevelManager::instance()) manager->startLevel(name ? name : "");
-    return 0;
+    if (LevelManager* manager = LevelManager::instance()) manager->startLevel(name);
 }
 
-int logLevels(lua_State*) {
+void logLevels() {
     if (LevelManager* manager = LevelManager::instance()) manager->logLevels();
-    return 0;
 }
 
-int clearLevels(lua_State*) {
+void clearLevels() {
     if (LevelManager* manager = LevelManager::instance()) manager->clearLevels();
-    return 0;
 }
 
-int setDelLevWhenLeave(lua_State*) {
+void setDelLevWhenLeave() {
     if (LevelManager* manager = LevelManager::instance())
-        if (BaseLevel* level = manager->currentLevel()) level->setFlag(LevelManager::kLevelDeleteWhenLeft, true);
-    return 0;
+        if (BaseLevel* level = manager->currentLevel())
+            level->setFlag(LevelManager::kLevelDeleteWhenLeft, true);
 }
 
-int setNeedClearLevels(lua_State*) {
+void setNeedClearLevels() {
     if (LevelManager* manager = LevelManager::instance()) manager->setFlag(LevelManager::kClearOnEnd, true);
-    return 0;
 }
 
 // setShowTask(object, show): the task is hidden while show is false.
-int setShowTask(lua_State* L) {
-    if (LevelManager* manager = ScriptBinding::getArg<LevelManager>(L, 1))
-        manager->setFlag(LevelManager::kTaskHidden, !ScriptBinding::getBoolArg(L, 2));
-    return 0;
-}
+void setShowTask(LevelManager& manager, bool show) { manager.setFlag(LevelManager::kTaskHidden, !show); }
 
-int loadSwf(lua_State* L) {
-    LevelManager* manager = ScriptBinding::getArg<LevelManager>(L, 1);
-    const char* file = getStringArg(L, 2);
-    if (manager && file) manager->loadSWF(file);
-    return 0;
+void loadSwf(LevelManager* manager, const std::optional<std::string>& file) {
+    if (manager && file) manager->loadSWF(*file);
 }
 
 void describeLevelManager(ClassDescriptor* cls) {
-    ScriptBinding::addMethod(cls, "setShowTask", setShowTask);
-    ScriptBinding::addMethod(cls, "loadSWF", loadSwf);
+    ScriptBinding::addMethod(cls, "setShowTask", ScriptBinding::scriptMethod<&setShowTask>);
+    ScriptBinding::addMethod(cls, "loadSWF", ScriptBinding::scriptMethod<&loadSwf>);
 }
 
+using ScriptBinding::scriptCall;
+
 const ScriptFunctionRegistration kFunctions[] = {
-    {"level_manager", levelManagerObject},
-    {"start_level", startLevelFunction},
-    {"start_level_no_fade", startLevelNoFade},
-    {"log_levels", logLevels},
-    {"clear_levels", clearLevels},
-    {"set_del_lev_when_leave", setDelLevWhenLeave},
-    {"set_need_clear_levels", setNeedClearLevels},
+    // level_manager(): the one manager, by reference.
+    {"level_manager", scriptCall<&LevelManager::instance>},
+    {"start_level", scriptCall<&startLevelFunction>},
+    {"start_level_no_fade", scriptCall<&startLevelNoFade>},
+    {"log_levels", scriptCall<&logLevels>},
+    {"clear_levels", scriptCall<&clearLevels>},
+    {"set_del_lev_when_leave", scriptCall<&setDelLevWhenLeave>},
+    {"set_need_clear_levels", scriptCall<&setNeedClearLevels>},
 };
 
 [[maybe_unused]] ClassDescriptor* const s_class = LevelManager::scriptClass();
