@@ -195,7 +195,7 @@ std::string run_one_way(const uint8_t* data, int length, bool plain) {
         }
     }
     flash::register_log_callback(previous);
-    return "log:\n" + without_addresses(collected_log()) + "\n" + left;
+    return "log:\n" + without_addresses(collected_log()) + "\n" + without_addresses(left);
 }
 
 // Inputs run both ways so far.
@@ -419,6 +419,10 @@ TEST(InterpreterFuzzEntry, ComparesLogsWithoutTheAddressesInThem) {
     const bytes traced = assembler().push({str("string")}).op(GET_VARIABLE).op(TRACE).take();
     ASSERT_TRUE(runs_alike(traced.data(), static_cast<int>(traced.size())));
     EXPECT_EQ(difference_between_ways(traced.data(), static_cast<int>(traced.size())), "");
+    // The same function turned into text and left on the stack, which the comparison shows too.
+    const bytes kept = assembler().push({str(""), str("string")}).op(GET_VARIABLE).op(STRING_ADD).take();
+    ASSERT_TRUE(runs_alike(kept.data(), static_cast<int>(kept.size())));
+    EXPECT_EQ(difference_between_ways(kept.data(), static_cast<int>(kept.size())), "");
 }
 
 TEST(InterpreterFuzzEntry, RunsItsSeedsBothWaysAlike) {
