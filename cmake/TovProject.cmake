@@ -43,14 +43,14 @@ function(tov_test name)
   if(ARG_TIMEOUT)
     list(APPEND props TIMEOUT ${ARG_TIMEOUT})
   else()
-    list(APPEND props TIMEOUT 600)
+    list(APPEND props TIMEOUT 1200)
   endif()
   if(ARG_COST)
     list(APPEND props COST ${ARG_COST})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 600
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ${props})
 endfunction()

@@ -61,7 +61,6 @@ inline testsupport::GameRunOptions runOptions(const PictureRun& run) {
     if (*run.startLevel) config += std::string("d_StartLevel\t\"") + run.startLevel + "\"\nd_DisableDialogs\ttrue\n";
     options.overlays["data/config.cfg"] = config;
     // A hang guard only: a loaded sanitizer run of the chapter took past two minutes.
-    options.limit = std::chrono::milliseconds(300000);
     return options;
 }
 

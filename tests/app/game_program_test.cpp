@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/support/child_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -56,7 +57,7 @@ protected:
     }
     std::string log() const { return testsupport::readFile(data / "megalog.log"); }
     // Waits (bounded) until the log holds the text.
-    bool waitForLog(const std::string& text, std::chrono::milliseconds limit = 60s) const {
+    bool waitForLog(const std::string& text, std::chrono::milliseconds limit = testsupport::kHangGuard) const {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             if (log().find(text) != std::string::npos) return true;
@@ -79,8 +80,8 @@ TEST_F(GameProgram, FailedStartUpsExitWith154AndSayWhy) {
     for (const Case& c : cases) {
         auto game = start(c.args, c.driver, false);
         ASSERT_TRUE(game->started());
-        const std::string errors = game->readErrors(60s);
-        const testsupport::ChildExit exit = game->wait(60s);
+        const std::string errors = game->readErrors(testsupport::kHangGuard);
+        const testsupport::ChildExit exit = game->wait(testsupport::kHangGuard);
         EXPECT_TRUE(exit.finished) << c.what;
         EXPECT_EQ(exit.exitCode, 666 & 0xFF) << c.what << "\n" << errors;  // 666 reaches a parent as 154
         const std::string text = log();
@@ -98,15 +99,15 @@ TEST_F(GameProgram, OneRunningCopyAndACloseSignalEndsTheGameWithZero) {
 
     // A second copy exits at once with 0, says nothing, and leaves the first one's log alone.
     auto second = start({});
-    const std::string secondErrors = second->readErrors(30s);
-    const testsupport::ChildExit secondExit = second->wait(30s);
+    const std::string secondErrors = second->readErrors(testsupport::kHangGuard);
+    const testsupport::ChildExit secondExit = second->wait(testsupport::kHangGuard);
     EXPECT_TRUE(secondExit.finished);
     EXPECT_EQ(secondExit.exitCode, 0);
     EXPECT_EQ(secondErrors, "");
     EXPECT_EQ(log().substr(0, logBefore.size()), logBefore);
 
     ASSERT_TRUE(first->signal(SIGTERM));
-    const testsupport::ChildExit firstExit = first->wait(30s);
+    const testsupport::ChildExit firstExit = first->wait(testsupport::kHangGuard);
     EXPECT_TRUE(firstExit.finished);
     EXPECT_EQ(firstExit.exitCode, 0);
     EXPECT_FALSE(fs::exists(marker)) << "a page was opened in a headless run";
@@ -116,12 +117,12 @@ TEST_F(GameProgram, AfterTheFirstCopyIsKilledANewOneStarts) {
     auto first = start({});
     ASSERT_TRUE(waitForLog("Inited application"));
     ASSERT_TRUE(first->signal(SIGKILL));
-    EXPECT_EQ(first->wait(30s).termSignal, SIGKILL);
+    EXPECT_EQ(first->wait(testsupport::kHangGuard).termSignal, SIGKILL);
     fs::remove(data / "megalog.log");
     auto next = start({});
     ASSERT_TRUE(waitForLog("Inited application")) << log();
     ASSERT_TRUE(next->signal(SIGINT));
-    const testsupport::ChildExit exit = next->wait(30s);
+    const testsupport::ChildExit exit = next->wait(testsupport::kHangGuard);
     EXPECT_TRUE(exit.finished);
     EXPECT_EQ(exit.exitCode, 0);
 }

@@ -40,7 +40,6 @@ testsupport::GameRunOptions playthroughRun(const std::string& input) {
     // The demo's settings, with the console's key allowed.
     options.overlays["data/config.cfg"] =
         testsupport::readFile(testsupport::demoFolder() / "data" / "config.cfg") + "d_DebugModeEnabled\ttrue\n";
-    options.limit = std::chrono::milliseconds(600000);  // a hang guard (see GameRunOptions)
     return options;
 }
 

@@ -94,7 +94,6 @@ testsupport::GameRunOptions firstMinutes() {
     options.input = kFirstMinutes + "+2 quit\n";
     options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
     // The window as the game makes it by default, on a screen of the game's own size.
-    options.limit = std::chrono::milliseconds(180000);
     return options;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -146,7 +147,7 @@ TEST(LogStream, ExceptionInsideMessageReleasesTheLock) {
     } catch (int) {
     }
     auto other = std::async(std::launch::async, [] { Tov::LogLine("MESSAGE") << "other thread"; });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(other.wait_for(testsupport::kHangGuard), std::future_status::ready);
     auto l = lines(testsupport::readFile(name));
     ASSERT_EQ(l.size(), 2u);
     EXPECT_NE(l[0].find("\tERROR\thalf"), std::string::npos);

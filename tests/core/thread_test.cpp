@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/clock.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/thread_nice.h"
 
 namespace {
@@ -119,8 +120,7 @@ TEST(Thread, Lifecycle) {
              std::atomic<bool> deleted{false};
              auto* t = new SelfDeletingThread(deleted);
              ASSERT_TRUE(t->start());
-             for (int i = 0; i < 20000 && !deleted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-             EXPECT_TRUE(deleted);
+             EXPECT_TRUE(testsupport::waitUntil([&deleted] { return deleted.load(); }));
          }},
     };
     for (const Case& c : cases) {

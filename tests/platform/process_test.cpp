@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "tests/support/environment.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -102,8 +103,7 @@ TEST(OpenInBrowser, TheProgramGetsTheAddressAndAMissingProgramIsAFailure) {
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     platform::setBrowserProgram(opener);
     EXPECT_TRUE(platform::openInBrowser("https://example.invalid/a b"));
-    for (int i = 0; i < 500 && testsupport::readFile(dir.path() / "got").empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::waitUntil([&dir] { return !testsupport::readFile(dir.path() / "got").empty(); });
     EXPECT_EQ(testsupport::readFile(dir.path() / "got"), "https://example.invalid/a b\n");
     platform::setBrowserProgram((dir.path() / "no_such_program").string());
     EXPECT_FALSE(platform::openInBrowser("https://example.invalid/"));

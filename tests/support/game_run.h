@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "tests/support/hang_guard.h"
 
 namespace testsupport {
 
@@ -38,7 +39,7 @@ struct GameRunOptions {
     bool inputAsArgument = false;          // hand the script as --input FILE (swfrun) too
     // A hang guard, never a speed test: far above what a run needs on a machine loaded many times
     // over (CI shares its machine with other builds).
-    std::chrono::milliseconds limit{300000};
+    std::chrono::milliseconds limit = kHangGuard;
     std::string logFile = "megalog.log";   // the log the program writes into its working folder
     // The per-user data folder (XDG_DATA_HOME) to use and keep, so that a later run goes on with
     // the profiles this one leaves; empty: a fresh folder of the run's own.

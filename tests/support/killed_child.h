@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <functional>
+#include "tests/support/hang_guard.h"
 
 namespace testsupport {
 
 // The child runs `untilKilled`; when that returns true the child tells the parent and waits, and
 // the parent kills it with SIGKILL and reaps it. True when the child got that far (within
-// `timeoutMs`) and died of SIGKILL.
-inline bool runUntilKilled(const std::function<bool()>& untilKilled, int timeoutMs = 20000) {
+// the hang guard) and died of SIGKILL.
+inline bool runUntilKilled(const std::function<bool()>& untilKilled) {
     int ready[2];
     if (::pipe(ready) != 0) return false;
     const pid_t pid = ::fork();
@@ -32,7 +33,7 @@ inline bool runUntilKilled(const std::function<bool()>& untilKilled, int timeout
     ::close(ready[1]);
     pollfd pfd{ready[0], POLLIN, 0};
     char byte = 0;
-    const bool gotThere = ::poll(&pfd, 1, timeoutMs) == 1 && ::read(ready[0], &byte, 1) == 1;
+    const bool gotThere = ::poll(&pfd, 1, static_cast<int>(kHangGuard.count())) == 1 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
     ::kill(pid, SIGKILL);
     int status = 0;

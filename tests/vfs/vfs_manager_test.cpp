@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 #include "tests/vfs/memory_file.h"
 #include "vfs/archive_sma2.h"
@@ -205,7 +206,7 @@ TEST(VFSManager, LookupsWhileMountingAndRescanning) {
                 ++reads;
             }
         });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
     const auto inTime = [&] { return std::chrono::steady_clock::now() < deadline; };
     const auto waitForReads = [&](int atLeast) {
         while (reads.load() < atLeast && inTime()) std::this_thread::yield();

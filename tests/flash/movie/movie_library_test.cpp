@@ -19,6 +19,7 @@
 #include "flash/base/bx_file.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/tag_loaders.h"
+#include "tests/support/hang_guard.h"
 #include "movie_fixture.h"
 #include "tools/swfwriter/movie_writer.h"
 
@@ -218,7 +219,7 @@ flash::bx_file* open_when_released(const char* path) {
     h.entered = true;
     h.changed.notify_all();
     // Bounded, so that a broken library shows as a failure below rather than here.
-    h.changed.wait_for(lock, std::chrono::seconds(5), [&h] { return h.released; });
+    h.changed.wait_for(lock, testsupport::kHangGuard, [&h] { return h.released; });
     auto* file = new flash::bx_file(flash::memory_buffer);
     file->write_bytes(h.file.data(), static_cast<int>(h.file.size()));
     file->set_position(0);
@@ -235,7 +236,7 @@ TEST(MovieLibrary, AClearWaitsForAReadInProgressAndTakesItsMovieToo) {
     std::thread reader([&] { f.owner->create_movie("slow.swf"); });
     {
         std::unique_lock<std::mutex> lock(h.lock);
-        h.changed.wait_for(lock, std::chrono::seconds(5), [&h] { return h.entered; });
+        h.changed.wait_for(lock, testsupport::kHangGuard, [&h] { return h.entered; });
     }
     // The clear starts while the movie is being read, and is done only once the read is.
     std::thread clearer([&] { f.owner->get_movie_library().clear(); });
@@ -280,7 +281,7 @@ flash::bx_file* open_after_both(const char* path) {
     ++r.opened;
     r.arrived.notify_all();
     // Bounded, so that a broken library shows as a failure below rather than here.
-    r.arrived.wait_for(lock, std::chrono::seconds(5), [&r] { return r.opened >= 2; });
+    r.arrived.wait_for(lock, testsupport::kHangGuard, [&r] { return r.opened >= 2; });
     auto* file = new flash::bx_file(flash::memory_buffer);
     file->write_bytes(it->second.data(), static_cast<int>(it->second.size()));
     file->set_position(0);
@@ -312,7 +313,7 @@ TEST(MovieLibrary, MoviesImportingEachOtherOnTwoThreadsNeverWaitForEver) {
     }
     {
         std::unique_lock<std::mutex> lock(done_lock);
-        if (!done_signal.wait_for(lock, std::chrono::seconds(20), [&] { return done == 2; })) {
+        if (!done_signal.wait_for(lock, testsupport::kHangGuard, [&] { return done == 2; })) {
             // The threads wait for each other for ever: nothing can be cleaned up.
             ADD_FAILURE() << "the two loader threads are still waiting for each other";
             std::fflush(nullptr);

@@ -6,6 +6,7 @@
 #include "flash/movie/player.h"
 #include "levels/base/minigame_loader.h"
 #include "particles/effect_mgr.h"
+#include "tests/support/hang_guard.h"
 #include "tests/levels/level_fixture.h"
 
 namespace leveltest {
@@ -13,12 +14,12 @@ namespace {
 
 using Minigames = LevelTest;
 
-// Updates the level until its loader is done (at most about five seconds).
+// Updates the level until its loader is done (the loader thread runs at its own pace).
 void updateUntilLoaded(BaseLevel* level) {
-    for (int i = 0; i < 500 && level->isLoadingMinigames(); ++i) {
+    testsupport::waitUntil([level] {
         level->update(0.01f);
-        if (level->isLoadingMinigames()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return !level->isLoadingMinigames();
+    });
 }
 
 std::vector<std::string> slotNames(const BaseLevel* level) {

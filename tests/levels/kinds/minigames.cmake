@@ -9,7 +9,7 @@ tov_test(levels_minigames_tests GL
   DEPS game_fixture demo_layout swfwriter)
 
 # The game program plays the demo's minigames from d_StartLevel to the end of the game.
-tov_test(levels_minigames_run_tests GL TIMEOUT 900 COST 500
+tov_test(levels_minigames_run_tests GL TIMEOUT 1500 COST 500
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/minigames_run_test.cpp
   DEPS game_run)
 target_compile_definitions(levels_minigames_run_tests PRIVATE TOV_GAME_PROGRAM="$<TARGET_FILE:game>")

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/environment.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/ogg_maker.h"
 
 using namespace audiere;
@@ -128,7 +129,7 @@ TEST(Mixer, DiskDriverOutputMatchesHandMixing) {
         ASSERT_TRUE(device);
         RefPtr<OutputStream> sound = soundFrom(device.get(), ogg, true);
         sound->play();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
         while (sound->isPlaying() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_FALSE(sound->isPlaying());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct ChildRun {
 // reporter's handler is the one that runs and the exit status names the signal.
 ChildRun runChild(const std::string& how) {
     ChildRun run;
-    const std::chrono::seconds limit(60);
+    const std::chrono::milliseconds limit = testsupport::kHangGuard;
     testsupport::ChildProcess child(
         CRASH_CHILD, {how},
         {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:detect_leaks=0",

@@ -62,7 +62,9 @@ TEST(DemoRun, AFailingScriptEndsTheRunWithItsLineAndTheLimitKillsARunaway) {
     o.input.clear();
     o.args.push_back("--frames");
     o.args.push_back("1000000000");
-    o.limit = std::chrono::milliseconds(300);
+    // Not a hang guard: the limit itself is what is tested, on a run that never ends by itself.
+    const std::chrono::milliseconds killedSoon(300);
+    o.limit = killedSoon;
     r = testsupport::runGame(o);
     EXPECT_FALSE(r.finished);
 }
