@@ -14,6 +14,7 @@
 
 #include "platform/image/image.h"
 #include "tests/support/game_run.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -47,12 +48,14 @@ std::string xvfbRun() {
 
 // Run under xvfb-run: starts the game, waits for its picture (the frame is presented before the
 // picture is taken), copies the X server's screen, then ends the game as a close signal would.
+// Its wait for the picture is the hang guard, counted in its 0.1 s sleeps.
+constexpr long kPictureWaitTurns = testsupport::kHangGuard.count() / 100;
 constexpr const char* kWindowedRun =
     "#!/bin/sh\n"
     "\"$1\" &\n"
     "game=$!\n"
     "turns=0\n"
-    "while [ ! -s room.png ] && kill -0 $game 2>/dev/null && [ $turns -lt 1800 ]; do sleep 0.1; turns=$((turns+1)); done\n"
+    "while [ ! -s room.png ] && kill -0 $game 2>/dev/null && [ $turns -lt $3 ]; do sleep 0.1; turns=$((turns+1)); done\n"
     "[ -s room.png ] && cp \"$2/Xvfb_screen0\" screen.xwd\n"
     "kill -TERM $game 2>/dev/null\n"
     "wait $game\n";
@@ -113,7 +116,8 @@ TEST(WindowRun, TheFirstMinutesInAnX11WindowLookAsTheHeadlessRun) {
     windowed.input = kFirstMinutes;
     windowed.program = runner;
     windowed.args = {"-a", "-s", "-screen 0 1024x768x24 -nolisten tcp -fbdir " + screenDir.path().string(), "/bin/sh",
-                     (screenDir.path() / "windowed_run.sh").string(), TOV_GAME_PROGRAM, screenDir.path().string()};
+                     (screenDir.path() / "windowed_run.sh").string(), TOV_GAME_PROGRAM, screenDir.path().string(),
+                     std::to_string(kPictureWaitTurns)};
     windowed.environment.push_back("SDL_VIDEODRIVER=x11");
     const testsupport::GameRunResult window = testsupport::runGame(windowed);
     ASSERT_TRUE(window.finished) << window.err;
