@@ -10,6 +10,7 @@ class character;
 }
 
 class Application;
+class BaseRender;
 struct KeyEvent;
 struct MouseEvent;
 
@@ -28,7 +29,13 @@ public:
     Vector3 getClientOrigin() const;
     // The DirectInput listeners.
     void onMouseEvent(MouseEvent* event);
+    // A key whose press a modal panel took is that panel's until its click: its later events go
+    // to the panel while it holds the input without a break, and to nothing else. One press then
+    // acts once: an Escape whose press ended a dialog does not open the pause menu or skip a movie
+    // level on its release.
     void onKeyEvent(KeyEvent* event);
+    // Every change of the modal panel (the application tells it).
+    void onActivePanelChanged() { ++m_panelChanges; }
     // One mouse update (null: none, as playback and device restores send): recorded or replayed,
     // then to the modal panel or the render list and the level, and the cursor moves.
     void routeMouse(MouseEvent* event);
@@ -50,7 +57,18 @@ public:
     bool hideScene() const { return m_hideScene; }
 
 private:
+    // The modal panel that took a key's press, and the count of panel changes at that moment.
+    struct KeyOwner {
+        BaseRender* panel = nullptr;
+        unsigned panelChanges = 0;
+    };
+    static constexpr int kKeyCount = 256;
+    // Routes a later event of a key that a modal panel took; false when the key has no owner.
+    bool routeOwnedKey(KeyEvent* event);
+
     Application& m_app;
+    KeyOwner m_keyOwners[kKeyCount];
+    unsigned m_panelChanges = 0;
     int m_nonClientHeight = 0;
     int m_windowLeft = 0, m_windowTop = 0, m_windowRight = 0, m_windowBottom = 0;
     int m_mouseButtons = 0;

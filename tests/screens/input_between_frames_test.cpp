@@ -1,6 +1,7 @@
 // Input in the game as a slow machine runs it (the demo chapter on a fixed clock of 250 ms a
 // frame), given as the input devices' own records between two frames: a burst of typing and
-// quick clicks all reach the screens, one change of each key and button a frame.
+// quick clicks all reach the screens, one change of each key and button a frame; and one Escape
+// press acts once, whatever its press ended.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -145,6 +146,86 @@ TEST(InputBetweenSlowFrames, TypingAndQuickClicksInsideOneFrameAllReachTheScreen
             EXPECT_EQ(options->isVisible(), click.optionsAfter) << click.button;
         }
     }
+}
+
+class OneEscape : public ::testing::Test {
+protected:
+    screentest::ScreenGame game{[] {
+        screentest::GameOptions options = screentest::withProfiles({"Player"}, "Player");
+        options.stepMs = kSlowFrameMs;
+        return options;
+    }()};
+
+    void SetUp() override {
+        ASSERT_TRUE(game.start());
+        game.app().setActivePanel(nullptr);
+        MainMenu::instance()->hide();
+    }
+    static DialogPanel* dialogs() { return DialogPanel::instance(); }
+    static LevelManager* manager() { return LevelManager::instance(); }
+    static bool pauseMenuShows() { return GameMenu::instance()->isVisible(); }
+    // Escape held for a frame as a player presses it (or pressed and released between two
+    // frames), then a few frames.
+    void escape(bool held = true) {
+        key(platform::DIK_ESCAPE, true);
+        if (held) game.frames(1);
+        key(platform::DIK_ESCAPE, false);
+        game.frames(4);
+    }
+    int logged(const std::string& text) const { return static_cast<int>(game.logLines("MESSAGE", text).size()); }
+};
+
+TEST_F(OneEscape, EndingADialogItOpensNoPauseMenuAndSkipsNoDialogThatFollows) {
+    manager()->setFlag(LevelManager::kSkipStartDialog, true);
+    ASSERT_TRUE(manager()->startLevel("room"));
+    game.frames(2);
+    struct Case {
+        const char* what;
+        const char* endScript;
+        bool nextDialogRuns;
+        bool held;
+    };
+    const Case cases[] = {
+        {"a dialog alone", "", false, true},
+        {"a dialog alone, Escape inside one frame", "", false, false},
+        {"a dialog whose end starts another", "start_dialog(\"intro_start\", true)", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dialogs()->startDialog("room_start", true, c.endScript));
+        game.frames(3);
+        escape(c.held);
+        EXPECT_FALSE(pauseMenuShows());
+        EXPECT_EQ(dialogs()->holdsGame(), c.nextDialogRuns);
+        EXPECT_EQ(dialogs()->dialogName(), c.nextDialogRuns ? "intro_start" : "room_start");
+        // The next Escape ends the dialog that followed.
+        if (c.nextDialogRuns) escape();
+        EXPECT_FALSE(dialogs()->holdsGame());
+        EXPECT_FALSE(pauseMenuShows());
+    }
+    // With no dialog, Escape opens the pause menu.
+    escape();
+    EXPECT_TRUE(pauseMenuShows());
+}
+
+TEST_F(OneEscape, EndingAMovieLevelsDialogItLeavesTheMovieAndSkippingTheMovieItLeavesTheNextDialog) {
+    manager()->setFlag(LevelManager::kSkipStartDialog, false);
+    ASSERT_TRUE(manager()->startLevel("intro"));
+    game.frames(2);
+    ASSERT_TRUE(dialogs()->holdsGame());
+    ASSERT_EQ(dialogs()->dialogName(), "intro_start");
+    // The Escape that ends the start dialog leaves the movie playing.
+    escape();
+    EXPECT_FALSE(dialogs()->holdsGame());
+    EXPECT_FALSE(pauseMenuShows());
+    EXPECT_EQ(logged("Start level win effect: intro"), 0);
+    // The next one skips it, and nothing else: the finish dialog that follows plays.
+    escape();
+    EXPECT_EQ(logged("Start level win effect: intro"), 1);
+    for (int i = 0; i < 40 && !dialogs()->holdsGame(); ++i) game.frames(1);
+    EXPECT_TRUE(dialogs()->holdsGame());
+    EXPECT_EQ(dialogs()->dialogName(), "intro_finish");
+    EXPECT_FALSE(pauseMenuShows());
 }
 
 }  // namespace
