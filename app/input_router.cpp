@@ -187,17 +187,11 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
         Tov::LogLine("ERROR") << "Application::onKeyEvent" << ": no event";
         return;
     }
-    if (routeOwnedKey(event)) return;
+    if (!keyPressHolds(*event)) return;
     if (BaseRender* modal = m_app.modalPanel()) {
         // The console takes only whole key clicks; any other modal panel every key event.
         const bool console = modal == app::screen(app::Screen::Console);
-        const unsigned changes = m_panelChanges;
-        if ((!console || event->type == KEY_CLICKED) && modal->onInput(event)) {
-            // Counted from before the call: a press that closed the panel leaves its key to nothing.
-            if (event->type != KEY_CLICKED && event->scanCode >= 0 && event->scanCode < kKeyCount)
-                m_keyOwners[event->scanCode] = KeyOwner{modal, changes};
-            return;
-        }
+        if ((!console || event->type == KEY_CLICKED) && modal->onInput(event)) return;
     }
     if (app::GameLevel* level = app::currentLevel(); level && level->onKey(event)) return;
     if (event->type == KEY_CLICKED) {
@@ -218,16 +212,17 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
     onDebugKey(event);
 }
 
-bool InputRouter::routeOwnedKey(KeyEvent* event) {
-    if (event->scanCode < 0 || event->scanCode >= kKeyCount) return false;
-    KeyOwner& owner = m_keyOwners[event->scanCode];
-    BaseRender* panel = owner.panel;
-    if (!panel) return false;
-    const bool holding = panel == m_app.modalPanel() && owner.panelChanges == m_panelChanges;
-    // The click is the key's last event.
-    if (event->type == KEY_CLICKED) owner = KeyOwner{};
-    if (holding) panel->onInput(event);
-    return true;
+bool InputRouter::keyPressHolds(const KeyEvent& event) {
+    if (event.scanCode < 0 || event.scanCode >= kKeyCount) return true;
+    KeyPress& press = m_keyPresses[event.scanCode];
+    if (!press.down) {
+        // A release whose press the routing never saw goes where input goes now.
+        if (event.type == KEY_PRESSED) press = KeyPress{true, m_app.modalPanel(), m_panelChanges};
+        return true;
+    }
+    const bool holds = press.panel == m_app.modalPanel() && press.panelChanges == m_panelChanges;
+    if (event.type == KEY_CLICKED) press = KeyPress{};
+    return holds;
 }
 
 void InputRouter::onDebugKey(KeyEvent* event) {

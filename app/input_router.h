@@ -29,13 +29,17 @@ public:
     Vector3 getClientOrigin() const;
     // The DirectInput listeners.
     void onMouseEvent(MouseEvent* event);
-    // A key whose press a modal panel took is that panel's until its click: its later events go
-    // to the panel while it holds the input without a break, and to nothing else. One press then
-    // acts once: an Escape whose press ended a dialog does not open the pause menu or skip a movie
-    // level on its release.
+    // A key press belongs to where it began: the modal panel that held the input when the key went
+    // down, or the game when none did. Its events (held presses, release, click) are routed while
+    // that holds without a break, and dropped once another panel has taken or given back the
+    // input. One press then acts once: an Escape whose press ended a dialog neither opens the
+    // pause menu nor skips a movie level or the next dialog on its release.
     void onKeyEvent(KeyEvent* event);
     // Every change of the modal panel (the application tells it).
     void onActivePanelChanged() { ++m_panelChanges; }
+    // How many times the modal panel has changed: a screen that keeps state across key events
+    // can tell that another panel held the input meanwhile.
+    unsigned activePanelChanges() const { return m_panelChanges; }
     // One mouse update (null: none, as playback and device restores send): recorded or replayed,
     // then to the modal panel or the render list and the level, and the cursor moves.
     void routeMouse(MouseEvent* event);
@@ -57,17 +61,20 @@ public:
     bool hideScene() const { return m_hideScene; }
 
 private:
-    // The modal panel that took a key's press, and the count of panel changes at that moment.
-    struct KeyOwner {
+    // Where a key's press began: the modal panel then (none: the game) and the count of panel
+    // changes then.
+    struct KeyPress {
+        bool down = false;
         BaseRender* panel = nullptr;
         unsigned panelChanges = 0;
     };
     static constexpr int kKeyCount = 256;
-    // Routes a later event of a key that a modal panel took; false when the key has no owner.
-    bool routeOwnedKey(KeyEvent* event);
+    // Whether the key's event belongs where input goes now (a press's first event starts it);
+    // its click ends the press.
+    bool keyPressHolds(const KeyEvent& event);
 
     Application& m_app;
-    KeyOwner m_keyOwners[kKeyCount];
+    KeyPress m_keyPresses[kKeyCount];
     unsigned m_panelChanges = 0;
     int m_nonClientHeight = 0;
     int m_windowLeft = 0, m_windowTop = 0, m_windowRight = 0, m_windowBottom = 0;

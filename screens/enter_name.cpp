@@ -48,6 +48,8 @@ struct Typing {
     std::bitset<256> down;
     int heldKey = kNoKey;
     bool repeating = false;
+    // The application's count of modal panel changes at the last key.
+    unsigned panelChanges = 0;
 
     CTimer& clock() {
         if (!stopwatch) stopwatch = std::make_unique<CTimer>();
@@ -178,6 +180,15 @@ void EnterName::accept() {
 
 bool EnterName::onInput(KeyEvent* event) {
     if (!event) return true;
+    // Since another panel held the input (a message box over the entry), the keys seen held say
+    // nothing: the rest of their presses went nowhere.
+    if (Application* application = Application::instance()) {
+        const unsigned changes = application->input().activePanelChanges();
+        if (changes != g_typing.panelChanges) {
+            g_typing.reset();
+            g_typing.panelChanges = changes;
+        }
+    }
     CTimer& clock = g_typing.clock();
     switch (event->type) {
         case KEY_CLICKED:

@@ -315,8 +315,12 @@ TEST_F(Routing, TheKeyChainModalConsoleOtherModalPanelLevelThenTheApplication) {
         std::vector<std::string> calls;
         bool speedChanged;  // F reached the debug keys
     } cases[] = {
-        {"the console skips a press", &console, false, {KEY_PRESSED}, {"level key 33"}, false},
-        {"the console takes a click", &console, false, {KEY_CLICKED}, {"console key 2500"}, false},
+        {"the console skips a press and takes its click",
+         &console,
+         false,
+         {KEY_PRESSED, KEY_CLICKED},
+         {"level key 33", "console key 2500"},
+         false},
         {"another panel takes a press and its click",
          &panel,
          false,
@@ -350,7 +354,7 @@ public:
     }
 };
 
-TEST_F(Routing, AKeyWhosePressAModalPanelTookActsNowhereElseOnItsRelease) {
+TEST_F(Routing, AKeyPressActsOnlyWhereItBeganWhileThatHoldsTheInput) {
     startGame(false);
     d_DebugMode->setEnabled(true);  // F's click reaches the debug keys, which change the speed
     TestScreen panel("panel", false, true), other("other", false, true);
@@ -382,10 +386,14 @@ TEST_F(Routing, AKeyWhosePressAModalPanelTookActsNowhereElseOnItsRelease) {
          {{&closing, KEY_PRESSED}, {&closing, KEY_RELEASED}, {nullptr, KEY_CLICKED}},
          {"closing key 2501"},
          false},
-        {"a press no panel took: a panel shown later gets the click",
-         {{nullptr, KEY_PRESSED}, {&panel, KEY_CLICKED}},
-         {"level key 33", "panel key 2500"},
+        {"a press made in play: a panel shown before its click gets nothing of it",
+         {{nullptr, KEY_PRESSED}, {&panel, KEY_PRESSED}, {nullptr, KEY_CLICKED}},
+         {"level key 33"},
          false},
+        {"a press made in play and clicked in play reaches the game",
+         {{nullptr, KEY_PRESSED}, {nullptr, KEY_PRESSED}, {nullptr, KEY_CLICKED}},
+         {"level key 33", "level key 33", "level key 33"},
+         true},
         {"after a click that went nowhere the key works again",
          {{nullptr, KEY_PRESSED}, {nullptr, KEY_CLICKED}},
          {"level key 33", "level key 33"},

@@ -186,6 +186,15 @@ TEST(EnterName, QuickTypingWhereKeysOverlapTypesEachKeyOnceAndOnlyTheLastRepeats
         EXPECT_TRUE(entry->onInput(&event));
         EXPECT_EQ(fieldText(), s.field) << s.atMs << " ms";
     }
+    // Another panel over the entry and gone again (a message box): b's release went nowhere, so
+    // its next press types at once.
+    game.app().setActivePanel(MsgBox::instance());
+    game.app().setActivePanel(nullptr);
+    ASSERT_EQ(game.app().modalPanel(), entry);
+    platform::advanceVirtualClockMs(10);
+    KeyEvent again = keyEvent(KEY_PRESSED, kB, u'b');
+    entry->onInput(&again);
+    EXPECT_EQ(fieldText(), "abbbb");
     // Shown again, the entry forgets the keys it saw held.
     entry->show();
     KeyEvent b = keyEvent(KEY_PRESSED, kB, u'b');

@@ -228,4 +228,22 @@ TEST_F(OneEscape, EndingAMovieLevelsDialogItLeavesTheMovieAndSkippingTheMovieItL
     EXPECT_FALSE(pauseMenuShows());
 }
 
+TEST_F(OneEscape, HeldWhileTheMovieEndsByItselfItLeavesTheDialogThatFollows) {
+    manager()->setFlag(LevelManager::kSkipStartDialog, true);
+    ASSERT_TRUE(manager()->startLevel("intro"));
+    // Escape goes down while the movie plays, and is still held when its finish dialog starts.
+    key(platform::DIK_ESCAPE, true);
+    for (int i = 0; i < 200 && !dialogs()->holdsGame(); ++i) game.frames(1);
+    ASSERT_TRUE(dialogs()->holdsGame());
+    ASSERT_EQ(dialogs()->dialogName(), "intro_finish");
+    game.frames(3);
+    key(platform::DIK_ESCAPE, false);
+    game.frames(4);
+    EXPECT_TRUE(dialogs()->holdsGame()) << "the dialog took nothing of a press made before it";
+    EXPECT_FALSE(pauseMenuShows());
+    // A press of its own ends it.
+    escape();
+    EXPECT_FALSE(dialogs()->holdsGame());
+}
+
 }  // namespace
