@@ -104,8 +104,8 @@ private:
     // Applies the mouse records read so far, in order, up to the first one that belongs to the
     // next poll; returns how many were applied. `stop` is set when such a record was met.
     DWORD applyMouseRecords(int modifiers, uint32_t now, bool changed[kEventButtonCount], bool& stop);
-    // Moves the position by the movement summed since the last call (inverted when asked, then
-    // clamped).
+    // Moves the position by the movement summed since the last call (already inverted when
+    // asked), then clamps it.
     void applyMovement();
     // Sends the press or release of a button record.
     void sendButton(const DIDEVICEOBJECTDATA& record, int button, int modifiers, uint32_t now);

@@ -32,7 +32,8 @@ constexpr unsigned kSlowFrameMs = 250;
 constexpr DWORD kDown = 0x80;
 
 void key(int scanCode, bool down) {
-    ASSERT_EQ(platform::injectInputRecord(InputDeviceKind::Keyboard, static_cast<DWORD>(scanCode), down ? kDown : 0),
+    ASSERT_EQ(platform::injectInputRecord(InputDeviceKind::Keyboard, static_cast<DWORD>(scanCode),
+                                          down ? kDown : 0),
               1);
 }
 void keyStroke(int scanCode) {
@@ -70,8 +71,10 @@ public:
     void moveTo(int gameX, int gameY) {
         const Vector3 origin = m_app.input().getClientOrigin();
         const Vector3 target(origin.x + static_cast<float>(gameX), origin.y + static_cast<float>(gameY), 0);
-        platform::injectInputRecord(InputDeviceKind::Mouse, DIMOFS_X, static_cast<DWORD>(static_cast<int32_t>(target.x - m_at.x)));
-        platform::injectInputRecord(InputDeviceKind::Mouse, DIMOFS_Y, static_cast<DWORD>(static_cast<int32_t>(target.y - m_at.y)));
+        platform::injectInputRecord(InputDeviceKind::Mouse, DIMOFS_X,
+                                    static_cast<DWORD>(static_cast<int32_t>(target.x - m_at.x)));
+        platform::injectInputRecord(InputDeviceKind::Mouse, DIMOFS_Y,
+                                    static_cast<DWORD>(static_cast<int32_t>(target.y - m_at.y)));
         m_at = target;
     }
     void moveTo(BaseRender* screen, const char* name) {
@@ -115,8 +118,8 @@ TEST(InputBetweenSlowFrames, TypingAndQuickClicksInsideOneFrameAllReachTheScreen
     ASSERT_FALSE(options->isVisible());
     struct Case {
         const char* what;
-        bool restFirst;      // the pointer rests on the button a frame before the press
-        bool releaseLater;   // the release comes a frame after the press
+        bool restFirst;     // the pointer rests on the button a frame before the press
+        bool releaseLater;  // the release comes a frame after the press
     };
     const Case cases[] = {
         {"resting on the button, pressed and released inside one frame", true, false},
@@ -131,7 +134,8 @@ TEST(InputBetweenSlowFrames, TypingAndQuickClicksInsideOneFrameAllReachTheScreen
             const char* button;
             bool optionsAfter;
         };
-        for (const Click& click : {Click{menu, "mm_options_btn", true}, Click{options, "mainmenu_btn", false}}) {
+        for (const Click& click :
+             {Click{menu, "mm_options_btn", true}, Click{options, "mainmenu_btn", false}}) {
             pointer.moveTo(2, 2);
             game.frames(1);
             if (c.restFirst) {
@@ -172,7 +176,9 @@ protected:
         key(platform::DIK_ESCAPE, false);
         game.frames(4);
     }
-    int logged(const std::string& text) const { return static_cast<int>(game.logLines("MESSAGE", text).size()); }
+    int logged(const std::string& text) const {
+        return static_cast<int>(game.logLines("MESSAGE", text).size());
+    }
 };
 
 TEST_F(OneEscape, EndingADialogItOpensNoPauseMenuAndSkipsNoDialogThatFollows) {
