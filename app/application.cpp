@@ -277,6 +277,7 @@ void Application::shutdown() {
 void Application::removeFromRenderList(BaseRender* item) { std::erase(m_renderList, item); }
 
 void Application::setActivePanel(BaseRender* panel) {
+    m_input.onActivePanelChanged();
     if (panel) {
         m_previousModalPanel = m_modalPanel;
         m_modalPanel = panel;

@@ -187,6 +187,7 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
         Tov::LogLine("ERROR") << "Application::onKeyEvent" << ": no event";
         return;
     }
+    if (!keyPressHolds(*event)) return;
     if (BaseRender* modal = m_app.modalPanel()) {
         // The console takes only whole key clicks; any other modal panel every key event.
         const bool console = modal == app::screen(app::Screen::Console);
@@ -209,6 +210,19 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
         }
     }
     onDebugKey(event);
+}
+
+bool InputRouter::keyPressHolds(const KeyEvent& event) {
+    if (event.scanCode < 0 || event.scanCode >= kKeyCount) return true;
+    KeyPress& press = m_keyPresses[event.scanCode];
+    if (!press.down) {
+        // A release whose press the routing never saw goes where input goes now.
+        if (event.type == KEY_PRESSED) press = KeyPress{true, m_app.modalPanel(), m_panelChanges};
+        return true;
+    }
+    const bool holds = press.panel == m_app.modalPanel() && press.panelChanges == m_panelChanges;
+    if (event.type == KEY_CLICKED) press = KeyPress{};
+    return holds;
 }
 
 void InputRouter::onDebugKey(KeyEvent* event) {

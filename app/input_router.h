@@ -10,6 +10,7 @@ class character;
 }
 
 class Application;
+class BaseRender;
 struct KeyEvent;
 struct MouseEvent;
 
@@ -28,7 +29,17 @@ public:
     Vector3 getClientOrigin() const;
     // The DirectInput listeners.
     void onMouseEvent(MouseEvent* event);
+    // A key press belongs to where it began: the modal panel that held the input when the key went
+    // down, or the game when none did. Its events (held presses, release, click) are routed while
+    // that holds without a break, and dropped once another panel has taken or given back the
+    // input. One press then acts once: an Escape whose press ended a dialog neither opens the
+    // pause menu nor skips a movie level or the next dialog on its release.
     void onKeyEvent(KeyEvent* event);
+    // Every change of the modal panel (the application tells it).
+    void onActivePanelChanged() { ++m_panelChanges; }
+    // How many times the modal panel has changed: a screen that keeps state across key events
+    // can tell that another panel held the input meanwhile.
+    unsigned activePanelChanges() const { return m_panelChanges; }
     // One mouse update (null: none, as playback and device restores send): recorded or replayed,
     // then to the modal panel or the render list and the level, and the cursor moves.
     void routeMouse(MouseEvent* event);
@@ -50,7 +61,21 @@ public:
     bool hideScene() const { return m_hideScene; }
 
 private:
+    // Where a key's press began: the modal panel then (none: the game) and the count of panel
+    // changes then.
+    struct KeyPress {
+        bool down = false;
+        BaseRender* panel = nullptr;
+        unsigned panelChanges = 0;
+    };
+    static constexpr int kKeyCount = 256;
+    // Whether the key's event belongs where input goes now (a press's first event starts it);
+    // its click ends the press.
+    bool keyPressHolds(const KeyEvent& event);
+
     Application& m_app;
+    KeyPress m_keyPresses[kKeyCount];
+    unsigned m_panelChanges = 0;
     int m_nonClientHeight = 0;
     int m_windowLeft = 0, m_windowTop = 0, m_windowRight = 0, m_windowBottom = 0;
     int m_mouseButtons = 0;

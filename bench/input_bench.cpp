@@ -1,4 +1,4 @@
-// One frame's poll with full device rings, and the cost of an SDL event on its way into a ring.
+// One busy frame's poll, and the cost of an SDL event on its way into a ring.
 #include <benchmark/benchmark.h>
 
 #include "input/direct_input.h"
@@ -8,26 +8,28 @@ namespace {
 
 using platform::InputDeviceKind;
 
-// A poll over 16 key records and 64 mouse records (movement, presses, releases, wheel).
-void BM_PollFullRings(benchmark::State& state) {
+// A busy frame's poll: 16 keys change (pressed in one frame, released in the next) and the mouse
+// moves 48 times around one button change; every record is taken in the poll.
+void BM_PollOfABusyFrame(benchmark::State& state) {
     CDirectInput8 input;
     input.createInterface(nullptr);
     int events = 0;
     input.createKeyboard(nullptr, [&](KeyEvent*) { ++events; });
     input.createMouse(nullptr, 300, [&](MouseEvent*) { ++events; });
     input.acquire();
+    bool down = true;
     for (auto _ : state) {
-        for (int i = 0; i < 16; ++i) platform::injectInputRecord(InputDeviceKind::Keyboard, 0x10 + i / 2, i % 2 ? 0 : 0x80);
-        for (int i = 0; i < 64; ++i) {
-            const DWORD offset = i % 8 == 7 ? DIMOFS_Z : i % 8 == 6 ? DIMOFS_BUTTON0 : (i % 2 ? DIMOFS_Y : DIMOFS_X);
-            platform::injectInputRecord(InputDeviceKind::Mouse, offset, offset == DIMOFS_BUTTON0 ? (i % 16 ? 0 : 0x80) : 3);
-        }
+        for (int i = 0; i < 16; ++i) platform::injectInputRecord(InputDeviceKind::Keyboard, 0x10 + i, down ? 0x80 : 0);
+        for (int i = 0; i < 48; ++i)
+            platform::injectInputRecord(InputDeviceKind::Mouse, i % 3 == 2 ? DIMOFS_Z : (i % 2 ? DIMOFS_Y : DIMOFS_X), 3);
+        platform::injectInputRecord(InputDeviceKind::Mouse, DIMOFS_BUTTON0, down ? 0x80 : 0);
         input.update();
+        down = !down;
     }
     benchmark::DoNotOptimize(events);
-    state.SetItemsProcessed(state.iterations() * 80);
+    state.SetItemsProcessed(state.iterations() * 65);
 }
-BENCHMARK(BM_PollFullRings);
+BENCHMARK(BM_PollOfABusyFrame);
 
 // Pushing an SDL event runs the layer's watch, which translates and stores the record.
 void BM_SdlKeyEventIntoRing(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "input/direct_input.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "input/internal/input_settings.h"
@@ -66,6 +67,7 @@ HRESULT CDirectInput8::createKeyboard(HWND window, KeyListener listener) {
     if (hr != DI_OK) return hr;
     std::fill(std::begin(m_keyboard.state), std::end(m_keyboard.state), 0);
     std::fill(std::begin(m_keyboard.stamp), std::end(m_keyboard.stamp), 0);
+    m_keyboard.kept = 0;
     m_keyboard.created = m_keyboard.acquired = true;
     m_keyboard.listener = std::move(listener);
     return DI_OK;
@@ -82,6 +84,7 @@ HRESULT CDirectInput8::createMouse(HWND window, uint16_t doubleClickTime, MouseL
     m_mouse.listener = std::move(listener);
     m_mouse.created = m_mouse.acquired = true;
     m_mouse.clickPending = false;
+    m_mouse.kept = 0;
     return DI_OK;
 }
 
@@ -99,6 +102,9 @@ void CDirectInput8::acquire() {
 }
 
 void CDirectInput8::unacquire() {
+    // An unacquired device's buffer is emptied; so are the records read from it.
+    m_keyboard.kept = 0;
+    m_mouse.kept = 0;
     if (m_keyboard.device) {
         m_keyboard.device->Unacquire();
         m_keyboard.acquired = false;
@@ -181,52 +187,71 @@ void CDirectInput8::clampPosition() {
 
 // --- keyboard ---
 
-void CDirectInput8::sendKey(int type, int scanCode, int modifiers, uint32_t now) {
-    auto event = std::make_unique<KeyEvent>();
-    event->position = m_mouse.position;
-    event->time = static_cast<int>(now - m_keyboard.stamp[scanCode]);
-    event->modifiers = modifiers;
-    event->type = type;
-    event->clickCount = 1;
-    event->scanCode = scanCode;
-    event->character = KeyTables::getChar(scanCode, (modifiers & MODIFIER_SHIFT) != 0);
-    m_keyboard.listener(event.get());
+void CDirectInput8::dropRecords(DIDEVICEOBJECTDATA* records, DWORD& kept, DWORD count) {
+    if (count > kept) count = kept;
+    std::copy(records + count, records + kept, records);
+    kept -= count;
+}
+
+void CDirectInput8::sendKey(int type, int scanCode, uint32_t now) {
+    if (!m_keyboard.listener) return;
+    // On the stack: a held key is sent every frame, and listeners do not keep the event.
+    KeyEvent event;
+    const int modifiers = getModifiers();
+    event.position = m_mouse.position;
+    event.time = static_cast<int>(now - m_keyboard.stamp[scanCode]);
+    event.modifiers = modifiers;
+    event.type = type;
+    event.clickCount = 1;
+    event.scanCode = scanCode;
+    event.character = KeyTables::getChar(scanCode, (modifiers & MODIFIER_SHIFT) != 0);
+    m_keyboard.listener(&event);
 }
 
 void CDirectInput8::pollKeyboard() {
-    DWORD count = kKeyboardBufferSize;
-    const HRESULT hr = m_keyboard.device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), m_keyboard.records, &count, 0);
-    if (hr != DI_OK) {
-        // One attempt per poll: while the window has no focus the device stays lost, and the
-        // next frame tries again.
-        m_keyboard.device->Acquire();
-        return;
+    DWORD count = kKeyboardBufferSize - m_keyboard.kept;
+    if (count > 0) {
+        const HRESULT hr = m_keyboard.device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA),
+                                                            m_keyboard.records + m_keyboard.kept, &count, 0);
+        if (hr != DI_OK) {
+            // One attempt per poll: while the window has no focus the device stays lost, and the
+            // next frame tries again.
+            m_keyboard.device->Acquire();
+            return;
+        }
+        m_keyboard.kept += std::min(count, kKeyboardBufferSize - m_keyboard.kept);
     }
-    for (DWORD i = 0; i < count && i < kKeyboardBufferSize; ++i) {
-        const DIDEVICEOBJECTDATA& record = m_keyboard.records[i];
+
+    // The changes, in the order they came, each sent with the modifiers held at that moment; a
+    // key's second change waits for the next poll, and so does everything after it.
+    const uint32_t now = platform::inputTickCount();
+    bool changed[256] = {};
+    DWORD applied = 0;
+    for (; applied < m_keyboard.kept; ++applied) {
+        const DIDEVICEOBJECTDATA& record = m_keyboard.records[applied];
         if (record.dwOfs > 255) continue;
         uint8_t code = static_cast<uint8_t>(record.dwOfs);
         if (const auto it = m_keyboard.remap.find(code); it != m_keyboard.remap.end()) code = it->second;
-        if (record.dwData & 0x80)
+        if (changed[code]) break;
+        if (record.dwData & 0x80) {
+            changed[code] = true;
             m_keyboard.state[code] = 1;
-        else if (m_keyboard.state[code] == 1)
-            m_keyboard.state[code] = 2;
-    }
-
-    const int modifiers = getModifiers();
-    const uint32_t now = platform::inputTickCount();
-    const bool send = static_cast<bool>(m_keyboard.listener);
-    for (int code = 0; code < 256; ++code) {
-        if (m_keyboard.state[code] == 1) {
-            if (send) sendKey(KEY_PRESSED, code, modifiers, now);
+            sendKey(KEY_PRESSED, code, now);
             m_keyboard.stamp[code] = now;
-        } else if (m_keyboard.state[code] == 2) {
-            if (send) {
-                sendKey(KEY_RELEASED, code, modifiers, now);
-                sendKey(KEY_CLICKED, code, modifiers, now);
-            }
+        } else if (m_keyboard.state[code] == 1) {
+            changed[code] = true;
             m_keyboard.state[code] = 0;
+            sendKey(KEY_RELEASED, code, now);
+            sendKey(KEY_CLICKED, code, now);
         }
+    }
+    dropRecords(m_keyboard.records, m_keyboard.kept, applied);
+
+    // Keys held from before are pressed again every poll.
+    for (int code = 0; code < 256; ++code) {
+        if (m_keyboard.state[code] != 1 || changed[code]) continue;
+        sendKey(KEY_PRESSED, code, now);
+        m_keyboard.stamp[code] = now;
     }
 }
 
@@ -247,9 +272,72 @@ bool CDirectInput8::sendMouse(int type, int button, int clickCount, int modifier
     return event.handled;
 }
 
+void CDirectInput8::applyMovement() {
+    const Vector3 step = m_mouse.movement - m_mouse.applied;
+    m_mouse.applied = m_mouse.movement;
+    if (step.x == 0 && step.y == 0 && step.z == 0) return;
+    m_mouse.position = m_mouse.position + step;
+    clampPosition();
+}
+
+void CDirectInput8::sendButton(const DIDEVICEOBJECTDATA& record, int button, int modifiers, uint32_t now) {
+    if (!(record.dwData & 0x80)) {
+        m_mouse.held[button] = false;
+        m_mouse.pressTime[button] = 0;
+        sendMouse(MOUSE_RELEASED, button, 1, modifiers);
+        return;
+    }
+    if (m_mouse.pressTime[button] == 0) m_mouse.pressTime[button] = now;
+    if (!m_mouse.clickPending || record.dwTimeStamp - m_mouse.lastPress >= m_mouse.doubleClickTime) {
+        m_mouse.clickPending = true;
+        m_mouse.lastPress = record.dwTimeStamp;
+        sendMouse(MOUSE_PRESSED, button, 1, modifiers);
+    } else {
+        // The second press within the double-click time.
+        m_mouse.held[button] = false;
+        m_mouse.clickPending = false;
+        sendMouse(MOUSE_PRESSED, button, 2, modifiers);
+    }
+}
+
+DWORD CDirectInput8::applyMouseRecords(int modifiers, uint32_t now, bool changed[kEventButtonCount], bool& stop) {
+    DWORD applied = 0;
+    for (; applied < m_mouse.kept; ++applied) {
+        const DIDEVICEOBJECTDATA& record = m_mouse.records[applied];
+        const bool axis = record.dwOfs == DIMOFS_X || record.dwOfs == DIMOFS_Y || record.dwOfs == DIMOFS_Z;
+        const bool eventButton = record.dwOfs >= DIMOFS_BUTTON0 && record.dwOfs < DIMOFS_BUTTON0 + kEventButtonCount;
+        const int button = eventButton ? static_cast<int>(record.dwOfs - DIMOFS_BUTTON0) : -1;
+        // Movement after a press or release, or a button's second change, belongs to the next
+        // poll: the frame then sees the pointer where the button changed.
+        const bool anyChanged = changed[0] || changed[1] || changed[2];
+        if ((axis && anyChanged) || (eventButton && changed[button])) {
+            stop = true;
+            break;
+        }
+        float amount = static_cast<float>(static_cast<int32_t>(record.dwData)) * m_mouse.sensitivity;
+        if (m_mouse.invert) amount = -amount;
+        switch (record.dwOfs) {
+            case DIMOFS_X: m_mouse.movement.x += amount; continue;
+            case DIMOFS_Y: m_mouse.movement.y += amount; continue;
+            case DIMOFS_Z:
+                m_mouse.movement.z += amount;
+                m_mouse.wheel = true;
+                continue;
+            default: break;
+        }
+        if (!eventButton) continue;
+        changed[button] = true;
+        // The press or release happens where the movement before it has taken the pointer.
+        applyMovement();
+        sendButton(record, button, modifiers, now);
+    }
+    return applied;
+}
+
 void CDirectInput8::pollMouse() {
     m_mouse.movement = Vector3();
-    bool wheel = false;
+    m_mouse.applied = Vector3();
+    m_mouse.wheel = false;
     const int modifiers = getModifiers();
     const Vector3 before = m_mouse.position;
 
@@ -257,63 +345,36 @@ void CDirectInput8::pollMouse() {
     for (int b = 0; b < kButtonCount; ++b)
         if (!m_mouse.held[b] && m_mouse.pressTime[b] != 0) m_mouse.held[b] = now - m_mouse.pressTime[b] > kDragDelayMs;
 
-    for (;;) {
-        DWORD count = kMouseReadCount;
-        const HRESULT hr = m_mouse.device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), m_mouse.records, &count, 0);
-        if (hr == DIERR_INPUTLOST) {
-            // The next poll meets "not acquired" and acquires again.
-            m_mouse.device->Unacquire();
-            break;
-        }
-        if (hr == DIERR_NOTACQUIRED) {
-            m_mouse.device->Acquire();
-            for (bool& held : m_mouse.held) held = false;
-            break;
-        }
-        if (hr != DI_OK || count == 0) break;
-
-        for (DWORD i = 0; i < count && i < static_cast<DWORD>(kMouseReadCount); ++i) {
-            const DIDEVICEOBJECTDATA& record = m_mouse.records[i];
-            const float amount = static_cast<float>(static_cast<int32_t>(record.dwData)) * m_mouse.sensitivity;
-            switch (record.dwOfs) {
-                case DIMOFS_X: m_mouse.movement.x += amount; continue;
-                case DIMOFS_Y: m_mouse.movement.y += amount; continue;
-                case DIMOFS_Z:
-                    m_mouse.movement.z += amount;
-                    wheel = true;
-                    continue;
-                default: break;
-            }
-            if (record.dwOfs < DIMOFS_BUTTON0 || record.dwOfs > DIMOFS_BUTTON0 + 2) continue;
-            const int button = static_cast<int>(record.dwOfs - DIMOFS_BUTTON0);
-            if (!(record.dwData & 0x80)) {
-                m_mouse.held[button] = false;
-                m_mouse.pressTime[button] = 0;
-                sendMouse(MOUSE_RELEASED, button, 1, modifiers);
-                continue;
-            }
-            if (m_mouse.pressTime[button] == 0) m_mouse.pressTime[button] = now;
-            if (!m_mouse.clickPending || record.dwTimeStamp - m_mouse.lastPress >= m_mouse.doubleClickTime) {
-                m_mouse.clickPending = true;
-                m_mouse.lastPress = record.dwTimeStamp;
-                sendMouse(MOUSE_PRESSED, button, 1, modifiers);
-            } else {
-                // The second press within the double-click time.
-                m_mouse.held[button] = false;
-                m_mouse.clickPending = false;
-                sendMouse(MOUSE_PRESSED, button, 2, modifiers);
+    bool changed[kEventButtonCount] = {};
+    // Each round reads at least one record or ends, and the device holds a bounded number.
+    for (DWORD round = 0; round <= kMouseBufferSize; ++round) {
+        DWORD count = kMouseReadCount - m_mouse.kept;
+        const HRESULT hr = m_mouse.device->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), m_mouse.records + m_mouse.kept,
+                                                         &count, 0);
+        if (hr != DI_OK) {
+            count = 0;
+            if (hr == DIERR_INPUTLOST) {
+                // The next poll meets "not acquired" and acquires again.
+                m_mouse.device->Unacquire();
+            } else if (hr == DIERR_NOTACQUIRED) {
+                m_mouse.device->Acquire();
+                for (bool& held : m_mouse.held) held = false;
             }
         }
+        m_mouse.kept += std::min<DWORD>(count, kMouseReadCount - m_mouse.kept);
+        // The records kept from the last poll are applied even when the device has gone.
+        bool stop = false;
+        dropRecords(m_mouse.records, m_mouse.kept, applyMouseRecords(modifiers, now, changed, stop));
+        if (stop || count == 0) break;
     }
 
     const Vector3& m = m_mouse.movement;
     if (m.x != 0 || m.y != 0 || m.z != 0) {
-        if (m_mouse.invert) m_mouse.movement = -m_mouse.movement;
-        m_mouse.position = m_mouse.position + m_mouse.movement;
-        clampPosition();
+        applyMovement();
+        const bool wheel = m_mouse.wheel;
 
         bool dragged = false;
-        for (int button = 0; button < 3; ++button) {
+        for (int button = 0; button < kEventButtonCount; ++button) {
             if (!m_mouse.held[button]) continue;
             sendMouse(MOUSE_DRAGGED, button, 1, modifiers);
             dragged = true;

@@ -3,6 +3,11 @@
 // mouse events for the application's two listeners. Keeps the key states, the mouse position
 // clamped to the window mapping, the button timing for double clicks and drags, and the
 // characters of the keys under the current keyboard layout. Main thread only.
+//
+// A poll takes each key and each mouse button through at most one change: the records of a
+// second change (a key pressed and released again, a click's release, movement after a press)
+// stay buffered for the next poll. However slow the frames, the game then sees every press and
+// release, in order and where the pointer was, and a press always lasts at least one frame.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,10 +22,14 @@ public:
     using KeyListener = std::function<void(KeyEvent*)>;
     using MouseListener = std::function<void(MouseEvent*)>;
 
-    static constexpr DWORD kKeyboardBufferSize = 16;
+    // Room for the presses and releases of a burst of typing (each key's release waits for the
+    // poll after its press).
+    static constexpr DWORD kKeyboardBufferSize = 256;
     static constexpr DWORD kMouseBufferSize = 64;
     static constexpr int kMouseReadCount = 50;
     static constexpr int kButtonCount = 8;
+    // The buttons whose records become events: left, right, middle.
+    static constexpr int kEventButtonCount = 3;
 
     // Builds the layout map for the current keyboard language.
     CDirectInput8();
@@ -59,11 +68,13 @@ private:
         IDirectInputDevice8* device = nullptr;
         bool created = false;
         bool acquired = false;
-        uint8_t state[256] = {};  // 0 up, 1 down, 2 released in this poll
+        uint8_t state[256] = {};  // 0 up, 1 down
         uint32_t stamp[256] = {};  // milliseconds of the key's last event
         std::map<uint8_t, uint8_t> remap;
         KeyListener listener;
+        // Records read from the device; the first `kept` wait from an earlier poll.
         DIDEVICEOBJECTDATA records[kKeyboardBufferSize] = {};
+        DWORD kept = 0;
     };
     struct Mouse {
         IDirectInputDevice8* device = nullptr;
@@ -73,7 +84,9 @@ private:
         bool clickPending = false;
         uint32_t lastPress = 0;  // record time of the last accepted press
         MouseListener listener;
+        // Records read from the device; the first `kept` wait from an earlier poll.
         DIDEVICEOBJECTDATA records[kMouseReadCount] = {};
+        DWORD kept = 0;
         uint16_t doubleClickTime = 100;
         float sensitivity = 1.0f;
         bool held[kButtonCount] = {};
@@ -82,14 +95,26 @@ private:
         Vector3 clampMax{1024, 768, 0};
         Vector3 position;
         Vector3 movement;
+        Vector3 applied;  // the part of `movement` already added to the position
+        bool wheel = false;  // a wheel record came in this poll
     };
 
     void pollKeyboard();
     void pollMouse();
-    void sendKey(int type, int scanCode, int modifiers, uint32_t now);
+    // Applies the mouse records read so far, in order, up to the first one that belongs to the
+    // next poll; returns how many were applied. `stop` is set when such a record was met.
+    DWORD applyMouseRecords(int modifiers, uint32_t now, bool changed[kEventButtonCount], bool& stop);
+    // Moves the position by the movement summed since the last call (already inverted when
+    // asked), then clamps it.
+    void applyMovement();
+    // Sends the press or release of a button record.
+    void sendButton(const DIDEVICEOBJECTDATA& record, int button, int modifiers, uint32_t now);
+    void sendKey(int type, int scanCode, uint32_t now);
     // Returns the listener's handled flag.
     bool sendMouse(int type, int button, int clickCount, int modifiers);
     void clampPosition();
+    // Drops the first `count` records of a read buffer that holds `kept`, keeping the rest.
+    static void dropRecords(DIDEVICEOBJECTDATA* records, DWORD& kept, DWORD count);
 
     IDirectInput8* m_interface = nullptr;
     Keyboard m_keyboard;

@@ -1,6 +1,7 @@
 #include "screens/enter_name.h"
 
 #include <algorithm>
+#include <bitset>
 #include <memory>
 #include <string>
 
@@ -37,15 +38,27 @@ const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupEnterN
                                           &screens::destroyScreen<EnterName>);
 
 // Typing state of the screen (one screen, one keyboard): the stopwatch made on first use, the
-// held key and whether it repeats.
+// keys seen going down and not yet up, the last of them (the one that repeats) and whether it
+// repeats. A key is known by its scan code: a key still held is pressed again every frame, and
+// only a key that was up before types at once, so quick typing where one key goes down before
+// the last comes up loses no letter and doubles none.
 struct Typing {
+    static constexpr int kNoKey = -1;
     std::unique_ptr<CTimer> stopwatch;
-    char16_t held = 0;
+    std::bitset<256> down;
+    int heldKey = kNoKey;
     bool repeating = false;
+    // The application's count of modal panel changes at the last key.
+    unsigned panelChanges = 0;
 
     CTimer& clock() {
         if (!stopwatch) stopwatch = std::make_unique<CTimer>();
         return *stopwatch;
+    }
+    void reset() {
+        down.reset();
+        heldKey = kNoKey;
+        repeating = false;
     }
 };
 Typing g_typing;
@@ -107,6 +120,8 @@ void EnterName::show(BackAction back) {
     // Without its movie the entry could never be closed again: it does not take the game.
     if (!getRoot()) return;
     m_back = std::move(back);
+    // Keys held while the entry was away say nothing about what is typed now.
+    g_typing.reset();
     if (flash::edit_text_character* field = m_editField.get_ptr()) {
         field->set_text("");
         field->m_cursor = 0;
@@ -165,6 +180,15 @@ void EnterName::accept() {
 
 bool EnterName::onInput(KeyEvent* event) {
     if (!event) return true;
+    // Since another panel held the input (a message box over the entry), the keys seen held say
+    // nothing: the rest of their presses went nowhere.
+    if (Application* application = Application::instance()) {
+        const unsigned changes = application->input().activePanelChanges();
+        if (changes != g_typing.panelChanges) {
+            g_typing.reset();
+            g_typing.panelChanges = changes;
+        }
+    }
     CTimer& clock = g_typing.clock();
     switch (event->type) {
         case KEY_CLICKED:
@@ -180,7 +204,12 @@ bool EnterName::onInput(KeyEvent* event) {
                 code = static_cast<char16_t>(scanCodeToVirtualKey(event->scanCode, true));
                 editingKey = code != 0;
             }
-            if (g_typing.held) {
+            // Keys that type nothing (shift, function keys) neither type nor stop a repeat.
+            if (!code) return true;
+            const int key = event->scanCode & 0xFF;
+            if (g_typing.down.test(key)) {
+                // Still held: only the last key pressed repeats, after its delay.
+                if (key != g_typing.heldKey) return true;
                 const uint32_t elapsed = clock.getElapsedMs();
                 if (elapsed < kRepeatMs) return true;
                 if (!g_typing.repeating) {
@@ -188,16 +217,23 @@ bool EnterName::onInput(KeyEvent* event) {
                     g_typing.repeating = true;
                 }
             } else {
-                g_typing.held = code;
+                g_typing.down.set(key);
+                g_typing.heldKey = key;
+                g_typing.repeating = false;
             }
-            if (code) type(code, editingKey);
+            type(code, editingKey);
             clock.restart();
             return true;
         }
-        case KEY_RELEASED:
-            g_typing.held = 0;
-            g_typing.repeating = false;
+        case KEY_RELEASED: {
+            const int key = event->scanCode & 0xFF;
+            g_typing.down.reset(key);
+            if (key == g_typing.heldKey) {
+                g_typing.heldKey = Typing::kNoKey;
+                g_typing.repeating = false;
+            }
             return true;
+        }
         default: clock.restart(); return true;
     }
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,13 +53,32 @@ constexpr uint32_t kWarpWindowMs = 250;
 
 const char* kindName(InputDeviceKind kind) { return kind == InputDeviceKind::Keyboard ? "keyboard" : "mouse"; }
 
+bool isMouseAxis(DWORD offset) { return offset == DIMOFS_X || offset == DIMOFS_Y || offset == DIMOFS_Z; }
+
+// Adds a mouse axis record into the held record of the same axis when no button record came
+// after that one: the movement between two button records is one sum per axis, so however fast
+// the mouse reports and however slow the frames, motion never fills the buffer and pushes a
+// click out, and every button record still stands where it happened in the movement.
+bool mergeMouseAxis(platform::InputRing& ring, const DIDEVICEOBJECTDATA& record) {
+    if (!isMouseAxis(record.dwOfs)) return false;
+    for (size_t i = ring.size(); i-- > 0;) {
+        DIDEVICEOBJECTDATA& held = ring.at(i);
+        if (!isMouseAxis(held.dwOfs)) return false;
+        if (held.dwOfs != record.dwOfs) continue;
+        const int64_t sum = int64_t{static_cast<int32_t>(held.dwData)} + static_cast<int32_t>(record.dwData);
+        held.dwData = static_cast<DWORD>(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+        return true;
+    }
+    return false;
+}
+
 // Called with s_lock held. Returns how many devices took the record; the texts of overflows to
 // log (once per device) are appended to `overflows`.
 int deliverLocked(InputDeviceKind kind, const DIDEVICEOBJECTDATA& record, std::vector<std::string>& overflows) {
     int taken = 0;
     for (InputDevice* device : s_devices) {
         if (device->kind != kind || !device->acquired) continue;
-        if (device->ring.push(record)) {
+        if ((kind == InputDeviceKind::Mouse && mergeMouseAxis(device->ring, record)) || device->ring.push(record)) {
             ++taken;
         } else if (device->ring.capacity() > 0 && !device->overflowLogged) {
             device->overflowLogged = true;

@@ -2,8 +2,9 @@
 // The DirectInput 8 keyboard and mouse that the input code is written against, built on SDL2
 // events. Each device keeps a bounded ring of buffered records {offset, data, time stamp,
 // sequence}; SDL events fill the rings of the acquired devices (keys as DIK set-1 codes, key
-// repeats dropped; mouse axes as relative X/Y, the wheel as +/-120 on Z, buttons 0-4). Only the
-// calls, types and constants the game uses are here.
+// repeats dropped; mouse axes as relative X/Y, the wheel as +/-120 on Z, buttons 0-4). Mouse
+// movement between two button records is held as one summed record per axis. Only the calls,
+// types and constants the game uses are here.
 #include <cstdint>
 
 // Same declarations as the window layer's, so both headers can meet in one file.

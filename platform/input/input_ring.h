@@ -29,6 +29,9 @@ public:
         ++m_count;
         return true;
     }
+    // The held record `index` places after the oldest (index < size()).
+    DIDEVICEOBJECTDATA& at(size_t index) { return m_slots[(m_head + index) % m_slots.size()]; }
+
     bool pop(DIDEVICEOBJECTDATA& record) {
         if (m_count == 0) return false;
         record = m_slots[m_head];

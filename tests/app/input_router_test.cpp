@@ -311,27 +311,105 @@ TEST_F(Routing, TheKeyChainModalConsoleOtherModalPanelLevelThenTheApplication) {
         const char* what;
         BaseRender* modal;
         bool levelTakes;
-        int type;
+        std::vector<int> types;  // sent in turn while the modal panel holds the input
         std::vector<std::string> calls;
         bool speedChanged;  // F reached the debug keys
     } cases[] = {
-        {"the console skips a press", &console, false, KEY_PRESSED, {"level key 33"}, false},
-        {"the console takes a click", &console, false, KEY_CLICKED, {"console key 2500"}, false},
-        {"another panel takes a press", &panel, false, KEY_PRESSED, {"panel key 2501"}, false},
-        {"the level takes it first", nullptr, true, KEY_CLICKED, {"level key 33"}, false},
-        {"then the application", nullptr, false, KEY_CLICKED, {"level key 33"}, true},
+        {"the console skips a press and takes its click",
+         &console,
+         false,
+         {KEY_PRESSED, KEY_CLICKED},
+         {"level key 33", "console key 2500"},
+         false},
+        {"another panel takes a press and its click",
+         &panel,
+         false,
+         {KEY_PRESSED, KEY_CLICKED},
+         {"panel key 2501", "panel key 2500"},
+         false},
+        {"the level takes it first", nullptr, true, {KEY_CLICKED}, {"level key 33"}, false},
+        {"then the application", nullptr, false, {KEY_CLICKED}, {"level key 33"}, true},
     };
     for (const Case& c : cases) {
         if (c.modal) game->app().setActivePanel(c.modal);
         level.takesKeys = c.levelTakes;
         d_UpdateSpeed->setFromString(speed.c_str());
         g_calls.clear();
-        key(c.type, 33);
+        for (int type : c.types) key(type, 33);
         EXPECT_EQ(g_calls, c.calls) << c.what;
         EXPECT_EQ(d_UpdateSpeed->toString() != speed, c.speedChanged) << c.what;
         if (c.modal) game->app().setActivePanel(nullptr);
     }
     level.takesKeys = false;
+}
+
+// A panel that closes itself when it takes a key's press, as the dialog panel does on Escape.
+class ClosingPanel : public TestScreen {
+public:
+    ClosingPanel() : TestScreen("closing", false, true) {}
+    bool onInput(KeyEvent* event) override {
+        TestScreen::onInput(event);
+        if (event->type == KEY_PRESSED) Application::instance()->setActivePanel(nullptr);
+        return true;
+    }
+};
+
+TEST_F(Routing, AKeyPressActsOnlyWhereItBeganWhileThatHoldsTheInput) {
+    startGame(false);
+    d_DebugMode->setEnabled(true);  // F's click reaches the debug keys, which change the speed
+    TestScreen panel("panel", false, true), other("other", false, true);
+    ClosingPanel closing;
+    const std::string speed = d_UpdateSpeed->toString();
+    struct Step {
+        BaseRender* show;  // made the modal panel before the event (null: none shown)
+        int type;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> calls;
+        bool speedChanged;
+    } cases[] = {
+        {"the press closed the panel: its release and click go nowhere",
+         {{&closing, KEY_PRESSED}, {nullptr, KEY_PRESSED}, {nullptr, KEY_RELEASED}, {nullptr, KEY_CLICKED}},
+         {"closing key 2501"},
+         false},
+        {"the panel still holds the input: it alone gets them",
+         {{&panel, KEY_PRESSED}, {nullptr, KEY_RELEASED}, {nullptr, KEY_CLICKED}},
+         {"panel key 2501", "panel key 2502", "panel key 2500"},
+         false},
+        {"another panel came between: nothing gets them",
+         {{&panel, KEY_PRESSED}, {&other, KEY_RELEASED}, {nullptr, KEY_CLICKED}},
+         {"panel key 2501"},
+         false},
+        {"the same panel closed and shown again: nothing gets them",
+         {{&closing, KEY_PRESSED}, {&closing, KEY_RELEASED}, {nullptr, KEY_CLICKED}},
+         {"closing key 2501"},
+         false},
+        {"a press made in play: a panel shown before its click gets nothing of it",
+         {{nullptr, KEY_PRESSED}, {&panel, KEY_PRESSED}, {nullptr, KEY_CLICKED}},
+         {"level key 33"},
+         false},
+        {"a press made in play and clicked in play reaches the game",
+         {{nullptr, KEY_PRESSED}, {nullptr, KEY_PRESSED}, {nullptr, KEY_CLICKED}},
+         {"level key 33", "level key 33", "level key 33"},
+         true},
+        {"after a click that went nowhere the key works again",
+         {{nullptr, KEY_PRESSED}, {nullptr, KEY_CLICKED}},
+         {"level key 33", "level key 33"},
+         true},
+    };
+    for (const Case& c : cases) {
+        d_UpdateSpeed->setFromString(speed.c_str());
+        g_calls.clear();
+        for (const Step& step : c.steps) {
+            if (step.show) game->app().setActivePanel(step.show);
+            key(step.type, 33);
+        }
+        EXPECT_EQ(g_calls, c.calls) << c.what;
+        EXPECT_EQ(d_UpdateSpeed->toString() != speed, c.speedChanged) << c.what;
+        while (game->app().modalPanel()) game->app().setActivePanel(nullptr);
+    }
 }
 
 TEST_F(Routing, AltEnterSwitchesOnOnePressAndTwoPressesBeforeAFrameCancelOut) {

@@ -180,16 +180,143 @@ TEST_F(DirectInputPolls, PressesWithinTheDoubleClickTimeCountTwo) {
     for (const Case& c : cases) {
         press(c.button, c.time);
         release(c.button, c.time + 10);
-        const std::vector<Seen> seen = poll();
-        ASSERT_EQ(seen.size(), 3u);
+        // The release waits for the next poll; the count goes by the records' own times.
+        std::vector<Seen> seen = poll();
+        ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[0].type, MOUSE_PRESSED);
         EXPECT_EQ(seen[0].code, c.button);
         EXPECT_EQ(seen[0].clickCount, c.clickCount) << c.time;
-        EXPECT_EQ(seen[1].type, MOUSE_RELEASED);
-        EXPECT_EQ(seen[1].clickCount, 1);
-        EXPECT_EQ(seen[2].type, MOUSE_MOVED);
-        EXPECT_EQ(seen[2].clickCount, -1);
+        EXPECT_EQ(seen[1].type, MOUSE_MOVED);
+        EXPECT_EQ(seen[1].clickCount, -1);
+        seen = poll();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].type, MOUSE_RELEASED);
+        EXPECT_EQ(seen[0].clickCount, 1);
+        EXPECT_EQ(seen[1].type, MOUSE_MOVED);
     }
+}
+
+// One poll takes each key and each button through one change: what comes after a second change
+// waits, in order, for the next poll, and a press happens where the pointer was when it came.
+TEST_F(DirectInputPolls, EachPollTakesAKeyOrAButtonThroughOneChangeAndTheRestWaitsInOrder) {
+    struct Input {
+        enum Kind { Key, Button, Move } kind;
+        int code;  // scan code, button; x movement for Move
+        int data;  // down; y movement for Move
+    };
+    struct Case {
+        const char* what;
+        std::vector<Input> inputs;  // all before the first poll
+        std::vector<std::vector<std::string>> polls;
+    };
+    auto k = [](int code, bool down) { return Input{Input::Key, code, down}; };
+    auto b = [](int button, bool down) { return Input{Input::Button, button, down}; };
+    auto m = [](int dx, int dy) { return Input{Input::Move, dx, dy}; };
+    const Case cases[] = {
+        {"a click inside one frame",
+         {b(0, true), b(0, false)},
+         {{"press 0 at 100,100", "moved at 100,100"}, {"release 0 at 100,100", "moved at 100,100"}}},
+        {"a move and a press onto a button",
+         {m(50, 20), b(0, true), b(0, false)},
+         {{"press 0 at 150,120", "moved at 150,120"}, {"release 0 at 150,120", "moved at 150,120"}}},
+        {"moving through a click",
+         {m(10, 0), b(0, true), m(5, 5), b(0, false), m(0, 7)},
+         {{"press 0 at 110,100", "moved at 110,100"},
+          {"release 0 at 115,105", "moved at 115,105"},
+          {"moved at 115,112"}}},
+        {"a double click",
+         {b(0, true), b(0, false), b(0, true), b(0, false)},
+         {{"press 0 at 100,100", "moved at 100,100"},
+          {"release 0 at 100,100", "moved at 100,100"},
+          {"press2 0 at 100,100", "moved at 100,100"},
+          {"release 0 at 100,100", "moved at 100,100"}}},
+        {"two buttons change in one poll",
+         {b(0, true), b(1, true), b(1, false)},
+         {{"press 0 at 100,100", "press2 1 at 100,100", "moved at 100,100"},
+          {"release 1 at 100,100", "moved at 100,100"}}},
+        {"a key typed twice and another between",
+         {k(0x1E, true), k(0x1E, false), k(0x30, true), k(0x30, false), k(0x1E, true), k(0x1E, false)},
+         {{"key+ a", "moved at 100,100"},
+          {"key- a", "click a", "key+ b", "moved at 100,100"},
+          {"key- b", "click b", "key+ a", "moved at 100,100"},
+          {"key- a", "click a", "moved at 100,100"}}},
+        {"a capital with its shift",
+         {k(0x2A, true), k(0x14, true), k(0x14, false), k(0x2A, false), k(0x12, true), k(0x12, false)},
+         {{"key+ 0xffff", "key+ T", "moved at 100,100"},
+          {"key- T", "click T", "key- 0xffff", "click 0xffff", "key+ e", "moved at 100,100"},
+          {"key- e", "click e", "moved at 100,100"}}},
+    };
+    for (const Case& c : cases) {
+        for (const Input& in : c.inputs) {
+            if (in.kind == Input::Key) key(in.code, in.data);
+            if (in.kind == Input::Button) in.data ? press(in.code) : release(in.code);
+            if (in.kind == Input::Move) {
+                mouse(DIMOFS_X, in.code);
+                mouse(DIMOFS_Y, in.data);
+            }
+        }
+        std::vector<std::vector<std::string>> polls;
+        for (size_t i = 0; i < c.polls.size() + 1; ++i) {
+            std::vector<std::string> texts;
+            for (const Seen& e : poll()) {
+                const std::string pos = " at " + std::to_string(static_cast<int>(e.position.x)) + "," +
+                                        std::to_string(static_cast<int>(e.position.y));
+                const std::string ch = e.character == 0xFFFF ? "0xffff" : std::string(1, static_cast<char>(e.character));
+                switch (e.type) {
+                    case MOUSE_PRESSED:
+                        texts.push_back((e.clickCount == 2 ? "press2 " : "press ") + std::to_string(e.code) + pos);
+                        break;
+                    case MOUSE_RELEASED: texts.push_back("release " + std::to_string(e.code) + pos); break;
+                    case MOUSE_MOVED: texts.push_back("moved" + pos); break;
+                    case KEY_PRESSED: texts.push_back("key+ " + ch); break;
+                    case KEY_RELEASED: texts.push_back("key- " + ch); break;
+                    case KEY_CLICKED: texts.push_back("click " + ch); break;
+                    default: texts.push_back("other " + std::to_string(e.type)); break;
+                }
+            }
+            polls.push_back(texts);
+        }
+        // One poll more than the case lists: nothing is left over.
+        std::vector<std::vector<std::string>> expected = c.polls;
+        expected.push_back({"moved at " + std::to_string(static_cast<int>(m_input->getMousePosition().x)) + "," +
+                            std::to_string(static_cast<int>(m_input->getMousePosition().y))});
+        EXPECT_EQ(polls, expected) << c.what;
+        s_now += 1000;  // no double click across cases
+        m_input->setMousePosition(Vector3(100, 100, 0), true);
+        poll();
+    }
+}
+
+TEST_F(DirectInputPolls, TenKeysTypedInsideOneFrameAllArriveOnePressAPoll) {
+    // "Tester" and "Joan" as a fast typist's keyboard reports them between two slow frames: 24
+    // records, more than the DirectInput default buffer of 16.
+    const std::string text = "TesterJoan";
+    for (char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        const char16_t lower = static_cast<char16_t>(upper ? c - 'A' + 'a' : c);
+        int code = 0;
+        while (code < 256 && KeyTables::getChar(code, false) != lower) ++code;
+        ASSERT_LT(code, 256) << c;
+        if (upper) key(0x2A, true);
+        key(code, true);
+        key(code, false);
+        if (upper) key(0x2A, false);
+    }
+    std::string typed;
+    int polls = 0;
+    for (; polls < 100; ++polls) {
+        const std::vector<Seen> seen = poll();
+        if (seen.size() == 1 && !m_input->isAnyKeyDown()) break;
+        int presses = 0;
+        for (const Seen& e : seen)
+            if (e.type == KEY_PRESSED && e.character != 0xFFFF) {
+                typed += static_cast<char>(e.character);
+                ++presses;
+            }
+        EXPECT_LE(presses, 1) << "poll " << polls;
+    }
+    EXPECT_EQ(typed, text);
+    EXPECT_EQ(polls, 11) << "a press each poll, and the last release";
 }
 
 TEST_F(DirectInputPolls, MovingWithAButtonHeldDragsInsteadOfMoving) {

@@ -154,6 +154,54 @@ TEST(EnterName, AHeldKeyTypesAtOnceAgainJustAfter300MsThenEvery100Ms) {
     EXPECT_EQ(fieldText(), "aaaab");
 }
 
+TEST(EnterName, QuickTypingWhereKeysOverlapTypesEachKeyOnceAndOnlyTheLastRepeats) {
+    screentest::ScreenGame game;
+    ASSERT_TRUE(game.start());
+    EnterName* entry = EnterName::instance();
+    constexpr int kB = 0x30, kShift = 0x2A;
+    struct Step {
+        unsigned atMs;
+        int type;
+        int scanCode;
+        char16_t character;
+        const char* field;
+    };
+    // A held key is pressed again every frame; the keys are told apart by their scan codes.
+    const Step steps[] = {
+        {0, KEY_PRESSED, kAScanCode, u'a', "a"},
+        {20, KEY_PRESSED, kB, u'b', "ab"},          // b goes down before a comes up
+        {40, KEY_PRESSED, kAScanCode, u'a', "ab"},  // a still held: it is not the last key
+        {60, KEY_RELEASED, kAScanCode, u'a', "ab"},
+        {80, KEY_PRESSED, kB, u'b', "ab"},          // b still held
+        {400, KEY_PRESSED, kB, u'b', "abb"},        // and repeating after its delay
+        {420, KEY_PRESSED, kShift, kNoKeyChar, "abb"},
+        {430, KEY_RELEASED, kB, u'b', "abb"},
+        {440, KEY_PRESSED, kB, u'b', "abbb"},       // a new press types at once
+    };
+    unsigned now = 0;
+    for (const Step& s : steps) {
+        platform::advanceVirtualClockMs(s.atMs - now);
+        now = s.atMs;
+        KeyEvent event = keyEvent(s.type, s.scanCode, s.character);
+        EXPECT_TRUE(entry->onInput(&event));
+        EXPECT_EQ(fieldText(), s.field) << s.atMs << " ms";
+    }
+    // Another panel over the entry and gone again (a message box): b's release went nowhere, so
+    // its next press types at once.
+    game.app().setActivePanel(MsgBox::instance());
+    game.app().setActivePanel(nullptr);
+    ASSERT_EQ(game.app().modalPanel(), entry);
+    platform::advanceVirtualClockMs(10);
+    KeyEvent again = keyEvent(KEY_PRESSED, kB, u'b');
+    entry->onInput(&again);
+    EXPECT_EQ(fieldText(), "abbbb");
+    // Shown again, the entry forgets the keys it saw held.
+    entry->show();
+    KeyEvent b = keyEvent(KEY_PRESSED, kB, u'b');
+    entry->onInput(&b);
+    EXPECT_EQ(fieldText(), "b");
+}
+
 TEST(EnterName, BadNamesAreRefusedWithTheScreenOpenAndNoFileWritten) {
     screentest::ScreenGame game(screentest::withProfiles({"Ann"}, "Ann"));
     ASSERT_TRUE(game.start());

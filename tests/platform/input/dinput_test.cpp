@@ -148,26 +148,29 @@ TEST_F(DirectInputDevices, PushedKeyEventsReachTheRingsAndFlushingEmptiesTheQueu
 }
 
 TEST_F(DirectInputDevices, MouseMotionButtonsAndWheelBecomeRecords) {
+    // A button between two movements keeps them apart (movement in a row is summed, below).
     pushMotion(10, 10, 5, -3);
+    pushButton(SDL_BUTTON_LEFT, true);
     pushMotion(10, 12, 0, 2);
     pushWheel(1);
+    pushButton(SDL_BUTTON_RIGHT, true);
     pushWheel(-2);
+    pushButton(SDL_BUTTON_MIDDLE, true);
     pushWheel(1, /*flipped*/ true);
-    for (Uint8 b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2})
-        pushButton(b, true);
+    for (Uint8 b : {SDL_BUTTON_X1, SDL_BUTTON_X2}) pushButton(b, true);
     pushButton(SDL_BUTTON_RIGHT, false);
 
     std::vector<DWORD> sequences;
     const std::vector<Record> expected = {
         {DIMOFS_X, 5, 1000},
         {DIMOFS_Y, static_cast<DWORD>(-3), 1000},
+        {DIMOFS_BUTTON0, 0x80, 1000},
         {DIMOFS_Y, 2, 1000},
         {DIMOFS_Z, 120, 1000},
-        {DIMOFS_Z, static_cast<DWORD>(-240), 1000},
-        {DIMOFS_Z, static_cast<DWORD>(-120), 1000},
-        {DIMOFS_BUTTON0, 0x80, 1000},
         {DIMOFS_BUTTON0 + 1, 0x80, 1000},
+        {DIMOFS_Z, static_cast<DWORD>(-240), 1000},
         {DIMOFS_BUTTON0 + 2, 0x80, 1000},
+        {DIMOFS_Z, static_cast<DWORD>(-120), 1000},
         {DIMOFS_BUTTON0 + 3, 0x80, 1000},
         {DIMOFS_BUTTON0 + 4, 0x80, 1000},
         {DIMOFS_BUTTON0 + 1, 0, 1000},
@@ -177,9 +180,36 @@ TEST_F(DirectInputDevices, MouseMotionButtonsAndWheelBecomeRecords) {
     EXPECT_TRUE(read(m_keyboard).empty());
 }
 
+TEST_F(DirectInputDevices, MovementBetweenTwoButtonRecordsIsOneSumPerAxisSoItNeverPushesAClickOut) {
+    // Far more motion than the 64 records hold, at a frame rate that reads them once.
+    for (int i = 0; i < 5000; ++i) pushMotion(0, 0, 1, -1);
+    pushButton(SDL_BUTTON_LEFT, true);
+    for (int i = 0; i < 5000; ++i) pushMotion(0, 0, 2, 0);
+    for (int i = 0; i < 3; ++i) pushWheel(1);
+    pushButton(SDL_BUTTON_LEFT, false);
+    // A sum stops at the ends of a 32-bit delta.
+    platform::injectInputRecord(platform::InputDeviceKind::Mouse, DIMOFS_Y, static_cast<DWORD>(INT32_MIN));
+    platform::injectInputRecord(platform::InputDeviceKind::Mouse, DIMOFS_Y, static_cast<DWORD>(-5));
+    const std::vector<Record> expected = {
+        {DIMOFS_X, 5000, 1000},
+        {DIMOFS_Y, static_cast<DWORD>(-5000), 1000},
+        {DIMOFS_BUTTON0, 0x80, 1000},
+        {DIMOFS_X, 10000, 1000},
+        {DIMOFS_Z, 360, 1000},
+        {DIMOFS_BUTTON0, 0, 1000},
+        {DIMOFS_Y, static_cast<DWORD>(INT32_MIN), 1000},
+    };
+    EXPECT_EQ(read(m_mouse), expected);
+    EXPECT_TRUE(s_warnings.empty()) << s_warnings.front();
+    // Keys are never summed: each record is a press or a release.
+    for (int i = 0; i < 3; ++i) platform::injectInputRecord(platform::InputDeviceKind::Keyboard, DIMOFS_X, 0x80);
+    EXPECT_EQ(read(m_keyboard).size(), 3u);
+}
+
 TEST_F(DirectInputDevices, FullRingsKeepTheirSizeTheOldestRecordsAndLogOnce) {
     for (int i = 0; i < 20; ++i) pushKey(SDL_SCANCODE_1, i % 2 == 0);
-    for (int i = 0; i < 70; ++i) platform::injectInputRecord(platform::InputDeviceKind::Mouse, DIMOFS_X, i);
+    // Button records: movement would be summed into one.
+    for (int i = 0; i < 70; ++i) platform::injectInputRecord(platform::InputDeviceKind::Mouse, DIMOFS_BUTTON0 + 3, i);
 
     const std::vector<Record> keys = read(m_keyboard);
     ASSERT_EQ(keys.size(), 16u);
@@ -196,8 +226,9 @@ TEST_F(DirectInputDevices, FullRingsKeepTheirSizeTheOldestRecordsAndLogOnce) {
 }
 
 TEST_F(DirectInputDevices, ReadsTakeAtMostTheAskedCountOldestFirst) {
-    for (DWORD i = 1; i <= 5; ++i) platform::injectInputRecord(platform::InputDeviceKind::Mouse, DIMOFS_Y, i, 7);
-    EXPECT_EQ(read(m_mouse, 2), (std::vector<Record>{{DIMOFS_Y, 1, 7}, {DIMOFS_Y, 2, 7}}));
+    constexpr DWORD kButton3 = DIMOFS_BUTTON0 + 3;
+    for (DWORD i = 1; i <= 5; ++i) platform::injectInputRecord(platform::InputDeviceKind::Mouse, kButton3, i, 7);
+    EXPECT_EQ(read(m_mouse, 2), (std::vector<Record>{{kButton3, 1, 7}, {kButton3, 2, 7}}));
     EXPECT_EQ(read(m_mouse, 50).size(), 3u);
     EXPECT_TRUE(read(m_mouse).empty());
 }
