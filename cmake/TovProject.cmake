@@ -7,6 +7,24 @@ if(TOV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+option(TOV_TSAN "Build with ThreadSanitizer (for the thread tests: ./test.sh --tsan)" OFF)
+if(TOV_TSAN)
+  if(TOV_SANITIZE)
+    message(FATAL_ERROR "TOV_TSAN and TOV_SANITIZE are separate builds: turn one of them off")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# The test binaries whose cases run threads of the game's own (the log, mounts beside readers,
+# movie and minigame loaders, level preloads, the loading screen, the texture tables): their
+# cases carry the label "threads", and the target thread_tests builds them all, for the
+# ThreadSanitizer run (./test.sh --tsan).
+set(TOV_THREAD_TESTS
+  core_foundation_tests platform_tests platform_graphics_tests vfs_tests graphics_texture_tests
+  flash_movie_reading_test flash_loading_test flash_render_d3d_test
+  levels_base_tests levels_manager_tests levels_chain_tests screens_loading_tests app_handover_tests)
+
 # tov_library(name SOURCES ... DEPS ...): one static library per source folder.
 function(tov_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -47,6 +65,13 @@ function(tov_test name)
   endif()
   if(ARG_COST)
     list(APPEND props COST ${ARG_COST})
+  endif()
+  if(name IN_LIST TOV_THREAD_TESTS)
+    list(APPEND props LABELS threads)
+    if(NOT TARGET thread_tests)
+      add_custom_target(thread_tests)
+    endif()
+    add_dependencies(thread_tests ${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -44,8 +44,13 @@ public:
 
     // The owner of an unmanaged effect calls this once a frame: draw, then update.
     virtual void updateAndDraw(float dt);
+    // Hooks for an effect kind that turns, scales or re-places its systems as a whole. The effects
+    // made from effect files do none of it: the base ignores all three.
+    virtual void setRotation(float /*angle*/) {}
+    virtual void setScale(float /*x*/, float /*y*/) {}
     virtual void setPosition(const Vector2& point);
     virtual void setIntPosition(int x, int y);
+    virtual void resetPosition() {}
     virtual void setPositionFrom(fxAnimatedSprite2D sprite);
     // Ends the emission of every system; the living particles play out.
     virtual void stopEmission(bool flag);

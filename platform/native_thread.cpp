@@ -23,12 +23,17 @@ constexpr int kMaxNice = 19;
 struct StartBlock {
     std::function<void()> body;
     std::atomic<long>* systemId;
+    // Set by start once the thread object holds its handle: the body may ask the object about
+    // itself (a body that deletes its own thread object does), so it waits for that. Shared, since
+    // the starting side still signals it when this block may already be gone.
+    std::shared_ptr<std::atomic<bool>> published;
 };
 
 void* threadMain(void* arg) {
     std::unique_ptr<StartBlock> block(static_cast<StartBlock*>(arg));
     block->systemId->store(static_cast<long>(::syscall(SYS_gettid)));
     block->systemId->notify_all();
+    block->published->wait(false, std::memory_order_acquire);
     if (auto hook = g_startHook.load()) hook();
     block->body();
     return nullptr;
@@ -49,7 +54,8 @@ NativeThread::~NativeThread() {
 bool NativeThread::start(std::function<void()> body) {
     if (started_) return false;
     systemId_ = 0;
-    auto* block = new StartBlock{std::move(body), &systemId_};
+    auto published = std::make_shared<std::atomic<bool>>(false);
+    auto* block = new StartBlock{std::move(body), &systemId_, published};
     pthread_t t;
     if (::pthread_create(&t, nullptr, threadMain, block) != 0) {
         delete block;
@@ -58,6 +64,9 @@ bool NativeThread::start(std::function<void()> body) {
     handle_ = static_cast<unsigned long>(t);
     id_ = g_nextId++;
     started_ = true;
+    // From here on the body may run, and may delete this object: nothing of it is touched after.
+    published->store(true, std::memory_order_release);
+    published->notify_all();
     return true;
 }
 

@@ -33,11 +33,6 @@ uint32_t FileFS::size() {
 
 const uint8_t* FileFS::map(uint32_t offset, uint32_t length) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_view) {
-        if (offset == m_viewOffset && length == m_viewLength) return m_view;
-        m_mapped->unmapView(m_view);
-        m_view = nullptr;
-    }
     if (!m_mapped) {
         auto mapped = std::make_unique<MappedFile>();
         if (!mapped->open(path())) {
@@ -47,18 +42,13 @@ const uint8_t* FileFS::map(uint32_t offset, uint32_t length) {
         m_mapped = std::move(mapped);
     }
     m_size = m_mapped->size();
-    if (!rangeInside(offset, length, m_size)) return nullptr;
-    m_view = m_mapped->mapView(offset, length);
-    if (!m_view) return nullptr;
-    m_viewOffset = offset;
-    m_viewLength = length;
-    return m_view;
+    return m_views.map(*m_mapped, 0, m_size, offset, length);
 }
 
 void FileFS::release() {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (m_mapped) m_views.release(*m_mapped);
     m_mapped.reset();
-    m_view = nullptr;
 }
 
 const ArchiveInterface& ArchiveFS::getInterface() {

@@ -23,9 +23,7 @@ public:
 private:
     // Opened on the first map and kept until release, so every view stays valid until then.
     std::unique_ptr<MappedFile> m_mapped;
-    const uint8_t* m_view = nullptr;
-    uint32_t m_viewOffset = 0;
-    uint32_t m_viewLength = 0;
+    CachedView m_views;
     uint32_t m_size = 0;
 };
 

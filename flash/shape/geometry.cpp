@@ -34,6 +34,20 @@ bool point::operator==(const point& other) const {
     return std::memcmp(this, &other, sizeof(point)) == 0;
 }
 
+float point::length() const {
+    return finite_or_zero(std::sqrt(static_cast<double>(m_x) * m_x + static_cast<double>(m_y) * m_y));
+}
+
+void point::twips_to_pixels() {
+    m_x /= twips_per_pixel;
+    m_y /= twips_per_pixel;
+}
+
+void point::pixels_to_twips() {
+    m_x = finite_or_zero(static_cast<double>(m_x) * twips_per_pixel);
+    m_y = finite_or_zero(static_cast<double>(m_y) * twips_per_pixel);
+}
+
 // rect
 
 void rect::print() const {
@@ -106,6 +120,10 @@ void rect::pixels_to_twips() {
     m_y_min *= twips_per_pixel;
     m_y_max *= twips_per_pixel;
 }
+
+float rect::width() const { return finite_or_zero(static_cast<double>(m_x_max) - m_x_min); }
+
+float rect::height() const { return finite_or_zero(static_cast<double>(m_y_max) - m_y_min); }
 
 // matrix
 
@@ -230,6 +248,13 @@ float matrix::get_rotation() const {
 }
 
 // rgba
+
+void rgba::set(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    m_r = r;
+    m_g = g;
+    m_b = b;
+    m_a = a;
+}
 
 void rgba::set(double packed) {
     // Scripts hand any number: out-of-range and NaN values take their low 24 bits of 0.

@@ -28,6 +28,10 @@ struct point {
     point() = default;
     point(float x, float y) : m_x(x), m_y(y) {}
     bool operator==(const point& other) const;
+    // The distance from (0, 0).
+    float length() const;
+    void twips_to_pixels();
+    void pixels_to_twips();
 };
 
 struct matrix;
@@ -55,6 +59,8 @@ struct rect {
     void set_lerp(const rect& a, const rect& b, float t);
     void twips_to_pixels();
     void pixels_to_twips();
+    float width() const;
+    float height() const;
 };
 
 struct matrix {
@@ -96,6 +102,7 @@ struct rgba {
     rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : m_r(r), m_g(g), m_b(b), m_a(a) {}
 
     void set(const swf_rgba& record);
+    void set(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     // RGB up to the second shape tag's code, RGBA after it.
     void read(swf_stream* in, int tag_type);
     void read_rgb(swf_stream* in);

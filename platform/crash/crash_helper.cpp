@@ -2,47 +2,32 @@
 // everything may allocate and lock: it adds symbol names to the report and tells the user.
 #include <SDL.h>
 #include <cxxabi.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/crash/crash_handler.h"
+#include "platform/crash/elf_module.h"
 #include "platform/crash/internal/crash_internal.h"
-#include "platform/crash/source_lines.h"
+#include "platform/crash/line_table.h"
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 
 namespace platform::crash {
 namespace {
 
-// The crashed program waits 20 seconds for its helper; the source lines must not take them all.
-constexpr int kSourceLineTimeoutMs = 10000;
-
-// The address in this process of the code at a file offset of a module, or 0.
-uintptr_t addressOf(const std::string& path, uintptr_t fileOffset) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream in(line);
-        std::string range, perms, offset, dev, inode, file;
-        in >> range >> perms >> offset >> dev >> inode;
-        std::getline(in >> std::ws, file);
-        if (file != path || perms.size() < 3 || perms[2] != 'x') continue;
-        size_t dash = range.find('-');
-        if (dash == std::string::npos) continue;
-        uintptr_t start = std::strtoull(range.c_str(), nullptr, 16);
-        uintptr_t end = std::strtoull(range.c_str() + dash + 1, nullptr, 16);
-        uintptr_t off = std::strtoull(offset.c_str(), nullptr, 16);
-        if (fileOffset >= off && fileOffset < off + (end - start)) return start + (fileOffset - off);
-    }
-    return 0;
-}
+// The code of one line of the report: the faulting instruction, or a caller's return address.
+struct FrameCode {
+    std::string modulePath;  // as the crashed process's memory map names it; empty when unknown
+    uint64_t fileOffset = 0;
+    bool returnAddress = false;  // a caller's frame: the call is the instruction before
+};
 
 // "ns::Class::method" from "ns::Class::method(int) const": the report adds its own "()".
 std::string withoutParameters(std::string name) {
@@ -58,19 +43,60 @@ std::string withoutParameters(std::string name) {
     return name;
 }
 
-// ", name" or ", name()+0012 byte(s)"; empty when no symbol is known.
-std::string symbolText(uintptr_t address) {
-    if (!address) return {};
-    Dl_info info{};
-    if (!::dladdr(reinterpret_cast<void*>(address), &info) || !info.dli_sname || !info.dli_saddr) return {};
+// ", name" or ", name()+0012 byte(s)", the displacement from the function's start.
+std::string symbolText(const FunctionSymbol& symbol, uint64_t address) {
     int status = 0;
-    char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? withoutParameters(demangled) : info.dli_sname;
+    char* demangled = abi::__cxa_demangle(symbol.name.c_str(), nullptr, nullptr, &status);
+    const std::string name = status == 0 && demangled ? withoutParameters(demangled) : symbol.name;
     std::free(demangled);
-    uintptr_t displacement = address - reinterpret_cast<uintptr_t>(info.dli_saddr);
-    char tail[64] = "";
-    if (displacement) std::snprintf(tail, sizeof tail, "()+%04lu byte(s)", static_cast<unsigned long>(displacement));
+    const uint64_t displacement = address - symbol.start;
+    if (displacement == 0) return ", " + name;
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "()+%04llu byte(s)", static_cast<unsigned long long>(displacement));
     return ", " + name + tail;
+}
+
+// ", file, line 0042" or ", file, line 0042+0003 byte(s)", the displacement from the first address
+// of the line's code.
+std::string lineText(const SourceLine& line, uint64_t address) {
+    char tail[80];
+    const uint64_t displacement = address - line.lineStart;
+    if (displacement == 0) std::snprintf(tail, sizeof tail, ", line %04u", line.line);
+    else
+        std::snprintf(tail, sizeof tail, ", line %04u+%04llu byte(s)", line.line,
+                      static_cast<unsigned long long>(displacement));
+    return ", " + line.file + tail;
+}
+
+// For each frame, the symbol and the source line its code lies in ("" where nothing is known),
+// read from the module files' symbol tables and line tables.
+std::vector<std::string> describeFrames(const std::vector<FrameCode>& frames) {
+    std::vector<std::string> texts(frames.size());
+    std::map<std::string, std::vector<size_t>> byModule;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (!frames[i].modulePath.empty()) byModule[frames[i].modulePath].push_back(i);
+    for (const auto& [path, indices] : byModule) {
+        ElfModule module;
+        if (!module.open(path)) continue;
+        std::vector<size_t> known;
+        std::vector<uint64_t> addresses, lookups;
+        for (size_t i : indices) {
+            const auto address = module.addressOfFileOffset(frames[i].fileOffset);
+            if (!address || (frames[i].returnAddress && *address == 0)) continue;
+            known.push_back(i);
+            addresses.push_back(*address);
+            lookups.push_back(frames[i].returnAddress ? *address - 1 : *address);
+        }
+        const auto symbols = module.functionsAt(lookups);
+        const auto lines = sourceLinesAt(
+            {module.section(".debug_line"), module.section(".debug_line_str"), module.section(".debug_str")}, lookups);
+        for (size_t k = 0; k < known.size(); ++k) {
+            std::string& text = texts[known[k]];
+            if (symbols[k]) text += symbolText(*symbols[k], addresses[k]);
+            if (lines[k]) text += lineText(*lines[k], addresses[k]);
+        }
+    }
+    return texts;
 }
 
 // printf's "%s" substitution only: the format comes from the program, but a stray "%d" or "%n"
@@ -132,17 +158,17 @@ int runHelperIfRequested(int argc, char** argv) {
         std::istringstream in(report);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         const int pairs = (argc - detail::kHelperFixedArgs) / 2;
-        std::vector<CodeAddress> code;
+        std::vector<FrameCode> frames;
         for (int i = 0; i < pairs; ++i) {
-            const std::string path = argv[detail::kHelperFixedArgs + 2 * i];
+            const char* path = argv[detail::kHelperFixedArgs + 2 * i];
             const char* offset = argv[detail::kHelperFixedArgs + 2 * i + 1];
-            const uintptr_t address = path.empty() ? 0 : addressOf(path, std::strtoull(offset, nullptr, 16));
-            code.push_back({path, address, i > 0});  // the first is the faulting instruction itself
+            // The first is the faulting instruction itself.
+            frames.push_back({path, std::strtoull(offset, nullptr, 16), i > 0});
         }
-        const std::vector<std::string> sources = sourceLineTexts(code, kSourceLineTimeoutMs);
+        const std::vector<std::string> texts = describeFrames(frames);
         for (int i = 0; i < pairs; ++i) {
             // The fault line and each frame line: ", symbol" then ", file, line 0042".
-            const std::string text = symbolText(code[size_t(i)].address) + sources[size_t(i)];
+            const std::string& text = texts[size_t(i)];
             if (text.empty()) continue;
             if (i == 0 && !lines.empty()) lines[0] += text;
             size_t frameLine = 1 + detail::kRegisterLines + size_t(i);

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/file_writer.h"
-#include "platform/mapped_file.h"
+#include "platform/file_mapping.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -71,14 +71,18 @@ TEST(FileWriter, FailuresAreReportedNotHidden) {
 TEST(FileWriter, ReplacingAMappedFileLeavesTheReaderIntact) {
     TempDir dir;
     writeFile("movie.swf", std::string(100000, 'o'));
-    platform::MappedFile mapped;
-    ASSERT_TRUE(mapped.open("movie.swf"));
+    platform::FileMapping mapped;
+    ASSERT_TRUE(mapped.open("movie.swf", platform::FileMapping::Access::Read));
+    void* view = mapped.mapView(0, 100000);
+    const char* bytes = static_cast<const char*>(view);
+    ASSERT_NE(bytes, nullptr);
     {
         FileWriter writer("movie.swf", false);
         EXPECT_EQ(writer.write("n", 1), 1);
     }
     EXPECT_EQ(readFile("movie.swf"), "n");
-    EXPECT_EQ(mapped.data()[99999], 'o');  // truncation in place would have raised SIGBUS here
+    EXPECT_EQ(bytes[99999], 'o');  // truncation in place would have raised SIGBUS here
+    platform::FileMapping::unmapView(view, 100000);
 }
 
 }  // namespace

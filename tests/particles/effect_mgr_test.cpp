@@ -124,6 +124,31 @@ TEST_F(EffectTest, StartingTwiceRestartsTheEffectInPlay) {
     EXPECT_EQ(m_registry->count(), 2u);  // burst.xml and endless.xml, each once
 }
 
+// The rotation, scale and re-placing hooks do nothing in the base: the effect keeps its place,
+// its systems' places and its state, and goes on playing as before.
+TEST_F(EffectTest, TransformHooksLeaveTheEffectAsItWas) {
+    fxParticleEffect2D* fire = m_manager->startEffect(100, 200, "fire", true, true);
+    ASSERT_NE(fire, nullptr);
+    m_manager->update(0.25f);
+    particle::ParticleSystem* system = fire->systems()[0].system;
+    const Vector2 before = fire->position();
+    const Vector2 systemBefore = system->position();
+    const uint32_t particles = system->particleCount();
+    fxParticleEffect2D* base = fire;  // called through the base, as every caller does
+    base->setRotation(1.5f);
+    base->setScale(2.0f, 0.5f);
+    base->resetPosition();
+    EXPECT_EQ(fire->position().x, before.x);
+    EXPECT_EQ(fire->position().y, before.y);
+    EXPECT_EQ(system->position().x, systemBefore.x);
+    EXPECT_EQ(system->position().y, systemBefore.y);
+    EXPECT_EQ(system->particleCount(), particles);
+    EXPECT_TRUE(fire->isEnabled());
+    EXPECT_FALSE(fire->isFinished());
+    EXPECT_EQ(fire->restartCountdown(), -1.0f);
+    EXPECT_EQ(m_manager->getEffectCount(), 1u);
+}
+
 TEST_F(EffectTest, UnknownNamesAndClassesGiveNothing) {
     EXPECT_EQ(m_manager->startEffect(0, 0, "nosuch", false, true), nullptr);
     EXPECT_EQ(m_manager->getEffect("nosuch", true, false), nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mapped_file.h"
+#include "platform/file_mapping.h"
 #include "tests/support/fsync_record.h"
 #include "tests/support/killed_child.h"
 #include "tests/support/temp_dir.h"
@@ -26,11 +26,15 @@ TEST(Files, ListingIsSortedCaseFolded) {
 TEST(Files, AtomicReplaceKeepsMappedReaderIntact) {
     testsupport::TempDir dir;
     testsupport::writeFile("save.prof", std::string(10000, 'a'));
-    platform::MappedFile old;
-    ASSERT_TRUE(old.open("save.prof"));
+    platform::FileMapping old;
+    ASSERT_TRUE(old.open("save.prof", platform::FileMapping::Access::Read));
+    void* view = old.mapView(0, 10000);
+    const char* bytes = static_cast<const char*>(view);
+    ASSERT_NE(bytes, nullptr);
     ASSERT_TRUE(platform::writeFileAtomically("SAVE.prof", "new", 3));
     EXPECT_EQ(testsupport::readFile("save.prof"), "new");
-    EXPECT_EQ(old.data()[9999], 'a');  // the old mapping still reads its bytes
+    EXPECT_EQ(bytes[9999], 'a');  // the old mapping still reads its bytes
+    platform::FileMapping::unmapView(view, 10000);
     EXPECT_FALSE(std::filesystem::exists("SAVE.prof"));
     int leftovers = 0;
     for (auto& e : std::filesystem::directory_iterator(".")) leftovers += e.path().filename() != "save.prof";
@@ -135,21 +139,6 @@ TEST(Files, ReadingTheRestOfAnOpenFile) {
     platform::File closed;
     EXPECT_FALSE(platform::readRemaining(closed, rest));
     EXPECT_FALSE(platform::readWholeFile("missing.bin", rest));
-}
-
-TEST(Files, MappedFileCases) {
-    testsupport::TempDir dir;
-    testsupport::writeFile("ten.bin", "0123456789");
-    testsupport::writeFile("empty.bin", "");
-    platform::MappedFile m;
-    ASSERT_TRUE(m.open("TEN.bin"));
-    EXPECT_EQ(m.size(), 10u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.data()), 10), "0123456789");
-    ASSERT_TRUE(m.open("empty.bin"));
-    EXPECT_EQ(m.size(), 0u);
-    EXPECT_EQ(m.data(), nullptr);
-    EXPECT_FALSE(m.open("missing.bin"));
-    EXPECT_FALSE(m.open("."));
 }
 
 TEST(Files, FolderAndFileOperations) {

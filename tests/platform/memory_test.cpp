@@ -10,8 +10,8 @@
 namespace {
 
 TEST(Memory, ATrimGivesTheFreedMiddleOfTheHeapBack) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine, out of the C library's heap";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory out of the C library's heap";
 #else
     // 64 MiB in small blocks, all written; one block after them keeps the heap's top from
     // shrinking by itself when the rest is freed, so only a trim gives the pages back.

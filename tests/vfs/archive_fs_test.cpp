@@ -1,4 +1,4 @@
-// Folder archives, folder files and mapped files.
+// Folder archives and folder files.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "tests/support/temp_dir.h"
 #include "tests/vfs/memory_file.h"
 #include "vfs/archive_fs.h"
-#include "vfs/mapped_file.h"
 
 namespace {
 
@@ -57,6 +56,7 @@ TEST(FileFS, SameRangeGivesSamePointerAndOtherRangesStayReadable) {
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole[0], '0');
     EXPECT_EQ(first[0], '2');  // an earlier view stays valid until release
+    EXPECT_EQ(file.map(2, 3), first);  // and is found again
     file.release();
     // After release the next map opens the file again and sees what is on disk now.
     writeFile("ten.bin", "abcdefghijkl");
@@ -86,24 +86,6 @@ TEST(FileFS, PathFoundWhateverItsCase) {
     VFS::FileFS file("data\\sub\\pic.png", 3);
     EXPECT_EQ(vfstest::contents(file), "png");
     EXPECT_EQ(file.name(), "pic.png");
-}
-
-TEST(MappedFile, ViewsAndLengths) {
-    TempDir dir;
-    writeFile("f.bin", "abcdefgh");
-    VFS::MappedFile mapped;
-    EXPECT_FALSE(mapped.open("missing.bin"));
-    EXPECT_TRUE(mapped.hasError());
-    ASSERT_TRUE(mapped.open("f.bin"));
-    EXPECT_EQ(mapped.size(), 8u);
-    const uint8_t* view = mapped.mapView(3, 0);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view[0], 'd');  // offsets need no alignment
-    EXPECT_EQ(mapped.viewLength(view), 5u);
-    EXPECT_EQ(mapped.mapView(3, 6), nullptr);
-    mapped.unmapView(view);
-    EXPECT_EQ(mapped.viewLength(view), 0u);
-    mapped.unmapView(reinterpret_cast<const uint8_t*>("x"));  // unknown pointers are ignored
 }
 
 TEST(ArchiveFS, ListsFilesNotFoldersInFoldedOrder) {

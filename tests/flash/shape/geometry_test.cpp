@@ -196,4 +196,46 @@ TEST(Geometry, ColourFromNumbersAndLerp) {
     EXPECT_EQ(mid, flash::rgba(128, 50, 1, 128));
 }
 
+TEST(Geometry, PointLengthAndUnits) {
+    struct Case {
+        flash::point p;
+        float length;
+    } cases[] = {
+        {{3.0f, 4.0f}, 5.0f},
+        {{-3.0f, -4.0f}, 5.0f},
+        {{0.0f, 0.0f}, 0.0f},
+        {{0.0f, -7.5f}, 7.5f},
+        {{3.0e38f, 3.0e38f}, 0.0f},  // beyond the largest float: stored as 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << c.p.m_x << ", " << c.p.m_y << ")");
+        EXPECT_FLOAT_EQ(c.p.length(), c.length);
+    }
+    flash::point p(30.0f, -45.0f);
+    p.twips_to_pixels();
+    EXPECT_EQ(p, flash::point(1.5f, -2.25f));
+    p.pixels_to_twips();
+    EXPECT_EQ(p, flash::point(30.0f, -45.0f));
+    flash::point huge(3.0e38f, -1.0f);
+    huge.pixels_to_twips();
+    EXPECT_EQ(huge, flash::point(0.0f, -20.0f));
+}
+
+TEST(Geometry, RectWidthHeightAndColourChannels) {
+    const flash::rect r{-10.0f, 30.0f, 5.0f, 12.5f};
+    EXPECT_FLOAT_EQ(r.width(), 40.0f);
+    EXPECT_FLOAT_EQ(r.height(), 7.5f);
+    const flash::rect inverted{8.0f, 2.0f, 0.0f, 0.0f};
+    EXPECT_FLOAT_EQ(inverted.width(), -6.0f);
+    EXPECT_FLOAT_EQ(inverted.height(), 0.0f);
+    const flash::rect wide{-3.0e38f, 3.0e38f, 0.0f, 1.0f};
+    EXPECT_EQ(wide.width(), 0.0f);
+
+    flash::rgba c;
+    c.set(uint8_t(1), uint8_t(2), uint8_t(3), uint8_t(4));
+    EXPECT_EQ(c, flash::rgba(1, 2, 3, 4));
+    c.set(255, 0, 128, 0);
+    EXPECT_EQ(c, flash::rgba(255, 0, 128, 0));
+}
+
 }  // namespace

@@ -9,11 +9,19 @@
 #include "platform/files.h"
 #include "platform/native_thread.h"
 
-// Not static: the helper names exported functions in the report.
-[[gnu::noinline]] void crashNow() {
+// Static: the helper names functions from the full symbol table, not only exported ones.
+[[gnu::noinline]] static void crashNow() {
     int* volatile p = reinterpret_cast<int*>(16);
     *p = 1;  // the faulting line
 }
+
+#if defined(__x86_64__)
+// Four one-byte instructions, then a store to address 16: the fault lies four bytes into the
+// function and four bytes into the code of its one line.
+[[gnu::naked, gnu::noinline]] static void crashFourBytesIn() {
+    asm("nop\n\tnop\n\tnop\n\tnop\n\tmovl $1, 16\n\tret");  // the known faulting line
+}
+#endif
 
 volatile bool g_stop = false;
 
@@ -33,6 +41,9 @@ int main(int argc, char** argv) {
                            "Fatal error! Press OK and send files %s and %s to developers email %s.");
     if (how == "segv" || how == "nodump" || how == "quiet") crashNow();
     if (how == "overflow") return recurseForever(0);
+#if defined(__x86_64__)
+    if (how == "known") crashFourBytesIn();  // the call of the known function
+#endif
     if (how == "worker") {
         platform::NativeThread worker;
         if (!worker.start([] { crashNow(); })) return 5;

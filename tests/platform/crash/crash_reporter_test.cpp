@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,35 @@ TEST(CrashReporter, AccessViolationWritesReportDumpAndMessage) {
                            ".dmp to developers email support@orlimand.example."),
               std::string::npos)
         << run.err;
+}
+
+// The function and the source line of each line carry the displacement of the code address: from
+// the function's start and from the first address of the line's code.
+TEST(CrashReporter, LinesGiveTheDisplacementIntoFunctionAndSourceLine) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the known function is written for x86-64";
+#endif
+    testsupport::TempDir dir;
+    ChildRun run = runChild("known");
+    EXPECT_EQ(run.termSignal, SIGSEGV);
+    auto reports = filesWith(".crash");
+    ASSERT_EQ(reports.size(), 1u);
+    auto lines = linesOf(reports[0]);
+    ASSERT_GE(lines.size(), 6u);
+    // Four one-byte instructions precede the faulting store, all in the function's one line.
+    const std::string fault = ", crashFourBytesIn()+0004 byte(s), ";
+    const std::string faultLine = "crash_child.cpp" + childSourceLine("// the known faulting line") + "+0004 byte(s)";
+    for (size_t i : {size_t(0), size_t(4)}) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_NE(lines[i].find(fault), std::string::npos);
+        EXPECT_NE(lines[i].find(faultLine), std::string::npos);
+        EXPECT_EQ(lines[i].size() - lines[i].find(faultLine), faultLine.size());  // it ends the line
+    }
+    // The caller's frame: its return address lies past the call, inside main and inside the line
+    // of the call, so both displacements are there.
+    const std::regex caller(" crash_child, main\\(\\)\\+[0-9]{4,} byte\\(s\\), .*crash_child\\.cpp" +
+                            childSourceLine("// the call of the known function") + "\\+[0-9]{4,} byte\\(s\\)$");
+    EXPECT_TRUE(std::regex_search(lines[5], caller)) << lines[5];
 }
 
 TEST(CrashReporter, StackOverflowHasExactlyOneFrame) {
