@@ -61,7 +61,9 @@ done
 # A fresh machine gets its packages and first build; later runs build only what changed (a run
 # folder without a build, as the tests make, runs the game it is given).
 if [[ -f "$root/build/CMakeCache.txt" ]]; then
-  if ! cmake --build "$root/build" --target game 2>&1 | sed -u '/^ninja: no work to do\.$/d' >&2; then
+  # Only a build that does something is shown: a start with nothing to build stays quiet.
+  if ! cmake --build "$root/build" --target game 2>&1 |
+    sed -u -e '/^ninja: no work to do\.$/d' -e '/^\[[0-9]*\/[0-9]*\] Re-checking globbed directories\.\.\.$/d' >&2; then
     fail "the game did not build (the lines above say why)"
   fi
 elif [[ ! -x "$game" ]]; then

@@ -192,8 +192,13 @@ void Application::drawText(flash::edit_text_character* field) {
                 // piece begins the next line.
                 size_t from = 0;
                 while (lineCount < kMaxLines) {
-                    const size_t count = fittingPrefix(*font, word, from, width, piece);
+                    size_t count = fittingPrefix(*font, word, from, width, piece);
                     if (from + count >= word.size()) break;
+                    // A path breaks after one of its slashes where one falls inside the piece.
+                    if (const size_t slash = piece.rfind(u'/'); slash != std::u16string::npos && slash > 0) {
+                        count = slash + 1;
+                        piece.resize(count);
+                    }
                     closeLine(piece, 0, std::u16string::npos, static_cast<float>(font->textWidth(piece)), centre);
                     from += count;
                 }

@@ -14,8 +14,8 @@ bool isSet(const char* name) {
 
 std::optional<std::string> missingDisplay() {
     if (isSet("SDL_VIDEODRIVER") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY")) return std::nullopt;
-    return std::string("no display: DISPLAY and WAYLAND_DISPLAY are not set and SDL_VIDEODRIVER names no driver "
-                       "(SDL_VIDEODRIVER=offscreen runs the game without a window)");
+    return std::string("no display: DISPLAY and WAYLAND_DISPLAY are not set and SDL_VIDEODRIVER names no driver; "
+                       "SDL_VIDEODRIVER=offscreen runs the game without a window");
 }
 
 }  // namespace platform

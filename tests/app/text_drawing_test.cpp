@@ -148,7 +148,7 @@ TEST_F(TextDrawing, WordsWrapAtTheFieldWidthAndCentreWhenAligned) {
 }
 
 // A wrapping field also breaks at line feeds, and inside a word wider than itself (a folder's
-// path), where the field ends; its last piece begins the next line.
+// path) where the field ends, or after the piece's last slash; its last piece begins the next line.
 TEST_F(TextDrawing, WrappedTextBreaksAtLineFeedsAndInsideWordsWiderThanTheField) {
     struct Case {
         const char* text;
@@ -158,8 +158,9 @@ TEST_F(TextDrawing, WrappedTextBreaksAtLineFeedsAndInsideWordsWiderThanTheField)
     const std::vector<Case> cases = {
         {"aaaa\nbbbb cccc", {"aaaa ", "bbbb cccc "}},
         {"a\n\nb", {"a ", " ", "b "}},
-        {"/home/player/profiles: denied", {"/home/play", "er/profile", "s: denied "}},
-        {"ab /home/player/x", {"ab ", "/home/play", "er/x "}},
+        {"/home/player/profiles: denied", {"/home/", "player/", "profiles: ", "denied "}},
+        {"ab /home/player/x", {"ab ", "/home/", "player/x "}},
+        {"/abcdefghijklm", {"/abcdefghi", "jklm "}},
         {"abcdefghijklmnopqrstuvwxyz0123", {"abcdefghij", "klmnopqrst", "uvwxyz0123", " "}},
     };
     for (const Case& c : cases) {

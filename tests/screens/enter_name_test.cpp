@@ -14,12 +14,12 @@
 #include "flash/movie/player.h"
 #include "input/input_event.h"
 #include "platform/clock.h"
-#include "platform/image/image.h"
 #include "screens/choose_profile.h"
 #include "screens/enter_name.h"
 #include "screens/msg_box.h"
 #include "tests/screens/screen_test_support.h"
 #include "tests/support/game_run.h"
+#include "tests/support/golden_picture.h"
 
 namespace {
 
@@ -239,23 +239,6 @@ TEST(EnterName, AProfileThatCannotBeWrittenAsksToPlayUnsavedOrTryAgain) {
 // coordinates, so it may be drawn in the pixels on either side of each edge.
 constexpr int kBoxLeft = 261, kBoxTop = 233, kBoxRight = 762, kBoxBottom = 534;
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;  // four bytes a pixel, rows top first
-};
-Picture decodePicture(const std::string& png) {
-    platform::image::Image image;
-    Picture out;
-    if (platform::image::decode(reinterpret_cast<const uint8_t*>(png.data()), png.size(), image) !=
-            platform::image::Result::Ok ||
-        image.pixelFormat != platform::image::FMT_A8R8G8B8 || image.surfaces.empty())
-        return out;
-    out.width = static_cast<int>(image.info.width);
-    out.height = static_cast<int>(image.info.height);
-    out.bytes = image.surfaces[0].bytes;
-    return out;
-}
-
 // The box that says a new profile cannot be saved shows a long text (the folder's path among
 // it): every pixel it changes lies inside the box, and it changes pixels there (its text).
 TEST(EnterName, TheGameProgramsCannotSaveBoxKeepsItsTextInsideItsBox) {
@@ -271,8 +254,9 @@ TEST(EnterName, TheGameProgramsCannotSaveBoxKeepsItsTextInsideItsBox) {
     ASSERT_TRUE(run.finished) << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(run.written.count("run/before.png") && run.written.count("run/box.png")) << run.err;
-    const Picture before = decodePicture(run.written.at("run/before.png"));
-    const Picture box = decodePicture(run.written.at("run/box.png"));
+    platform::gfx::Image before, box;
+    ASSERT_TRUE(gfxtest::decodePng(run.written.at("run/before.png"), before));
+    ASSERT_TRUE(gfxtest::decodePng(run.written.at("run/box.png"), box));
     ASSERT_EQ(before.width, 1024);
     ASSERT_EQ(box.width, before.width);
     ASSERT_EQ(box.height, before.height);
@@ -281,7 +265,7 @@ TEST(EnterName, TheGameProgramsCannotSaveBoxKeepsItsTextInsideItsBox) {
     for (int y = 0; y < box.height; ++y)
         for (int x = 0; x < box.width; ++x) {
             const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(box.width) + static_cast<size_t>(x)) * 4;
-            if (std::equal(box.bytes.begin() + at, box.bytes.begin() + at + 3, before.bytes.begin() + at)) continue;
+            if (std::equal(box.pixels.begin() + at, box.pixels.begin() + at + 3, before.pixels.begin() + at)) continue;
             if (x >= kBoxLeft && x <= kBoxRight && y >= kBoxTop && y <= kBoxBottom) {
                 ++inside;
             } else if (outside++ == 0) {
