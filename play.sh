@@ -76,6 +76,7 @@ if [[ -n "${TOV_TEST_INPUT:-}" ]]; then
   export TOV_TEST_INPUT
 fi
 
+command -v flock >/dev/null || fail "flock (util-linux) is needed to guard the run folder"
 # One game per run folder. The lock is taken before anything there changes and handed to the game,
 # which holds it until it ends (the kernel drops it then, also after a crash).
 mkdir -p "$work"
