@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for this project and builds it.
+# Sets up a Debian 12 machine for this project and builds the game (./test.sh builds the tests).
 #   ./setup.sh              release build with debug info in build/
 #   ./setup.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-san/ (what CI runs)
 # Run as root (or with sudo) the first time: it installs the Debian packages the project needs.
@@ -32,4 +32,5 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
-cmake --build "$build_dir" -j "$(nproc)"
+# What ./play.sh runs: the game. ./test.sh builds the tests and benchmarks before it runs them.
+cmake --build "$build_dir" -j "$(nproc)" --target game

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test headless (no display, no sound card needed).
+# Builds and runs every test headless (no display, no sound card needed).
 #   ./test.sh              tests of build/
 #   ./test.sh --sanitize   tests of build-san/ (what CI runs)
 #   ./test.sh --tsan       builds the thread tests with ThreadSanitizer into build-tsan/ and runs them
@@ -15,5 +15,8 @@ if [[ "${1:-}" == "--tsan" ]]; then
 fi
 build_dir=build
 [[ "${1:-}" == "--sanitize" ]] && build_dir=build-san
+[[ -f "$build_dir/CMakeCache.txt" ]] || { echo "test.sh: $build_dir is not set up: run ./setup.sh${1:+ $1} first" >&2; exit 2; }
+# The tests and the benchmarks (kept compiling, never run here): ./setup.sh builds only the game.
+cmake --build "$build_dir" -j "$(nproc)"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 600

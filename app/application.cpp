@@ -1,6 +1,8 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 #include "app/game_layers.h"
 #include "app/game_timers.h"
@@ -29,6 +31,7 @@
 #include "input/direct_input.h"
 #include "particles/effect_mgr.h"
 #include "particles/particle_mgr.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/graphics/message_pump.h"
 #include "platform/process.h"
@@ -51,6 +54,30 @@ constexpr int kDoubleClickMs = 300;
 constexpr int kIconResource = 101;
 
 bool g_crashReporting = true;
+
+constexpr const char* kFullScreenSwitch = "full";
+constexpr const char* kFullScreenShort = "f";
+
+// The parser's failure in words.
+std::string commandLineProblem(const CLI::Parser& parser) {
+    const std::string& text = parser.errorText();
+    switch (parser.errorCode()) {
+        case CLI::kUnknownOption: return "unknown option \"" + text + "\"";
+        case CLI::kMissingName: return "an option sign without a name (\"" + text + "\")";
+        case CLI::kTooManyValues: return "a value no option takes (\"" + text + "\")";
+        default: return text;
+    }
+}
+
+// A failed start says why on the terminal, in one line: the start-up's last ERROR (the log keeps
+// every line).
+void tellStartFailure(std::string reason) {
+    std::replace_if(reason.begin(), reason.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, ' ');
+    if (reason.empty())
+        std::fprintf(stderr, "game: start-up failed (the log %s says more)\n", kLogFile);
+    else
+        std::fprintf(stderr, "game: start-up failed: %s (the log %s says more)\n", reason.c_str(), kLogFile);
+}
 
 // The player's texts, read before the program entry from the plain file in the working folder (not
 // the mounted data). A failed load leaves the table empty: every text then shows as its key.
@@ -86,9 +113,10 @@ bool Application::init(const StartInfo& startInfo) {
     m_initStep = app::kStepCommandLine;
     {
         CLI::Parser parser;
-        parser.addSwitch("full", "f", "Start in fullscreen");
+        parser.addSwitch(kFullScreenSwitch, kFullScreenShort, "Start in fullscreen");
         if (!parser.parse(startInfo.commandLine)) {
-            Tov::LogLine("ERROR") << "Application::init" << ": bad command line: " << parser.errorText();
+            Tov::LogLine("ERROR") << "Application::init" << ": bad command line: " << commandLineProblem(parser)
+                                  << "; the one option is -" << kFullScreenShort << " or --" << kFullScreenSwitch;
             return false;
         }
     }
@@ -109,6 +137,10 @@ bool Application::init(const StartInfo& startInfo) {
 
     // 7. Window, device and input, in the saved screen mode.
     m_initStep = app::kStepDevices;
+    if (const std::optional<std::string> missing = platform::missingDisplay()) {
+        Tov::LogLine("ERROR") << "Application::init" << ": " << *missing;
+        return false;
+    }
     if (!createDevices(s_fullScreenMode->value.b)) return false;
 
     // 8. The engine instance, the textures and the replay recorder.
@@ -330,8 +362,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     if (app->init(StartInfo{instance, commandLine ? commandLine : ""})) {
         exitCode = app->run();
     } else {
+        const std::string reason = Tov::LogStream::lastError();
         Tov::LogLine("ERROR") << "Still have errors in AllGameInit()";
         exitCode = Application::kFailedInitExitCode;
+        tellStartFailure(reason);
     }
     app->shutdown();
     delete app;

@@ -9,6 +9,8 @@
 #include "core/attr_xml.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
+#include "core/string_table.h"
+#include "core/string_utils.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -58,6 +60,10 @@ void setKeys(const Attr::AttributePtr& tree, const std::string& lastLevel, const
     setChild(tree, "IsWrongMsg", Attr::TYPE_BOOLEAN, wrongMsgShown ? "true" : "false");
     setChild(tree, "IsMuteAll", Attr::TYPE_BOOLEAN, muteAll ? "true" : "false");
 }
+
+std::string settingsPath() { return g_folder + "/" + Profiles::kSettingsFile; }
+
+std::string translated(const char* key) { return wstringToUtf8(StringTable::translate(key)); }
 
 std::string floatText(float value) {
     char text[32];
@@ -134,22 +140,25 @@ bool Profiles::load(const std::string& profileName) {
 }
 
 bool Profiles::save() {
-    if (writeCurrent()) {
+    const std::string failed = writeCurrent();
+    if (failed.empty()) {
         m_failureTold = false;
         return true;
     }
-    tellWriteFailure(false);
+    tellWriteFailure(false, failed);
     return false;
 }
 
-bool Profiles::writeCurrent() {
-    if (name.empty()) return true;
+std::string Profiles::writeCurrent() {
+    if (name.empty()) return std::string();
     (void)platform::createDirectory(g_folder);
     s_LastProfileName->setString(name.c_str());
     const Attr::AttributePtr tree =
         savedTree(name, LastLevel, CurrentLevel, anyFlag(kWrongMsgShown), anyFlag(kMuteAll));
     const bool written = writeProfile(name, tree);
-    return Application::saveConfig(kSettingsFile, kSavedFlag) && written;
+    if (written) m_playedUnsaved = false;
+    const bool settingsWritten = Application::saveConfig(kSettingsFile, kSavedFlag);
+    return !written ? profilePath(name) : !settingsWritten ? settingsPath() : std::string();
 }
 
 std::string Profiles::nameProblem(const std::string& profileName) const {
@@ -177,29 +186,54 @@ bool Profiles::createProfile(const std::string& profileName) {
         return false;
     }
     // The current profile as it stands; a failure here is told with the new one's outcome.
-    const bool currentSaved = writeCurrent();
-    // The new file first: a name that cannot be written changes nothing and claims nothing.
+    const std::string currentFailed = writeCurrent();
+    // The new file first: a name that cannot be written changes nothing and claims nothing, and
+    // the player chooses between playing without saving and another try.
     (void)platform::createDirectory(g_folder);
     const Attr::AttributePtr tree =
         savedTree(profileName, std::string(), std::string(), anyFlag(kWrongMsgShown), false);
-    if (!writeProfile(profileName, tree)) {
-        tellWriteFailure(true);
+    if (const std::string path = profilePath(profileName); !writeProfile(profileName, tree)) {
+        const std::string told = writeFailureText(path);
+        if (g_hooks.offerUnsavedPlay) {
+            g_hooks.offerUnsavedPlay(told + "\n" + translated(kPlayUnsavedKey), [profileName] {
+                if (Profiles* profiles = Profiles::instance()) profiles->playUnsaved(profileName);
+            });
+        } else if (g_hooks.showMessage) {
+            g_hooks.showMessage(told);
+        }
         return false;
     }
+    activate(profileName);
+    const bool settingsSaved = Application::saveConfig(kSettingsFile, kSavedFlag);
+    announceFile();
+    if (currentFailed.empty() && settingsSaved)
+        m_failureTold = false;
+    else
+        tellWriteFailure(true, currentFailed.empty() ? settingsPath() : currentFailed);
+    return true;
+}
+
+void Profiles::playUnsaved(const std::string& profileName) {
+    if (contains(profileName) || !nameProblem(profileName).empty()) return;
+    activate(profileName);
+    m_playedUnsaved = true;
+    // The player was told and chose this: the saves that fail from here on are not told again
+    // until one works.
+    m_failureTold = true;
+    Tov::LogLine("WARNING") << "Profiles::playUnsaved" << ": " << profileName << " is played without saving; "
+                            << g_folder << " cannot hold its file";
+}
+
+void Profiles::activate(const std::string& profileName) {
+    m_playedUnsaved = false;
     setFlag(kMuteAll, false);
     CurrentLevel.clear();
     LastLevel.clear();
     name = profileName;
-    if (g_hooks.updateProfileName) g_hooks.updateProfileName();
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
     names.push_back(name);
+    if (g_hooks.updateProfileName) g_hooks.updateProfileName();
     s_LastProfileName->setString(name.c_str());
-    const bool settingsSaved = Application::saveConfig(kSettingsFile, kSavedFlag);
-    announceFile();
-    if (currentSaved && settingsSaved)
-        m_failureTold = false;
-    else
-        tellWriteFailure(true);
-    return true;
 }
 
 bool Profiles::startOver() {
@@ -209,29 +243,30 @@ bool Profiles::startOver() {
     // rules and could not be made again.
     Attr::AttributePtr fresh = Attr::createAttribute(Attr::TYPE_OBJECT, name);
     setKeys(fresh, std::string(), std::string(), anyFlag(kWrongMsgShown), false);
-    if (!writeProfile(name, fresh)) {
+    const std::string path = profilePath(name);
+    const bool written = writeProfile(name, fresh);
+    if (!written && !m_playedUnsaved) {
         Tov::LogLine("ERROR") << "Profiles::startOver" << ": " << name << " keeps its progress";
-        tellWriteFailure(true);
+        tellWriteFailure(true, path);
         return false;
     }
-    setFlag(kMuteAll, false);
-    CurrentLevel.clear();
-    LastLevel.clear();
+    // A profile played without saving has no progress on disk to keep: it begins again in memory.
+    if (!written) tellWriteFailure(false, path);
     // Last in the list, where a new profile goes.
-    names.erase(std::find(names.begin(), names.end(), name), names.end());
-    names.push_back(name);
-    if (g_hooks.updateProfileName) g_hooks.updateProfileName();
-    s_LastProfileName->setString(name.c_str());
+    activate(std::string(name));
+    m_playedUnsaved = !written;
     (void)saveSettings();  // a failure is told there; the fresh profile is on disk all the same
     announceFile();
     return true;
 }
 
 void Profiles::announceFile() {
-    if (VFS::VFSManager* vfs = VFS::VFSManager::instance(); vfs && m_mounted) {
-        vfs->mount("filesystem", g_folder);
-        vfs->rescan(g_folder);
-    }
+    VFS::VFSManager* vfs = VFS::VFSManager::instance();
+    // A folder that could not be mounted at start (it could not be made then) and holds a file now
+    // is mounted now.
+    if (!vfs || (!m_mounted && !platform::userDataFolder())) return;
+    if (!m_mounted) m_mounted = vfs->mount("filesystem", g_folder);
+    if (m_mounted) vfs->rescan(g_folder);
 }
 
 bool Profiles::deleteProfile(const std::string& profileName) {
@@ -242,7 +277,7 @@ bool Profiles::deleteProfile(const std::string& profileName) {
     if (platform::fileExists(path) && !platform::deleteFile(path)) {
         Tov::LogLine("ERROR") << "Profiles::deleteProfile" << ": cannot delete " << path
                               << "; the profile stays";
-        tellWriteFailure(true);
+        tellWriteFailure(true, path);
         return false;
     }
     names.erase(it);
@@ -346,14 +381,22 @@ bool Profiles::saveSettings() {
         m_failureTold = false;
         return true;
     }
-    tellWriteFailure(false);
+    tellWriteFailure(false, settingsPath());
     return false;
 }
 
-void Profiles::tellWriteFailure(bool always) {
+void Profiles::tellWriteFailure(bool always, const std::string& path) {
     if (!always) {
         if (m_failureTold) return;
         m_failureTold = true;
     }
-    if (g_hooks.showMessage) g_hooks.showMessage(kCannotSaveKey);
+    if (g_hooks.showMessage) g_hooks.showMessage(writeFailureText(path));
+}
+
+std::string Profiles::writeFailureText(const std::string& path) {
+    std::string text = translated(kCannotSaveKey) + "\n";
+    const platform::WriteProblem problem = platform::writeProblem(path);
+    if (problem.reason.empty()) return text + g_folder;
+    Tov::LogLine("ERROR") << "Profiles" << ": " << problem.path << ": " << problem.reason;
+    return text + problem.path + ": " + problem.reason;
 }

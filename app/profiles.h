@@ -26,8 +26,11 @@ public:
     // A profile file bigger than this is not read (it is kept aside as damaged), so none bigger
     // is ever written.
     static constexpr uint64_t kMaxProfileBytes = 1u << 20;
-    // The notice shown when a profile or the settings could not be written or deleted.
+    // The notice shown when a profile or the settings could not be written or deleted; the box
+    // adds the profiles folder and why files cannot be written there.
     static constexpr const char* kCannotSaveKey = "ids_cannotsave";
+    // The question after a new profile could not be written: play without saving, or try again.
+    static constexpr const char* kPlayUnsavedKey = "ids_playunsaved";
     static constexpr const char* kSettingsFile = "config.sta";
     static constexpr uint32_t kSavedFlag = 0x40;
 
@@ -36,8 +39,12 @@ public:
         std::function<void()> showChooser;
         std::function<void()> showEnterName;
         std::function<void()> updateProfileName;
-        // A message box with one OK button and the text of a key.
-        std::function<void(const std::string& key)> showMessage;
+        // A message box with one OK button and a text (a string-table key, or a text shown as it
+        // stands).
+        std::function<void(const std::string& text)> showMessage;
+        // A yes/no box with a text: yes runs `play` (a new profile played without its file) and
+        // closes the name entry; no leaves the entry open for another try.
+        std::function<void(const std::string& text, std::function<void()> play)> offerUnsavedPlay;
     };
     static void setScreenHooks(ScreenHooks hooks);
 
@@ -51,9 +58,12 @@ public:
     // Writes the current profile and the settings; false (logged, and told to the player) when
     // either could not be written.
     bool save();
-    // True only when the profile's file is on disk: a name that cannot be written is told to the
-    // player and changes nothing.
+    // True only when the profile's file is on disk: a name that cannot be written changes nothing
+    // and the player is asked whether to play it without saving (`playUnsaved`) or try again.
     bool createProfile(const std::string& name);
+    // The player chose to play a new profile whose file cannot be written: it is active in memory
+    // only, and failed saves are not told again until one works (then the file is on disk).
+    void playUnsaved(const std::string& name);
     // False, with the profile still listed, when its file stays on disk.
     bool deleteProfile(const std::string& name);
     // The current profile begins again under its own name: its file replaced by an empty one in
@@ -95,16 +105,25 @@ private:
     Attr::AttributePtr savedTree(const std::string& profileName, const std::string& lastLevel,
                                  const std::string& currentLevel, bool wrongMsgShown, bool muteAll);
     bool writeProfile(const std::string& profileName, const Attr::AttributePtr& tree);
-    // The current profile's file and the settings, nothing told; true when both were written.
-    bool writeCurrent();
+    // Writes the current profile's file and the settings, nothing told; the path of the first that
+    // could not be written, empty when both were.
+    std::string writeCurrent();
     // Writes the settings; a failure is told to the player.
     bool saveSettings();
-    // Shows the player that a write failed. `always` false: once until a write works again, as a
-    // dragged volume knob saves every frame.
-    void tellWriteFailure(bool always);
-    // The profile's file is on disk and known by bare name.
+    // Shows the player that a write of `path` failed. `always` false: once until a write works
+    // again, as a dragged volume knob saves every frame.
+    void tellWriteFailure(bool always, const std::string& path);
+    // The notice of a failed write of `path`: its text, then where and why files cannot be
+    // written, so that the player can mend it.
+    static std::string writeFailureText(const std::string& path);
+    // The profile of that name becomes the current one, begun afresh and listed last.
+    void activate(const std::string& profileName);
+    // The profile's file is on disk and known by bare name (the folder mounted now if it could not
+    // be at start).
     void announceFile();
 
     bool m_mounted = false;
     bool m_failureTold = false;
+    // The current profile is played without its file (`playUnsaved`) until a save writes it.
+    bool m_playedUnsaved = false;
 };

@@ -58,8 +58,28 @@ struct TextScratch {
     std::u16string count;
     std::u16string word;
     std::u16string line;
+    std::u16string piece;
 };
 TextScratch g_scratch;
+
+// The longest run of `text` from `from` that fits `width` (at least one character, and never the
+// first half of a surrogate pair alone) into `piece`; answers its length.
+size_t fittingPrefix(const app::TextFont& font, const std::u16string& text, size_t from, float width,
+                     std::u16string& piece) {
+    auto isHighSurrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
+    size_t count = isHighSurrogate(text[from]) && from + 1 < text.size() ? 2 : 1;
+    piece.assign(text, from, count);
+    while (from + count < text.size()) {
+        const size_t step = isHighSurrogate(text[from + count]) && from + count + 1 < text.size() ? 2 : 1;
+        piece.append(text, from + count, step);
+        if (static_cast<float>(font.textWidth(piece)) > width) {
+            piece.resize(piece.size() - step);
+            break;
+        }
+        count += step;
+    }
+    return count;
+}
 
 uint32_t packArgb(const flash::rgba& c) {
     return (static_cast<uint32_t>(c.m_a) << 24) | (static_cast<uint32_t>(c.m_r) << 16) |
@@ -152,11 +172,13 @@ void Application::drawText(flash::edit_text_character* field) {
         const bool noWrap = !def->m_word_wrap;
         std::u16string& line = scratch.line;
         std::u16string& word = scratch.word;
+        std::u16string& piece = scratch.piece;
         line.clear();
         float lineWidth = 0;
         size_t start = 0;
         while (lineCount < kMaxLines) {
-            const size_t at = text.find(u' ', start);
+            const size_t at = text.find_first_of(noWrap ? u" " : u" \n", start);
+            const bool lineFeed = at != std::u16string::npos && text[at] == u'\n';
             word.assign(text, start, at == std::u16string::npos ? std::u16string::npos : at - start);
             word += u' ';
             const float wordWidth = static_cast<float>(font->textWidth(word));
@@ -165,8 +187,32 @@ void Application::drawText(flash::edit_text_character* field) {
                 line.clear();
                 lineWidth = 0;
             }
-            line += word;
-            lineWidth += wordWidth;
+            if (!noWrap && width > 0 && wordWidth > width) {
+                // A word wider than the box (a folder's path) breaks where the box ends; its last
+                // piece begins the next line.
+                size_t from = 0;
+                while (lineCount < kMaxLines) {
+                    size_t count = fittingPrefix(*font, word, from, width, piece);
+                    if (from + count >= word.size()) break;
+                    // A path breaks after one of its slashes where one falls inside the piece.
+                    if (const size_t slash = piece.rfind(u'/'); slash != std::u16string::npos && slash > 0) {
+                        count = slash + 1;
+                        piece.resize(count);
+                    }
+                    closeLine(piece, 0, std::u16string::npos, static_cast<float>(font->textWidth(piece)), centre);
+                    from += count;
+                }
+                line = piece;
+                lineWidth = static_cast<float>(font->textWidth(piece));
+            } else {
+                line += word;
+                lineWidth += wordWidth;
+            }
+            if (lineFeed) {
+                closeLine(line, 0, std::u16string::npos, lineWidth, centre);
+                line.clear();
+                lineWidth = 0;
+            }
             if (at == std::u16string::npos) break;
             start = at + 1;
         }

@@ -27,6 +27,10 @@ std::string g_level;
 LogStream* g_instance = nullptr;
 bool g_destroyed = false;
 LogStream::Observer g_observer = nullptr;
+// Where the open message's text begins (after its counter, stamp and level), and the text of the
+// last ERROR message.
+std::streamoff g_textStart = 0;
+std::string g_lastError;
 
 void platformSink(const char* level, const std::string& text) {
     LogLine(level) << text;
@@ -88,6 +92,7 @@ LogStream* LogStream::beginMessage(const std::string& level) {
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     *this << g_counter << '\t' << time << '\t' << level << '\t';
+    g_textStart = tellp();
     return this;
 }
 
@@ -118,6 +123,11 @@ void LogStream::flushMessage() {
         }
     }
     if (g_observer) g_observer(text);
+    if (g_level == "ERROR" && g_textStart > 0 && static_cast<size_t>(g_textStart) <= text.size()) {
+        const size_t from = static_cast<size_t>(g_textStart);
+        const size_t end = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+        g_lastError.assign(text, from, end > from ? end - from : 0);
+    }
     ++g_counter;
     g_level.clear();
     str(std::string());
@@ -130,10 +140,16 @@ void LogStream::setObserver(Observer observer) {
     g_observer = observer;
 }
 
+std::string LogStream::lastError() {
+    std::lock_guard<std::recursive_mutex> guard(logLock());
+    return g_lastError;
+}
+
 void LogStream::setFile(const std::string& name, bool backup) {
     std::lock_guard<std::recursive_mutex> guard(logLock());
     g_fileName = name;
     g_counter = 0;
+    g_lastError.clear();
     if (backup && platform::fileExists(name)) {
         platform::LocalTime t = platform::localTime();
         char stamp[64];

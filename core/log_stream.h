@@ -34,6 +34,10 @@ public:
     using Observer = void (*)(const std::string& line);
     static void setObserver(Observer observer);
 
+    // The text of the last ERROR message since the log file was named (without its counter, stamp
+    // and level): why a start failed, for the terminal.
+    static std::string lastError();
+
     ~LogStream() override;
 
 private:

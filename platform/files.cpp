@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "platform/log_sink.h"
 #include "platform/paths.h"
@@ -26,27 +28,42 @@ bool statPath(std::string_view path, struct stat& st) {
     return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }
 
-constexpr const char* kTempMarker = ".tmp";
+// The game's temporary files: ".orlimand-save-<pid>_<n>.tmp", the process that writes one and a
+// count of its saves. The prefix is the game's own, so no file a player keeps in a folder the game
+// writes to (a "notes.tmp4000003_7") is ever taken for one of them; the suffix keeps one from
+// being listed as a file of its target's kind (a ".prof").
+constexpr std::string_view kTempPrefix = ".orlimand-save-";
+constexpr std::string_view kTempSuffix = ".tmp";
+// Process ids have at most this many digits; save counts are 32-bit.
+constexpr size_t kMaxPidDigits = 9;
+constexpr size_t kMaxCountDigits = 10;
 
-// "<target>.tmp<pid>_<n>": the name of a temporary file of a save of `target` by process `pid`.
-std::string tempName(const std::string& target, long pid, unsigned n) {
-    return target + kTempMarker + std::to_string(pid) + "_" + std::to_string(n);
+std::string tempName(long pid, unsigned n) {
+    return std::string(kTempPrefix) + std::to_string(pid) + "_" + std::to_string(n) + std::string(kTempSuffix);
 }
 
-// The process id in a temporary file name of `targetName`, or -1 when the name is not one.
-long tempOwner(const std::string& name, const std::string& targetName) {
-    const std::string prefix = targetName + kTempMarker;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
-    const size_t underscore = name.find('_', prefix.size());
-    if (underscore == std::string::npos || underscore == prefix.size() || underscore + 1 == name.size()) return -1;
-    auto allDigits = [&name](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            if (name[i] < '0' || name[i] > '9') return false;
-        return true;
-    };
-    if (!allDigits(prefix.size(), underscore) || !allDigits(underscore + 1, name.size())) return -1;
-    if (underscore - prefix.size() > 9) return -1;  // beyond any process id
-    return std::stol(name.substr(prefix.size(), underscore - prefix.size()));
+// The count of this process's temporary files.
+std::atomic<unsigned> g_tempCounter{0};
+// What a write probe writes.
+constexpr size_t kProbeBytes = 4096;
+
+bool allDigits(std::string_view text, size_t maxDigits) {
+    return !text.empty() && text.size() <= maxDigits &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id in the name of one of the game's temporary files, or -1 when the name is not one.
+long tempOwner(std::string_view name) {
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix) ||
+        name.size() <= kTempPrefix.size() + kTempSuffix.size())
+        return -1;
+    const std::string_view middle =
+        name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+    const size_t underscore = middle.find('_');
+    if (underscore == std::string_view::npos || !allDigits(middle.substr(0, underscore), kMaxPidDigits) ||
+        !allDigits(middle.substr(underscore + 1), kMaxCountDigits))
+        return -1;
+    return std::stol(std::string(middle.substr(0, underscore)));
 }
 
 bool processIsAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
@@ -58,37 +75,20 @@ std::pair<std::string, std::string> splitHostPath(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// The process id in a temporary file name of a save of any target, or -1 when the name is not one.
-long anyTempOwner(const std::string& name) {
-    const size_t marker = name.rfind(kTempMarker);
-    if (marker == std::string::npos || marker == 0) return -1;
-    return tempOwner(name, name.substr(0, marker));
-}
-
-// Deletes the temporary files in `folder` (a host path) whose saves were killed, as `ownerOf`
-// reads their names. Temporaries of a living process may still be written, so they stay.
-template <typename OwnerOf>
-void removeStaleIn(const std::string& folder, OwnerOf ownerOf) {
+// Deletes the game's temporary files in `folder` (a host path) whose saves were killed.
+// Temporaries of a living process may still be written, so they stay; every other file stays.
+void removeStaleIn(const std::string& folder) {
     DIR* d = ::opendir(folder.c_str());
     if (!d) return;
     const long self = static_cast<long>(::getpid());
     while (dirent* e = ::readdir(d)) {
-        const long owner = ownerOf(std::string(e->d_name));
+        const long owner = tempOwner(e->d_name);
         if (owner <= 0 || owner == self || processIsAlive(owner)) continue;
         const std::string stale = folder + "/" + e->d_name;
         if (::unlink(stale.c_str()) != 0 && errno != ENOENT)
             log("WARNING", "platform::ReplacingFile: cannot remove the stale temporary file " + stale);
     }
     ::closedir(d);
-}
-
-// Deletes the temporary files that saves of `target` (a host path) left when their process was
-// killed.
-void removeStaleTemporaries(const std::string& target) {
-    // A structured binding cannot be captured by clang 14, which builds the fuzz targets.
-    const std::pair<std::string, std::string> parts = splitHostPath(target);
-    const std::string& targetName = parts.second;
-    removeStaleIn(parts.first, [&targetName](const std::string& name) { return tempOwner(name, targetName); });
 }
 
 // Makes a rename in the folder of `path` durable. Folders that cannot be synced (EINVAL) have
@@ -203,9 +203,36 @@ bool readRemaining(File& file, std::string& out) {
     return !failed;
 }
 
+bool isSaveTemporaryName(std::string_view name) { return tempOwner(name) > 0; }
+
+WriteProblem writeProblem(std::string_view path) {
+    const std::string target = hostCreate(path);
+    if (target.empty()) return {std::string(path), std::strerror(ENOENT)};
+    const std::string folder = splitHostPath(target).first;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return {folder, std::strerror(errno)};
+    if (!S_ISDIR(st.st_mode)) return {folder, std::strerror(ENOTDIR)};
+    const std::string probe = folder + "/" + tempName(static_cast<long>(::getpid()), g_tempCounter++);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return {folder, std::strerror(errno)};
+    // A block's worth, synced: a full disk refuses it at the write or at the sync.
+    const std::vector<char> block(kProbeBytes, 0);
+    int error = 0;
+    errno = 0;
+    if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+        error = errno ? errno : ENOSPC;
+    else if (::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (error) return {folder, std::strerror(error)};
+    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {target, std::strerror(EISDIR)};
+    return {folder, std::string()};
+}
+
 void removeStaleTemporariesIn(std::string_view folder) {
     const std::string host = hostRead(folder);
-    if (!host.empty()) removeStaleIn(host, anyTempOwner);
+    if (!host.empty()) removeStaleIn(host);
 }
 
 bool writeFileAtomically(std::string_view path, const void* data, size_t size) {
@@ -221,9 +248,9 @@ bool ReplacingFile::open(std::string_view path) {
     abort();
     std::string target = hostCreate(path);
     if (target.empty()) return false;
-    removeStaleTemporaries(target);
-    static std::atomic<unsigned> counter{0};
-    std::string temp = tempName(target, static_cast<long>(::getpid()), counter++);
+    const std::string folder = splitHostPath(target).first;
+    removeStaleIn(folder);
+    std::string temp = folder + "/" + tempName(static_cast<long>(::getpid()), g_tempCounter++);
     if (!file_.open(temp, File::Mode::Write)) return false;
     target_ = std::move(target);
     temp_ = std::move(temp);

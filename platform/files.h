@@ -36,8 +36,20 @@ std::optional<std::pair<uint64_t, uint64_t>> fileIdentity(std::string_view path)
 // of the old file never see a half-written or truncated file.
 [[nodiscard]] bool writeFileAtomically(std::string_view path, const void* data, size_t size);
 // Deletes the temporary files of such saves in the folder whose process was killed: a save that
-// is never made again (a profile whose creation was cut short) would leave its own for good.
+// is never made again (a profile whose creation was cut short) would leave its own for good. Only
+// the game's own temporaries are touched (see isSaveTemporaryName).
 void removeStaleTemporariesIn(std::string_view folder);
+// Why a file cannot be written, in the system's words ("Permission denied", "Read-only file
+// system", "No space left on device", "Not a directory", ...): found by writing, syncing and
+// removing a small file of the game's own in its folder, then by looking at the file itself.
+struct WriteProblem {
+    std::string path;    // the file's folder, or the file itself when only it is in the way
+    std::string reason;  // empty when nothing stands in the way now
+};
+WriteProblem writeProblem(std::string_view path);
+// Whether a file name (no folder) is one of the game's temporary save files:
+// ".orlimand-save-<pid>_<n>.tmp", a prefix no player's file has.
+bool isSaveTemporaryName(std::string_view name);
 
 // An open file descriptor, closed on destruction.
 class File {
@@ -76,11 +88,11 @@ private:
 // (it shrank meanwhile) is no failure.
 [[nodiscard]] bool readRemaining(File& file, std::string& out);
 
-// A file written under a temporary name beside its target ("<target>.tmp<pid>_<n>") and renamed
-// over the target only by `commit`: readers and mappings of the old file never see it
+// A file written under a temporary name in its target's folder (".orlimand-save-<pid>_<n>.tmp")
+// and renamed over the target only by `commit`: readers and mappings of the old file never see it
 // half-written or truncated, and a crash leaves the old file. The new file keeps the old one's
 // permission bits. Destroyed without a commit, the temporary file is deleted; `open` deletes the
-// temporaries of the same target that killed processes left behind.
+// temporaries that killed processes left behind in the folder.
 class ReplacingFile {
 public:
     ReplacingFile() = default;

@@ -20,6 +20,9 @@ namespace platform {
 
 namespace {
 
+// Descriptors from this one up are the program's own; below are standard input, output and error.
+constexpr int kFirstUnsharedDescriptor = 3;
+
 std::atomic<bool> s_closeRequested{false};
 std::string s_browser = "xdg-open";
 
@@ -94,8 +97,15 @@ bool openInBrowser(const std::string& url) {
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return false;
+    // The browser keeps none of our files open: a lock the game was handed by its starter (the
+    // play script's on its run folder) ends with the game, not with the browser.
+    (void)::posix_spawn_file_actions_addclosefrom_np(&actions, kFirstUnsharedDescriptor);
     // posix_spawnp reports a program that cannot be executed (glibc waits for the exec).
-    if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
     // The opener hands the page on and ends; a quick look reaps it when it already has.
     int status = 0;
     ::waitpid(pid, &status, WNOHANG);

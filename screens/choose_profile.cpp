@@ -1,5 +1,6 @@
 #include "screens/choose_profile.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,19 @@ bool installProfileHooks() {
         [] {
             if (MainMenu* menu = MainMenu::instance()) menu->updateProfileName();
         },
-        [](const std::string& key) { showNotice(key.c_str()); },
+        [](const std::string& text) { showNotice(text.c_str()); },
+        [](const std::string& text, std::function<void()> play) {
+            app::MessageBox* box = app::messageBox();
+            if (!box) return;
+            box->show(app::MessageBox::kTypeYesNo, text, [play = std::move(play)](int answer) {
+                // No: the name entry stays with the name typed, for another try once mended.
+                if (answer != MsgBox::kAnswerYes) return;
+                play();
+                EnterName* entry = EnterName::instance();
+                Profiles* profiles = Profiles::instance();
+                if (entry && profiles && !profiles->name.empty()) entry->hide();
+            });
+        },
     });
     return true;
 }

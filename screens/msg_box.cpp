@@ -12,6 +12,7 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/movie/text.h"
 #include "flash/runtime/event_id.h"
 #include "flash/shape/geometry.h"
 #include "particles/effect_mgr.h"
@@ -81,6 +82,9 @@ void MsgBox::init() {
     }
     styleText(m_textField.get_ptr());
     m_textField.get_ptr()->m_text_scale = flash::edit_text_character::own_text_scale;
+    // The box shows texts its movie cannot foresee (a folder's path, a reason): they wrap at its
+    // edges, at line feeds, and inside a word wider than the box.
+    if (flash::edit_text_character_def* def = m_textField.get_ptr()->get_definition()) def->m_word_wrap = true;
 }
 
 void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) {

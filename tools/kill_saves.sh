@@ -29,7 +29,7 @@ check_folder() {
   for file in "$folder"/* "$folder"/.[!.]*; do
     [[ -e "$file" ]] || continue
     name="${file##*/}"
-    if [[ "$name" == *.tmp* ]]; then
+    if [[ "$name" == .orlimand-save-*.tmp ]]; then
       temps=$((temps + 1))
     elif [[ "$name" == *.prof ]]; then
       [[ "$(head -c 5 "$file")" == "<?xml" && "$(tail -c 8 "$file")" == "</root>" ]] ||
@@ -98,7 +98,7 @@ lane() {
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
-    left=$(find "$folder" -maxdepth 1 -name '*.tmp*' ! -name "*.tmp${pid}_*" 2>/dev/null | wc -l)
+    left=$(find "$folder" -maxdepth 1 -name '.orlimand-save-*.tmp' ! -name ".orlimand-save-${pid}_*" 2>/dev/null | wc -l)
     if ((left > 0)); then
       echo "fault: round $round: $left temporary files of killed runs left after the start"
       faults=$((faults + 1))

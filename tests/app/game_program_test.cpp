@@ -2,6 +2,7 @@
 // the close signal, nothing opened at exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -47,11 +48,14 @@ protected:
     }
     std::unique_ptr<testsupport::ChildProcess> start(const std::vector<std::string>& args,
                                                      const std::string& videoDriver = "offscreen",
-                                                     bool opensGl = true) {
+                                                     bool opensGl = true,
+                                                     const std::vector<std::string>& more = {}) {
         // The game runs in its data folder.
         const fs::path kept = fs::current_path();
         fs::current_path(data);
-        auto child = std::make_unique<testsupport::ChildProcess>(TOV_GAME_PROGRAM, args, environment(videoDriver, opensGl), true);
+        std::vector<std::string> settings = environment(videoDriver, opensGl);
+        settings.insert(settings.end(), more.begin(), more.end());
+        auto child = std::make_unique<testsupport::ChildProcess>(TOV_GAME_PROGRAM, args, settings, true);
         fs::current_path(kept);
         return child;
     }
@@ -67,18 +71,28 @@ protected:
     }
 };
 
+// A failed start ends with 154 and says why: every line in the log, and the reason in one line on
+// standard error.
 TEST_F(GameProgram, FailedStartUpsExitWith154AndSayWhy) {
+    // A start that wrongly goes on anyway quits on this script, so it shows as a wrong status.
+    const fs::path quit = dir.path() / "quit.input";
+    testsupport::writeFile(quit, "+20 quit\n");
     struct Case {
         const char* what;
         std::vector<std::string> args;
         std::string driver;
+        std::vector<std::string> environment;
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"unknown option", {"--bogus"}, "offscreen"},
-        {"no video", {}, "no_such_driver"},
+        {"unknown option", {"--bogus"}, "offscreen", {}, "bad command line: unknown option \"bogus\""},
+        {"unknown short option", {"-h"}, "offscreen", {}, "bad command line: unknown option \"h\""},
+        {"no video", {}, "no_such_driver", {}, ""},
+        {"no display", {}, "", {"DISPLAY=", "WAYLAND_DISPLAY=", "TOV_TEST_INPUT=" + quit.string()}, "no display: "},
     };
     for (const Case& c : cases) {
-        auto game = start(c.args, c.driver, false);
+        fs::remove(data / "megalog.log");
+        auto game = start(c.args, c.driver, false, c.environment);
         ASSERT_TRUE(game->started());
         const std::string errors = game->readErrors(testsupport::kHangGuard);
         const testsupport::ChildExit exit = game->wait(testsupport::kHangGuard);
@@ -87,8 +101,15 @@ TEST_F(GameProgram, FailedStartUpsExitWith154AndSayWhy) {
         const std::string text = log();
         EXPECT_NE(text.find("ERROR\tStill have errors in AllGameInit()"), std::string::npos) << c.what << text;
         EXPECT_NE(text.find("Inited application"), std::string::npos) << c.what;
-        // The sanitizers' leak report would be on standard error.
-        EXPECT_EQ(errors.find("LeakSanitizer"), std::string::npos) << c.what << errors;
+        // One line on the terminal, naming the reason the log gives.
+        EXPECT_EQ(errors.rfind("game: start-up failed: ", 0), 0u) << c.what << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << c.what << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << c.what << errors;
+        const size_t reasonAt = errors.find("Application::init: ");
+        if (reasonAt != std::string::npos) {
+            const std::string reason = errors.substr(reasonAt, errors.find(" (the log") - reasonAt);
+            EXPECT_NE(text.find("ERROR\t" + reason + "\n"), std::string::npos) << c.what << reason << "\n" << text;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/attr_xml.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
+#include "platform/files.h"
 #include "script/script_core.h"
 #include "tests/support/environment.h"
 #include "tests/support/killed_child.h"
@@ -35,6 +36,7 @@ protected:
     std::string logPath = (dir.path() / "profiles.log").string();
     std::unique_ptr<VFS::VFSManager> vfs;
     std::vector<std::string> screens;
+    std::function<void()> playUnsaved;
 
     void SetUp() override {
         for (CVar* v : {s_LastProfileName, s_musicVol, s_soundVol, s_fullScreenMode}) kept.emplace_back(v, v->toString());
@@ -42,7 +44,11 @@ protected:
         Tov::LogStream::setFile(logPath, false);
         vfs = std::make_unique<VFS::VFSManager>();
         Profiles::setScreenHooks({[this] { screens.push_back("chooser"); }, [this] { screens.push_back("enter name"); },
-                                  nullptr, [this](const std::string& key) { screens.push_back("message " + key); }});
+                                  nullptr, [this](const std::string& text) { screens.push_back("message " + text); },
+                                  [this](const std::string& text, std::function<void()> play) {
+                                      screens.push_back("offer " + text);
+                                      playUnsaved = std::move(play);
+                                  }});
     }
     void TearDown() override {
         Profiles::setScreenHooks({});
@@ -50,6 +56,11 @@ protected:
         for (auto& [v, text] : kept) v->setFromString(text.c_str());
     }
     std::string file(const std::string& name) const { return testsupport::readFile(folder / name); }
+    // The notice of a failed write: its text (the key, with no string table loaded), then where
+    // and why.
+    static std::string told(const fs::path& where, const std::string& reason) {
+        return "message ids_cannotsave\n" + where.string() + ": " + reason;
+    }
     std::string log() const { return testsupport::readFile(logPath); }
 };
 
@@ -265,7 +276,8 @@ TEST_F(ProfilesTest, WritesThatFailAreToldAndClaimNothing) {
         EXPECT_EQ(profiles.name, "");
         EXPECT_TRUE(profiles.names.empty());
         EXPECT_EQ(s_LastProfileName->text, "");
-        EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+        EXPECT_EQ(screens, std::vector<std::string>{"offer ids_cannotsave\n" + folder.string() +
+                                                    ": Not a directory\nids_playunsaved"});
     }
     fs::remove(folder);
     vfs->unmountAll();
@@ -278,7 +290,7 @@ TEST_F(ProfilesTest, WritesThatFailAreToldAndClaimNothing) {
     screens.clear();
     profiles.deleteProfile("Bob");
     EXPECT_EQ(profiles.names, (std::vector<std::string>{"Anna", "Bob"}));
-    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    EXPECT_EQ(screens, std::vector<std::string>{told(folder / "Bob.prof", "Is a directory")});
     EXPECT_NE(log().find("ERROR\tProfiles::deleteProfile: cannot delete"), std::string::npos);
 
     // The settings cannot be replaced (a folder holds their name): told once while it lasts,
@@ -289,18 +301,56 @@ TEST_F(ProfilesTest, WritesThatFailAreToldAndClaimNothing) {
     profiles.setMusicVolume(30);
     profiles.setMusicVolume(40);
     EXPECT_FALSE(profiles.save());
-    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    EXPECT_EQ(screens, std::vector<std::string>{told(folder / "config.sta", "Is a directory")});
     fs::remove_all(folder / "config.sta");
     profiles.setSoundVolume(20);
     fs::remove(folder / "config.sta");
     fs::create_directories(folder / "config.sta" / "inside");
     profiles.setSoundVolume(25);
-    EXPECT_EQ(screens, (std::vector<std::string>{"message ids_cannotsave", "message ids_cannotsave"}));
+    EXPECT_EQ(screens, (std::vector<std::string>{told(folder / "config.sta", "Is a directory"),
+                                                 told(folder / "config.sta", "Is a directory")}));
     // Created with the settings unwritten: the profile is on disk, and the player is told.
     screens.clear();
     EXPECT_TRUE(profiles.createProfile("Cy"));
     EXPECT_TRUE(fs::is_regular_file(folder / "Cy.prof"));
-    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    EXPECT_EQ(screens, std::vector<std::string>{told(folder / "config.sta", "Is a directory")});
+    profiles.name.clear();
+}
+
+// A new profile that cannot be written may be played without saving, when the player says so:
+// it is active in memory only, failed saves are not told again, the end of the game begins it
+// again in memory, and the first save that works puts its file on disk.
+TEST_F(ProfilesTest, ANewProfileThatCannotBeWrittenMayBePlayedUnsaved) {
+    fs::create_directories(folder.parent_path());
+    testsupport::writeFile(folder, "");
+    Profiles profiles;
+    EXPECT_FALSE(profiles.createProfile("Bob"));
+    ASSERT_EQ(screens.size(), 1u);
+    ASSERT_TRUE(playUnsaved);
+    EXPECT_EQ(profiles.name, "");
+    playUnsaved();
+    EXPECT_EQ(profiles.name, "Bob");
+    EXPECT_EQ(profiles.names, std::vector<std::string>{"Bob"});
+    EXPECT_EQ(s_LastProfileName->text, "Bob");
+    profiles.CurrentLevel = "room";
+    EXPECT_FALSE(profiles.save());
+    EXPECT_TRUE(profiles.startOver());
+    EXPECT_EQ(profiles.CurrentLevel, "");
+    EXPECT_EQ(screens.size(), 1u) << "told once, when the player chose";
+    EXPECT_NE(log().find("WARNING\tProfiles::playUnsaved: Bob is played without saving"), std::string::npos) << log();
+    // Mended: the next save writes the profile; a later failure is told again.
+    fs::remove(folder);
+    fs::create_directories(folder);
+    profiles.CurrentLevel = "hall";
+    EXPECT_TRUE(profiles.save());
+    EXPECT_NE(file("Bob.prof").find("name=\"CurrentLevel\" value=\"hall\""), std::string::npos) << file("Bob.prof");
+    fs::remove_all(folder);
+    testsupport::writeFile(folder, "");
+    EXPECT_FALSE(profiles.save());
+    EXPECT_EQ(screens.size(), 2u);
+    // A name taken, or one that breaks the rules, is never played.
+    playUnsaved();
+    EXPECT_EQ(profiles.names, std::vector<std::string>{"Bob"});
     profiles.name.clear();
 }
 
@@ -373,7 +423,7 @@ TEST_F(ProfilesTest, StartingOverKeepsANameThatCouldNotBeCreatedAgain) {
     screens.clear();
     EXPECT_FALSE(profiles.startOver());
     EXPECT_EQ(profiles.CurrentLevel, "outro");
-    EXPECT_EQ(screens, std::vector<std::string>{"message ids_cannotsave"});
+    EXPECT_EQ(screens, std::vector<std::string>{told(folder, "Not a directory")});
     profiles.name.clear();
 }
 
@@ -437,7 +487,7 @@ TEST_F(ProfilesTest, SavesKilledHalfwayLeaveEveryFileOldOrNewAndParseable) {
         profiles.name.clear();
     }
     for (const auto& entry : fs::directory_iterator(folder))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_FALSE(platform::isSaveTemporaryName(entry.path().filename().string())) << entry.path();
 }
 
 // What a killed game may leave in the profiles folder: every profile a whole document with its
@@ -451,7 +501,7 @@ FolderCheck checkFolder(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         const std::string bytes = testsupport::readFile(entry.path());
-        if (name.find(".tmp") != std::string::npos) {
+        if (platform::isSaveTemporaryName(name)) {
             ++check.temporaries;
         } else if (entry.path().extension() == ".prof") {
             const Attr::AttributePtr tree = Attr::parseDocument(bytes.c_str());

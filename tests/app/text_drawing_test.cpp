@@ -147,6 +147,34 @@ TEST_F(TextDrawing, WordsWrapAtTheFieldWidthAndCentreWhenAligned) {
     EXPECT_EQ(lines[1].x, 0.0f);
 }
 
+// A wrapping field also breaks at line feeds, and inside a word wider than itself (a folder's
+// path) where the field ends, or after the piece's last slash; its last piece begins the next line.
+TEST_F(TextDrawing, WrappedTextBreaksAtLineFeedsAndInsideWordsWiderThanTheField) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    // 100 pixels wide: ten characters a line, each word measured with its space.
+    const std::vector<Case> cases = {
+        {"aaaa\nbbbb cccc", {"aaaa ", "bbbb cccc "}},
+        {"a\n\nb", {"a ", " ", "b "}},
+        {"/home/player/profiles: denied", {"/home/", "player/", "profiles: ", "denied "}},
+        {"ab /home/player/x", {"ab ", "/home/", "player/x "}},
+        {"/abcdefghijklm", {"/abcdefghi", "jklm "}},
+        {"abcdefghijklmnopqrstuvwxyz0123", {"abcdefghij", "klmnopqrst", "uvwxyz0123", " "}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        for (const Drawn& line : draw(c.text)) texts.push_back(line.text);
+        EXPECT_EQ(texts, c.lines) << c.text;
+    }
+    // Without word wrap the text stays one line, line feeds and all.
+    def->m_word_wrap = false;
+    const auto lines = draw("ab\ncd /home/player/profiles");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "ab\ncd /home/player/profiles ");
+}
+
 TEST_F(TextDrawing, VerticalCodesPlaceTheLines) {
     field->m_line_feeds_only = true;
     struct Case {

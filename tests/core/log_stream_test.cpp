@@ -52,6 +52,25 @@ TEST(LogStream, LineLayoutCounterAndRestart) {
     EXPECT_EQ(l[3].substr(0, 2), "0\t");
 }
 
+// The last ERROR's text is kept for the terminal of a failed start; naming the log file forgets it.
+TEST(LogStream, TheLastErrorsTextIsKeptUntilTheFileIsNamedAgain) {
+    testsupport::TempDir dir;
+    const std::string name = (dir.path() / "errors.log").string();
+    Tov::LogStream::setFile(name, false);
+    EXPECT_EQ(Tov::LogStream::lastError(), "");
+    Tov::LogLine("ERROR") << "First::step" << ": broken";
+    Tov::LogLine("WARNING") << "only a warning";
+    EXPECT_EQ(Tov::LogStream::lastError(), "First::step: broken");
+    Tov::LogLine("ERROR") << "Second::step: no display";
+    Tov::LogLine("MESSAGE") << "later";
+    EXPECT_EQ(Tov::LogStream::lastError(), "Second::step: no display");
+    Tov::LogLine("ERROR");
+    EXPECT_EQ(Tov::LogStream::lastError(), "");
+    Tov::LogLine("ERROR") << "again";
+    Tov::LogStream::setFile(name, false);
+    EXPECT_EQ(Tov::LogStream::lastError(), "");
+}
+
 std::vector<std::string> g_observed;
 void observe(const std::string& line) { g_observed.push_back(line); }
 

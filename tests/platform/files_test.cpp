@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -59,54 +60,112 @@ TEST(Files, ReplacingKeepsPermissionsAndAnUncommittedFileLeavesNoTrace) {
     EXPECT_EQ(files, 1);
 }
 
-// A save killed halfway leaves its temporary file; the next save of that target removes it. Other
-// targets' temporaries and those of a process still alive (this one) are left alone.
+std::set<std::string> namesHere() {
+    std::set<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(".")) out.insert(e.path().filename().string());
+    return out;
+}
+
+// Files a player may keep in a folder the game writes to, some looking like another program's
+// temporaries of a process long gone, and the game's own temporaries of a living process (this
+// one) or under names that are not quite its form: none of them is the game's to remove.
+const std::set<std::string>& keptFiles() {
+    static const std::set<std::string> kept = {
+        "notes.tmp4000003_7", "player.prof.tmp999999999_1", ".tmp5_5", "notes.txt",
+        ".orlimand-save-" + std::to_string(::getpid()) + "_999.tmp", ".orlimand-save-x_1.tmp",
+        ".orlimand-save-12_.tmp", ".orlimand-save-999999999_1", "orlimand-save-999999999_1.tmp"};
+    return kept;
+}
+
+// A save killed halfway leaves its temporary file under the game's own name; the next save into
+// the folder removes it. Every other file stays.
 TEST(Files, SaveKilledHalfwayLeavesNoTemporaryAfterTheNextSave) {
     testsupport::TempDir dir;
     ASSERT_TRUE(platform::writeFileAtomically("player.prof", "old", 3));
-    const std::string living = "player.prof.tmp" + std::to_string(::getpid()) + "_999";
-    const std::vector<std::string> kept = {living, "other.prof.tmp1_0", "player.prof.tmpx_1", "player.prof.tmp12_"};
-    for (const std::string& name : kept) testsupport::writeFile(name, "keep");
+    for (const std::string& name : keptFiles()) testsupport::writeFile(name, "keep");
 
     ASSERT_TRUE(testsupport::runUntilKilled([] {
         static platform::ReplacingFile save;  // never destroyed: the kill comes first
         return save.open("player.prof") && save.file().write("half written", 12) == 12;
     }));
-    auto names = [] {
-        std::set<std::string> out;
-        for (auto& e : std::filesystem::directory_iterator(".")) out.insert(e.path().filename().string());
-        return out;
-    };
-    EXPECT_EQ(names().size(), kept.size() + 2) << "the killed save's temporary is there";
+    std::set<std::string> left = namesHere();
+    EXPECT_EQ(left.size(), keptFiles().size() + 2) << "the killed save's temporary is there";
+    for (const std::string& name : left) {
+        if (!keptFiles().count(name) && name != "player.prof") {
+            EXPECT_TRUE(platform::isSaveTemporaryName(name)) << name;
+        }
+    }
     EXPECT_EQ(testsupport::readFile("player.prof"), "old");  // no save is lost
 
     ASSERT_TRUE(platform::writeFileAtomically("player.prof", "new", 3));
-    std::set<std::string> expected(kept.begin(), kept.end());
+    std::set<std::string> expected = keptFiles();
     expected.insert("player.prof");
-    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(namesHere(), expected);
     EXPECT_EQ(testsupport::readFile("player.prof"), "new");
 }
 
 // A sweep of the folder removes the killed saves' temporaries of every target, also of one never
-// saved again, and nothing else.
-TEST(Files, AFolderSweepRemovesTheTemporariesOfKilledSavesOfEveryTarget) {
+// saved again, and nothing else: a player's "notes.tmp4000003_7" is no temporary of the game.
+TEST(Files, AFolderSweepRemovesOnlyTheGamesTemporariesOfKilledSaves) {
     testsupport::TempDir dir;
-    const std::string living = "player.prof.tmp" + std::to_string(::getpid()) + "_999";
-    const std::set<std::string> kept = {living,        "other.prof.tmp1_0", "player.prof.tmpx_1",
-                                        "player.prof.tmp12_", ".tmp5_5",       "notes.txt"};
-    for (const std::string& name : kept) testsupport::writeFile(name, "keep");
+    for (const std::string& name : keptFiles()) testsupport::writeFile(name, "keep");
     ASSERT_TRUE(testsupport::runUntilKilled([] {
         static platform::ReplacingFile first, second;  // never destroyed: the kill comes first
         return first.open("player.prof") && second.open("never.prof");
     }));
-    auto names = [] {
-        std::set<std::string> out;
-        for (auto& e : std::filesystem::directory_iterator(".")) out.insert(e.path().filename().string());
-        return out;
-    };
-    EXPECT_EQ(names().size(), kept.size() + 2) << "the killed saves' temporaries are there";
+    EXPECT_EQ(namesHere().size(), keptFiles().size() + 2) << "the killed saves' temporaries are there";
     platform::removeStaleTemporariesIn(".");
-    EXPECT_EQ(names(), kept);
+    EXPECT_EQ(namesHere(), keptFiles());
+}
+
+TEST(Files, TheGamesTemporaryNames) {
+    for (const char* name : {".orlimand-save-1_0.tmp", ".orlimand-save-123456789_4294967295.tmp"})
+        EXPECT_TRUE(platform::isSaveTemporaryName(name)) << name;
+    for (const char* name : {"notes.tmp4000003_7", "Anna.prof.tmp12_3", ".orlimand-save-0_0.tmp",
+                             ".orlimand-save-1234567890_1.tmp", ".orlimand-save-1_12345678901.tmp",
+                             ".orlimand-save-1_2.tmp.prof", ".orlimand-save-_1.tmp", ".orlimand-save-.tmp", ""})
+        EXPECT_FALSE(platform::isSaveTemporaryName(name)) << name;
+    // A save's temporary is never listed as a file of its target's kind.
+    testsupport::TempDir dir;
+    platform::ReplacingFile save;
+    ASSERT_TRUE(save.open("Anna.prof"));
+    const std::string temp = std::filesystem::path(save.tempPath()).filename().string();
+    EXPECT_TRUE(platform::isSaveTemporaryName(temp)) << temp;
+    EXPECT_FALSE(temp.ends_with(".prof")) << temp;
+}
+
+// Why a file cannot be written, in the system's words, with where it stands in the way; the
+// probe leaves nothing behind.
+TEST(Files, WriteProblemsNameTheFolderOrTheFileAndTheReason) {
+    testsupport::TempDir dir;
+    const std::string here = std::filesystem::current_path().string();
+    std::filesystem::create_directories("fine");
+    testsupport::writeFile("file", "");
+    std::filesystem::create_directories("taken/Anna.prof");
+    struct Case {
+        const char* path;
+        std::string where;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"fine/Anna.prof", here + "/fine", ""},
+        {"file/Anna.prof", here + "/file", "Not a directory"},
+        {"missing/Anna.prof", here + "/missing", "No such file or directory"},
+        {"taken/Anna.prof", here + "/taken/Anna.prof", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        const platform::WriteProblem problem = platform::writeProblem(here + "/" + c.path);
+        EXPECT_EQ(problem.path, c.where) << c.path;
+        EXPECT_EQ(problem.reason, c.reason) << c.path;
+    }
+    EXPECT_EQ(namesHere(), (std::set<std::string>{"fine", "file", "taken"}));
+    EXPECT_TRUE(std::filesystem::is_empty("fine"));
+    // A folder without write permission: the superuser writes there all the same.
+    if (::geteuid() != 0) {
+        std::filesystem::permissions("fine", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_EQ(platform::writeProblem(here + "/fine/Anna.prof").reason, "Permission denied");
+        std::filesystem::permissions("fine", std::filesystem::perms::owner_all);
+    }
 }
 
 // A completed save survives a power loss: the new file's bytes and then its folder's entry (the

@@ -4,8 +4,11 @@
 // in the game program, typed through its input file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/profiles.h"
 #include "core/string_utils.h"
+#include "core/string_table.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
@@ -16,6 +19,7 @@
 #include "screens/msg_box.h"
 #include "tests/screens/screen_test_support.h"
 #include "tests/support/game_run.h"
+#include "tests/support/golden_picture.h"
 
 namespace {
 
@@ -232,32 +236,94 @@ TEST(EnterName, BadNamesAreRefusedWithTheScreenOpenAndNoFileWritten) {
     EXPECT_EQ(game.app().modalPanel(), entry);
 }
 
-TEST(EnterName, AProfileThatCannotBeWrittenKeepsTheEntryOpenAndIsTold) {
-    screentest::ScreenGame game;
-    ASSERT_TRUE(game.start());
-    EnterName* entry = EnterName::instance();
-    ASSERT_TRUE(entry->isVisible());
+std::string translated(const char* key) { return wstringToUtf8(StringTable::translate(key)); }
+
+// A name whose file cannot be written: the box names the folder and the reason and asks whether to
+// play without saving. No keeps the entry with the name for another try once the folder is
+// mended; yes plays the name unsaved.
+TEST(EnterName, AProfileThatCannotBeWrittenAsksToPlayUnsavedOrTryAgain) {
+    for (const char* answer : {"msg_button_no", "msg_button_yes"}) {
+        screentest::ScreenGame game;
+        ASSERT_TRUE(game.start());
+        EnterName* entry = EnterName::instance();
+        ASSERT_TRUE(entry->isVisible());
+        // The profiles folder cannot hold files: a file stands in its place.
+        const fs::path folder = game.profilesFolder();
+        fs::remove_all(folder);
+        testsupport::writeFile(folder, "");
+        typeText(entry, u"Ann");
+        enter(entry);
+        EXPECT_TRUE(entry->isVisible());
+        EXPECT_EQ(fieldText(), "Ann");
+        ASSERT_TRUE(MsgBox::instance()->isVisible());
+        EXPECT_STREQ(MsgBox::instance()->textField()->m_text.c_str(),
+                     (translated(Profiles::kCannotSaveKey) + "\n" + folder.string() + ": Not a directory\n" +
+                      translated(Profiles::kPlayUnsavedKey))
+                         .c_str());
+        EXPECT_EQ(Profiles::instance()->name, "");
+        EXPECT_TRUE(Profiles::instance()->names.empty());
+        ASSERT_TRUE(click(MsgBox::instance(), answer)) << answer;
+        if (std::string(answer) == "msg_button_yes") {
+            EXPECT_FALSE(entry->isVisible());
+            EXPECT_EQ(game.app().modalPanel(), nullptr);
+            EXPECT_EQ(Profiles::instance()->name, "Ann");
+            EXPECT_TRUE(fs::is_regular_file(folder)) << "nothing written";
+            continue;
+        }
+        EXPECT_EQ(game.app().modalPanel(), entry);
+        EXPECT_EQ(fieldText(), "Ann");
+        EXPECT_EQ(Profiles::instance()->name, "");
+        // Once the folder can hold files again, the same name is made.
+        fs::remove(folder);
+        fs::create_directories(folder);
+        enter(entry);
+        EXPECT_FALSE(entry->isVisible());
+        EXPECT_EQ(Profiles::instance()->name, "Ann");
+        EXPECT_EQ(testsupport::readFile(folder / "Ann.prof"), screentest::newProfileFile("Ann"));
+    }
+}
+
+// The demo's message box, in screen pixels: 500 by 300 at (262, 234); its outline lies on whole
+// coordinates, so it may be drawn in the pixels on either side of each edge.
+constexpr int kBoxLeft = 261, kBoxTop = 233, kBoxRight = 762, kBoxBottom = 534;
+
+// The box that says a new profile cannot be saved shows a long text (the folder's path among
+// it): every pixel it changes lies inside the box, and it changes pixels there (its text).
+TEST(EnterName, TheGameProgramsCannotSaveBoxKeepsItsTextInsideItsBox) {
+    testsupport::TempDir home(false);
     // The profiles folder cannot hold files: a file stands in its place.
-    const fs::path folder = game.profilesFolder();
-    fs::remove_all(folder);
-    testsupport::writeFile(folder, "");
-    typeText(entry, u"Ann");
-    enter(entry);
-    EXPECT_TRUE(entry->isVisible());
-    EXPECT_EQ(fieldText(), "Ann");
-    EXPECT_TRUE(MsgBox::instance()->isVisible());
-    EXPECT_STREQ(MsgBox::instance()->textField()->m_text.c_str(), Profiles::kCannotSaveKey);
-    EXPECT_EQ(Profiles::instance()->name, "");
-    EXPECT_TRUE(Profiles::instance()->names.empty());
-    ASSERT_TRUE(click(MsgBox::instance(), "msg_button_ok"));
-    EXPECT_EQ(game.app().modalPanel(), entry);
-    // Once the folder can hold files again, the same name is made.
-    fs::remove(folder);
-    fs::create_directories(folder);
-    enter(entry);
-    EXPECT_FALSE(entry->isVisible());
-    EXPECT_EQ(Profiles::instance()->name, "Ann");
-    EXPECT_EQ(testsupport::readFile(folder / "Ann.prof"), screentest::newProfileFile("Ann"));
+    testsupport::writeFile(home.path() / "orlimand" / "profiles", "");
+    testsupport::GameRunOptions options;
+    options.program = TOV_GAME_PROGRAM;
+    options.dataHome = home.path();
+    options.input = "wait \"Inited application\" max 200\n+175 type \"Ann\"\n+2 shot before.png\n+1 key Enter\n"
+                    "+3 shot box.png\n+1 quit\n";
+    const testsupport::GameRunResult run = testsupport::runGame(options);
+    ASSERT_TRUE(run.finished) << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(run.written.count("run/before.png") && run.written.count("run/box.png")) << run.err;
+    platform::gfx::Image before, box;
+    ASSERT_TRUE(gfxtest::decodePng(run.written.at("run/before.png"), before));
+    ASSERT_TRUE(gfxtest::decodePng(run.written.at("run/box.png"), box));
+    ASSERT_EQ(before.width, 1024);
+    ASSERT_EQ(box.width, before.width);
+    ASSERT_EQ(box.height, before.height);
+    int outside = 0, inside = 0;
+    std::string firstOutside;
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(box.width) + static_cast<size_t>(x)) * 4;
+            if (std::equal(box.pixels.begin() + at, box.pixels.begin() + at + 3, before.pixels.begin() + at)) continue;
+            if (x >= kBoxLeft && x <= kBoxRight && y >= kBoxTop && y <= kBoxBottom) {
+                ++inside;
+            } else if (outside++ == 0) {
+                firstOutside = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    EXPECT_EQ(outside, 0) << "the box changed pixels outside itself, the first at " << firstOutside;
+    EXPECT_GT(inside, 1000);
+    const std::vector<std::string> told = run.logLines(": Not a directory");
+    EXPECT_FALSE(told.empty()) << "the reason is logged too";
 }
 
 TEST(EnterName, TheGameProgramAtItsFirstStartTakesATypedNameAndMakesTheProfile) {

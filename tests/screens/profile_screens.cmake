@@ -21,6 +21,6 @@ tov_test(screens_profile_tests GL
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/choose_profile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/enter_name_test.cpp
-  DEPS screen_test_support)
+  DEPS screen_test_support platform_image)
 target_compile_definitions(screens_profile_tests PRIVATE TOV_GAME_PROGRAM="$<TARGET_FILE:game>")
 add_dependencies(screens_profile_tests game)

@@ -23,19 +23,24 @@ inline bool updatingGoldens() {
     return update && std::string(update) == "1";
 }
 
-// The PNG's pixels as a read-back picture (B, G, R, A bytes); false when it cannot be read.
-inline bool readPng(const std::string& path, platform::gfx::Image& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// A PNG's bytes as a read-back picture (B, G, R, A bytes); false when they cannot be read.
+inline bool decodePng(const std::string& bytes, platform::gfx::Image& out) {
     platform::image::Image decoded;
-    if (platform::image::decode(bytes.data(), bytes.size(), decoded) != platform::image::Result::Ok ||
+    if (platform::image::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded) !=
+            platform::image::Result::Ok ||
         decoded.pixelFormat != platform::image::FMT_A8R8G8B8 || decoded.surfaces.empty())
         return false;
     out.width = static_cast<int>(decoded.info.width);
     out.height = static_cast<int>(decoded.info.height);
     out.pixels = decoded.surfaces[0].bytes;
     return true;
+}
+
+// The PNG file's pixels as a read-back picture; false when it cannot be read.
+inline bool readPng(const std::string& path, platform::gfx::Image& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    return decodePng(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), out);
 }
 
 // Compares the colour channels (alpha too with `alpha`); fails with the count of differing pixels

@@ -10,6 +10,7 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"ids_maxprofile", "There can be at most four players."},
         {"ids_lastprofile", "The last player cannot be deleted."},
         {"ids_cannotsave", "The player could not be saved. Check the disk and try again."},
+        {"ids_playunsaved", "Play without saving? Yes: play, nothing is kept. No: try again."},
         {"ids_firstprofile", "Create a player first."},
         {"ids_yesno", "Do you really want to quit?"},
         {"ids_surequit", "Leave the game?"},
