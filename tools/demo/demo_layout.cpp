@@ -373,7 +373,8 @@ std::vector<Art> speechBubble() {
 }
 
 // A cut scene: an animation over the stage (a house under a sky, the sun rising or setting, a
-// bird crossing, a caption), the skip and fast-forward buttons, stopped at its end.
+// bird crossing, a caption at the top, clear of the dialogs' bubble), the skip and fast-forward
+// buttons, stopped at its end.
 Movie cutScene(const std::string& file, int frames, uint32_t color, bool rising, const std::string& title) {
     Movie m;
     m.file = file, m.folder = "levels", m.frames = frames, m.stopAtEnd = true, m.background = color;
@@ -391,7 +392,7 @@ Movie cutScene(const std::string& file, int frames, uint32_t color, bool rising,
     for (const Art& a : {rect(150, 140, 120, 90, 0xFFC09060, 0xFF402010),
                          polygon({{140, 140}, {210, 90}, {280, 140}}, 0xFF903020, 0xFF401008),
                          rect(195, 180, 30, 50, 0xFF603010), rect(160, 155, 25, 25, 0xFFFFF0A0, 0xFF402010),
-                         rect(235, 155, 25, 25, 0xFFFFF0A0, 0xFF402010), wordsAround(200, 270, 4, title, 0xFFFFFFFF)})
+                         rect(235, 155, 25, 25, 0xFFFFF0A0, 0xFF402010), wordsAround(200, 26, 4, title, 0xFFFFFFFF)})
         scene.push_back(a);
     // Skips the whole scene; a dialog over it has a skip of its own at the top.
     const Clip skip = button("skip_btn", 864, 700, 140, 40), faster = button("move_it_btn", 20, 700, 100, 40);
