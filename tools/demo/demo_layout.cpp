@@ -780,8 +780,8 @@ std::vector<Movie> makeMovies() {
                                  polygon({{82, 40}, {98, 56}, {78, 60}}, 0xFFFFE0A0),
                                  wordsAround(60, 100, 2, "TURN", 0xFFFFE0A0)}));
         m.clips.push_back(drawn(sprite("", 0, 0, 0, 0),
-                                {wordsAround(512, 30, 2, "CLICK A PIECE TO PICK IT UP. CLICK TURN OR THE RIGHT BUTTON", 0xFFFFE0A0),
-                                 wordsAround(512, 56, 2, "UNTIL IT STANDS UPRIGHT, THEN CLICK ITS PLACE IN THE PICTURE.",
+                                {wordsAround(512, 30, 2, "PICK A PIECE UP WITH A CLICK, TURN IT UPRIGHT WITH TURN", 0xFFFFE0A0),
+                                 wordsAround(512, 56, 2, "OR THE RIGHT BUTTON, THEN CLICK ITS PLACE IN THE PICTURE.",
                                              0xFFFFE0A0)}));
         for (int i = 0; i < 4; ++i)
             // Low enough for a piece of any turn to stay above the heads-up panel, whose clips
