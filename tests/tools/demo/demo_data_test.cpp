@@ -176,12 +176,18 @@ TEST(DemoData, MountListMountsTheTreeAndBothPacksAndNamesResolve) {
     EXPECT_EQ(vfs->findFilesByExtension(".prof", profiles, VFS::VFSManager::kByName), 0u);
 }
 
-TEST(DemoData, EveryFontLoadsWithItsTexture) {
+// The demo mounted as the game mounts it, with its fonts loaded.
+struct DemoFonts {
     InDemoFolder here;
     std::vector<std::string> mounted;
-    auto vfs = mountDemo(&mounted);
+    std::unique_ptr<VFS::VFSManager> vfs = mountDemo(&mounted);
     FontManager fonts;
-    fonts.loadFonts(".font");
+    DemoFonts() { fonts.loadFonts(".font"); }
+};
+
+TEST(DemoData, EveryFontLoadsWithItsTexture) {
+    DemoFonts demoFonts;
+    VFS::VFSManager* vfs = demoFonts.vfs.get();
     for (const std::string& name : demo::fontNames()) {
         Font* font = getFontByName(name);
         ASSERT_NE(font, nullptr) << name;
@@ -233,11 +239,7 @@ const demo::Clip* clipNamed(const std::vector<demo::Clip>& clips, const std::str
 // and the sentence fits the bubble's text field in the dialogs' font; a minigame's task fits the
 // heads-up panel's task line.
 TEST(DemoData, EveryDialogBubbleSaysItsOwnSentenceAndItFitsTheBubble) {
-    InDemoFolder here;
-    std::vector<std::string> mounted;
-    auto vfs = mountDemo(&mounted);
-    FontManager fonts;
-    fonts.loadFonts(".font");
+    DemoFonts demoFonts;
     ASSERT_TRUE(StringTable::instance().load("data/Texts/strings.st"));
     const Font* bubbleFont = getFontByName("Vernada_BOLD_16");
     const Font* taskFont = getFontByName("BookmanC_18_italic");
