@@ -53,13 +53,21 @@ inline std::vector<PictureRun> pictureRuns() {
                "+170 type \"Ann\"\n+2 key Enter\n+30 move 0 0\n+1 shot " + level + ".png\n+1 quit\n";
     };
     const auto options = [](const std::string& picture) {
-        return "wait \"LevelManager::init\" max 400\n+170 type \"Ann\"\n+2 key Enter\n+20 click @mm_options_btn\n"
-               "+5 move 300 700\n+1 shot " + picture + ".png\n+1 quit\n";
+        return "wait \"LevelManager::init\" max 400\n+170 type \"Ann\"\n+2 key Enter\n+20 click "
+               "@mm_options_btn\n"
+               "+5 move 300 700\n+1 shot " +
+               picture + ".png\n+1 quit\n";
     };
-    return {{"chapter", "", firstStart,
-             {"entername", "mainmenu", "credits", "intro", "loading", "dialog", "dialog_between", "room", "msgbox",
-              "pausemenu"}},
-            {"options at 0 and 100", "", options("options_0_100"), {"options_0_100"}, "s_musicVol\t0\ns_soundVol\t100\n"},
+    return {{"chapter",
+             "",
+             firstStart,
+             {"entername", "mainmenu", "credits", "intro", "loading", "dialog", "dialog_between", "room",
+              "msgbox", "pausemenu"}},
+            {"options at 0 and 100",
+             "",
+             options("options_0_100"),
+             {"options_0_100"},
+             "s_musicVol\t0\ns_soundVol\t100\n"},
             {"options at 50", "", options("options_50"), {"options_50"}, "s_musicVol\t50\ns_soundVol\t50\n"},
             {"letters", "letters", minigame("letters"), {"letters"}},
             {"puzzle", "puzzle", minigame("puzzle"), {"puzzle"}},

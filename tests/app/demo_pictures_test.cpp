@@ -2,8 +2,8 @@
 // name entry, the main menu and its credits, the intro with its dialog, the loading screen, a
 // dialog bubble and the moment between two bubbles, the room at its start, a message box, the
 // pause menu, the options at three volumes and each minigame, taken through the game's own
-// screenshot path in headless runs of the game program. A label that goes (its text emptied, its font lost) changes the
-// picture, and the test names the pixels that differ.
+// screenshot path in headless runs of the game program. A label that goes (its text emptied, its font lost)
+// changes the picture, and the test names the pixels that differ.
 #include <gtest/gtest.h>
 
 #include "platform/image/image.h"
@@ -56,17 +56,20 @@ TEST(DemoPictures, WrongClicksAtAPlayersPaceBringTheWarningAndLaterThePenalty) {
     const auto click = [&](int after) {
         return "+" + std::to_string(after) + " press " + wall + "\n+2 release " + wall + "\n";
     };
-    demopictures::PictureRun run{"wrong clicks", "room",
-                                 "wait \"LevelManager::startLevel room\" max 400\n+170 type \"Ann\"\n+2 key Enter\n+30 move " +
-                                     wall + "\n" + click(1) + click(8) + click(23) + "+5 shot warned.png\n" +
-                                     "+1 click @msg_button_ok\n+5 move " + wall + "\n" + click(1) + click(33) + click(33) +
-                                     "+5 shot slow.png\n" + click(3) + click(3) + "+3 shot penalty.png\n+1 quit\n",
-                                 {}};
+    demopictures::PictureRun run{
+        "wrong clicks",
+        "room",
+        "wait \"LevelManager::startLevel room\" max 400\n+170 type \"Ann\"\n+2 key Enter\n+30 move " + wall +
+            "\n" + click(1) + click(8) + click(23) + "+5 shot warned.png\n" +
+            "+1 click @msg_button_ok\n+5 move " + wall + "\n" + click(1) + click(33) + click(33) +
+            "+5 shot slow.png\n" + click(3) + click(3) + "+3 shot penalty.png\n+1 quit\n",
+        {}};
     const testsupport::GameRunResult result = testsupport::runGame(demopictures::runOptions(run));
     ASSERT_TRUE(result.finished) << result.err;
     EXPECT_EQ(result.exitCode, 0) << result.err;
     platform::gfx::Image warned, slow, penalty;
-    for (const auto& [name, image] : {std::pair{"warned", &warned}, std::pair{"slow", &slow}, std::pair{"penalty", &penalty}}) {
+    for (const auto& [name, image] :
+         {std::pair{"warned", &warned}, std::pair{"slow", &slow}, std::pair{"penalty", &penalty}}) {
         const std::string* shot = shotOf(result, name);
         ASSERT_NE(shot, nullptr) << name;
         ASSERT_TRUE(decodePng(*shot, *image)) << name;

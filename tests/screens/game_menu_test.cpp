@@ -75,8 +75,8 @@ TEST_F(GameMenuTest, AShowPutsEachSliderAtTheFrameOfItsSavedVolume) {
         const char* music;
         const char* sound;
         int musicFrame, soundFrame;
-    } cases[] = {{"50", "100", 5, 10}, {"0", "8", 0, 0}, {"9", "53", 1, 5}, {"54", "55", 6, 6},
-                 {"99.9", "90", 10, 10}, {"1e30", "-5", 0, 0}};
+    } cases[] = {{"50", "100", 5, 10}, {"0", "8", 0, 0},       {"9", "53", 1, 5},
+                 {"54", "55", 6, 6},   {"99.9", "90", 10, 10}, {"1e30", "-5", 0, 0}};
     for (const auto& c : cases) {
         s_musicVol->setFromString(c.music);
         s_soundVol->setFromString(c.sound);
@@ -138,9 +138,8 @@ TEST_F(GameMenuTest, AKnobDragFollowsTheCursorWithinItsTravelAndSetsItsVolume) {
         int frame;     // the slider's frame after the drag (started at 5)
         int volume;
     } cases[] = {
-        {400, 436, 0, 0},    // left of the travel: its left end, position 0
-        {428, 436, 0, 0},
-        {518, 518, 5, 45},   // 11 x 90 / 180 = 5; 5 / 11 x 100 = 45
+        {400, 436, 0, 0},                       // left of the travel: its left end, position 0
+        {428, 436, 0, 0},   {518, 518, 5, 45},  // 11 x 90 / 180 = 5; 5 / 11 x 100 = 45
         {608, 608, 5, 100},  // position 11, past the last frame: the slider keeps its frame
         {700, 608, 5, 100},
     };
@@ -220,13 +219,15 @@ TEST_F(GameMenuTest, AKnobStandsAtItsVolumeSoAPressKeepsItAndADragRightRaisesIt)
             const flash::matrix at = find(menu, knobName)->get_world_matrix();
             const int x = static_cast<int>(at.m_[0][2] / 20.0f), y = static_cast<int>(at.m_[1][2] / 20.0f);
             const std::string there = std::to_string(x) + " " + std::to_string(y);
-            ASSERT_TRUE(game->fixture().runInput("press " + there + "\n+2 release " + there + "\n+2 move 300 300\n"));
+            ASSERT_TRUE(
+                game->fixture().runInput("press " + there + "\n+2 release " + there + "\n+2 move 300 300\n"));
             EXPECT_EQ(volume->value.f[0], static_cast<float>(c.pressed));
             setVolumes(c.volume, c.volume);
             menu->hide();
             menu->show(true);
             std::string drag = "press " + there + "\n";
-            for (int step = 5; step <= 30; step += 5) drag += "+1 move " + std::to_string(x + step) + " " + std::to_string(y) + "\n";
+            for (int step = 5; step <= 30; step += 5)
+                drag += "+1 move " + std::to_string(x + step) + " " + std::to_string(y) + "\n";
             drag += "+2 release " + std::to_string(x + 30) + " " + std::to_string(y) + "\n+2 move 300 300\n";
             ASSERT_TRUE(game->fixture().runInput(drag));
             if (c.volume < 100) {

@@ -186,7 +186,8 @@ std::vector<Art> quarterPicture(int q, int x, int y, int w, int h) {
             out.push_back(oval(20, 20, 70, 80, 0xFFFFE040, 0xFFC08000));
             out.push_back(oval(34, 36, 40, 46, kInk));
             out.push_back(oval(50, 36, 56, 46, kInk));
-            out.push_back(polygon({{px(32), py(56)}, {px(45), py(64)}, {px(58), py(56)}, {px(45), py(70)}}, kInk));
+            out.push_back(
+                polygon({{px(32), py(56)}, {px(45), py(64)}, {px(58), py(56)}, {px(45), py(70)}}, kInk));
         }
         if (q == 1) {
             out.push_back(oval(10, 30, 60, 70, 0xFFFFFFFF));
@@ -248,8 +249,8 @@ std::vector<Art> shifted(std::vector<Art> art, int dx, int dy) {
     return art;
 }
 std::vector<Art> vasePicture(uint32_t body) {
-    return {polygon(vaseOutline(0, 0), body, kInk),
-            rect(12, 0, 16, 4, body, kInk), rect(6, 32, 28, 4, 0xFFFFFFFF)};
+    return {polygon(vaseOutline(0, 0), body, kInk), rect(12, 0, 16, 4, body, kInk),
+            rect(6, 32, 28, 4, 0xFFFFFFFF)};
 }
 std::vector<Art> lockPicture() {
     return {ellipse(8, 0, 24, 26, 0, kInk), ellipse(11, 3, 18, 20, 0, 0xFF909090), rect(4, 14, 32, 26, 0xFF909090, kInk),
@@ -282,8 +283,9 @@ std::vector<Level> makeLevels() {
     intro.chapter = "chapter1";
     intro.keys = {{"string", "music", "intro_theme.ogg"}};
     intro.task = "Watch the dawn";
-    intro.startLines = {"Dawn over Orlimand. Uncle Tobias wrote that he would wait for me at his old house. "
-                        "Click this bubble to read on."};
+    intro.startLines = {
+        "Dawn over Orlimand. Uncle Tobias wrote that he would wait for me at his old house. "
+        "Click this bubble to read on."};
     intro.finishLines = {"The door is open, but nobody answers. Let's look around his study."};
     out.push_back(intro);
 
@@ -330,7 +332,8 @@ std::vector<Level> makeLevels() {
                     {"string", "EndMsg", "ids_letters_done"},
                     {"boolean", "FlyStraight", "false"}};
     letters.task = "Make the word";
-    letters.startLines = {"NOOM? Click one letter, then another, and the two swap places. Make the right word."};
+    letters.startLines = {
+        "NOOM? Click one letter, then another, and the two swap places. Make the right word."};
     letters.finishLines = {"MOON! \"Look for the picture by moonlight\", the note says."};
     out.push_back(letters);
 
@@ -339,8 +342,9 @@ std::vector<Level> makeLevels() {
     puzzle.loadScreen = true;
     puzzle.keys = {{"integer", "PiecesNumber", "4"}};
     puzzle.task = "Mend the picture";
-    puzzle.startLines = {"A torn picture! Click a piece to pick it up. Click Turn, or the right mouse button, until "
-                         "it stands upright, then click its place in the picture."};
+    puzzle.startLines = {
+        "A torn picture! Click a piece to pick it up. Click Turn, or the right mouse button, until "
+        "it stands upright, then click its place in the picture."};
     puzzle.finishLines = {"The picture is whole again: Uncle's house, the tree, the sun."};
     out.push_back(puzzle);
 
@@ -348,9 +352,11 @@ std::vector<Level> makeLevels() {
     rotator.name = "rotator", rotator.type = "rotator", rotator.file = "rotator.swf", rotator.next = "outro";
     rotator.keys = {{"integer", "PiecesNumber", "4"}};
     rotator.task = "Turn the tiles";
-    rotator.startLines = {"The same picture as a mosaic, its tiles turned. Click a tile to turn it a quarter. Stand "
-                          "every tile upright."};
-    rotator.finishLines = {"Behind the mosaic lies Uncle's letter: he is in the garden, watching the sun go down."};
+    rotator.startLines = {
+        "The same picture as a mosaic, its tiles turned. Click a tile to turn it a quarter. Stand "
+        "every tile upright."};
+    rotator.finishLines = {
+        "Behind the mosaic lies Uncle's letter: he is in the garden, watching the sun go down."};
     out.push_back(rotator);
 
     Level outro;
@@ -389,16 +395,22 @@ Movie cutScene(const std::string& file, int frames, uint32_t color, bool rising,
                                        0xFF202020),
                                i * stepFrames, stepFrames));
     }
-    for (const Art& a : {rect(150, 140, 120, 90, 0xFFC09060, 0xFF402010),
-                         polygon({{140, 140}, {210, 90}, {280, 140}}, 0xFF903020, 0xFF401008),
-                         rect(195, 180, 30, 50, 0xFF603010), rect(160, 155, 25, 25, 0xFFFFF0A0, 0xFF402010),
-                         rect(235, 155, 25, 25, 0xFFFFF0A0, 0xFF402010), wordsAround(200, 26, 4, title, 0xFFFFFFFF)})
+    for (const Art& a :
+         {rect(150, 140, 120, 90, 0xFFC09060, 0xFF402010),
+          polygon({{140, 140}, {210, 90}, {280, 140}}, 0xFF903020, 0xFF401008),
+          rect(195, 180, 30, 50, 0xFF603010), rect(160, 155, 25, 25, 0xFFFFF0A0, 0xFF402010),
+          rect(235, 155, 25, 25, 0xFFFFF0A0, 0xFF402010), wordsAround(200, 26, 4, title, 0xFFFFFFFF)})
         scene.push_back(a);
     // Skips the whole scene; a dialog over it has a skip of its own at the top.
     const Clip skip = button("skip_btn", 864, 700, 140, 40), faster = button("move_it_btn", 20, 700, 100, 40);
-    m.clips = {levelArea(),
-               drawn(sprite(file.substr(0, file.size() - 4) + "_anim", 312, 200, 400, 300, 0xFFE0C080, frames), scene),
-               skip, faster, captionOn(skip, "ids_btn_skip_scene"), captionOn(faster, "ids_btn_faster")};
+    m.clips = {
+        levelArea(),
+        drawn(sprite(file.substr(0, file.size() - 4) + "_anim", 312, 200, 400, 300, 0xFFE0C080, frames),
+              scene),
+        skip,
+        faster,
+        captionOn(skip, "ids_btn_skip_scene"),
+        captionOn(faster, "ids_btn_faster")};
     return m;
 }
 
@@ -411,7 +423,8 @@ constexpr int kSliderLeft = 428, kSliderTravel = 180, kSliderFrames = 11;
 constexpr int kSliderFillDepth = 40, kSliderKnobDepth = 41;
 
 int knobX(int position) {
-    return kSliderLeft + static_cast<int>(std::lround((2 * position + 1) * kSliderTravel / (2.0 * kSliderFrames)));
+    return kSliderLeft +
+           static_cast<int>(std::lround((2 * position + 1) * kSliderTravel / (2.0 * kSliderFrames)));
 }
 
 Clip volumeSlider(const std::string& name, const std::string& knobName, int y) {
@@ -422,7 +435,9 @@ Clip volumeSlider(const std::string& name, const std::string& knobName, int y) {
     knob.depth = kSliderKnobDepth;
     for (int p = 1; p < kSliderFrames; ++p) knob.moves.push_back({knobX(p), 10});
     for (int p = 0; p < kSliderFrames; ++p) {
-        Clip fill = on(drawn(sprite("", 0, 0, 0, 0), {rect(kSliderLeft, 4, knobX(p) - kSliderLeft, 12, 0xFFC0A060)}), p, p);
+        Clip fill =
+            on(drawn(sprite("", 0, 0, 0, 0), {rect(kSliderLeft, 4, knobX(p) - kSliderLeft, 12, 0xFFC0A060)}),
+               p, p);
         fill.depth = kSliderFillDepth;
         slider.children.push_back(fill);
     }
@@ -439,9 +454,10 @@ Clip creditsPanel() {
     back.gotoOnRelease = 0;
     Clip words = caption(680, 290, 300, 230, "ids_credits_text", kLabelFont, kLightInk);
     words.wrap = true;
-    std::vector<Clip> panel = {drawn(sprite("", 660, 240, 0, 0), {rect(0, 0, 340, 360, 0xFF303050, 0xFFC0A060),
-                                                                  wordsAround(170, 28, 3, "CREDITS", 0xFFFFE0A0)}),
-                               words, back, captionOn(back, "ids_btn_back")};
+    std::vector<Clip> panel = {
+        drawn(sprite("", 660, 240, 0, 0),
+              {rect(0, 0, 340, 360, 0xFF303050, 0xFFC0A060), wordsAround(170, 28, 3, "CREDITS", 0xFFFFE0A0)}),
+        words, back, captionOn(back, "ids_btn_back")};
     std::vector<Clip> children = {credits, captionOn(credits, "ids_btn_credits", kBigFont)};
     for (Clip& c : panel) children.push_back(on(c, 1, 1));
     return stopping(with(sprite("credits", 0, 0, 0, 0, kInvisible, 2), std::move(children)), true, true);
@@ -452,7 +468,8 @@ std::vector<Movie> makeMovies() {
     {
         Movie m;
         m.file = "mainmenu.swf", m.folder = "movies", m.background = 0xFF203048;
-        const Clip play = button("mm_play_btn", 412, 300, 200, 50), options = button("mm_options_btn", 412, 370, 200, 50),
+        const Clip play = button("mm_play_btn", 412, 300, 200, 50),
+                   options = button("mm_options_btn", 412, 370, 200, 50),
                    quit = button("mm_quit_btn", 412, 510, 200, 50);
         // The change-profile words are the game's own field, made in this clip's top half at half
         // scale and left-aligned: the clip's box stands around them as a button's does.
@@ -460,11 +477,16 @@ std::vector<Movie> makeMovies() {
         changeProfile.ox = -12, changeProfile.oy = -10;
         m.clips = {drawn(sprite("", 0, 0, 0, 0), {wordsAround(512, 110, 10, "ORLIMAND", 0xFFFFE0A0),
                                                   wordsAround(512, 170, 3, "A DEMO CHAPTER", 0xFFC0C0E0)}),
-                   play, options, quit,
-                   captionOn(play, "ids_btn_play", kBigFont), captionOn(options, "ids_btn_options", kBigFont),
+                   play,
+                   options,
+                   quit,
+                   captionOn(play, "ids_btn_play", kBigFont),
+                   captionOn(options, "ids_btn_options", kBigFont),
                    captionOn(quit, "ids_btn_quit", kBigFont),
-                   inFont(text("profile_name_text", 362, 200, 300, 30)), inFont(text("profile_name_text_t", 362, 240, 300, 30)),
-                   changeProfile, creditsPanel()};
+                   inFont(text("profile_name_text", 362, 200, 300, 30)),
+                   inFont(text("profile_name_text_t", 362, 240, 300, 30)),
+                   changeProfile,
+                   creditsPanel()};
         m.points = {{"free", {100, 700}}};
         out.push_back(m);
     }
@@ -485,14 +507,21 @@ std::vector<Movie> makeMovies() {
                                captionOn(restart, "ids_btn_restart"), captionOn(menu, "ids_btn_mainmenu"),
                                captionOn(quit, "ids_btn_quit")}),
                          form("cmd_options", 1, {menu, captionOn(menu, "ids_btn_back")})}),
-                   full, glyph(full, {rect(7, 9, 26, 18, 0xFFB0D8F0, kLabelInk), rect(16, 27, 8, 5, kLabelInk)}),
+                   full,
+                   glyph(full, {rect(7, 9, 26, 18, 0xFFB0D8F0, kLabelInk), rect(16, 27, 8, 5, kLabelInk)}),
                    caption(460, 395, 200, 40, "ids_fullscreen", kLabelFont, kLightInk),
                    caption(428, 436, 180, 20, "ids_music", kLabelFont, kLightInk),
                    caption(428, 506, 180, 20, "ids_sound", kLabelFont, kLightInk),
-                   volumeSlider("MusicSlider", "MusicSliderCtrl", 460), volumeSlider("SoundSlider", "SoundSliderCtrl", 530),
-                   musicMinus, musicPlus, soundMinus, soundPlus,
-                   signOn(musicMinus, "ids_minus"), signOn(musicPlus, "ids_plus"),
-                   signOn(soundMinus, "ids_minus"), signOn(soundPlus, "ids_plus")};
+                   volumeSlider("MusicSlider", "MusicSliderCtrl", 460),
+                   volumeSlider("SoundSlider", "SoundSliderCtrl", 530),
+                   musicMinus,
+                   musicPlus,
+                   soundMinus,
+                   soundPlus,
+                   signOn(musicMinus, "ids_minus"),
+                   signOn(musicPlus, "ids_plus"),
+                   signOn(soundMinus, "ids_minus"),
+                   signOn(soundPlus, "ids_plus")};
         m.points = {{"free", {100, 100}}};
         out.push_back(m);
     }
@@ -558,10 +587,12 @@ std::vector<Movie> makeMovies() {
                 std::vector<Label> labels = dialogLabels(name, bubbles, !finish && l.startZooms, &frames);
                 // The speech bubble stands only on the frames where a bubble waits with its words,
                 // so that no empty bubble shows while the clip plays on to the next one.
-                Clip c = on(stopping(labelled(sprite(name, kBubbleX, kBubbleY, kBubbleW, kBubbleH, kInvisible, frames),
-                                              labels),
-                                     false, true),
-                            frame, frame);
+                Clip c =
+                    on(stopping(
+                           labelled(sprite(name, kBubbleX, kBubbleY, kBubbleW, kBubbleH, kInvisible, frames),
+                                    labels),
+                           false, true),
+                       frame, frame);
                 for (const Label& label : labels) {
                     if (label.name.rfind("ids_dialog_", 0) != 0) continue;
                     Clip bubble = on(drawn(sprite("", 0, 0, 0, 0), speechBubble()), label.frame, label.frame);
@@ -723,11 +754,11 @@ std::vector<Movie> makeMovies() {
         // The vase's place: its outline drawn on the shelf, and the vase itself (the part, hidden
         // until the vase is dropped there) standing on its centre, where the drop is measured from.
         constexpr int kVaseX = 250, kVaseY = 120, kVaseW = 40, kVaseH = 58;
-        std::vector<Art> area = {rect(0, 0, 600, 400, 0xFF7A6A90, kInk),
-                                 rect(150, kVaseY + kVaseH / 2, 300, 16, 0xFF603818, kInk),
-                                 wordsAround(300, 26, 2, "WHERE DOES THE VASE GO?", 0xFFFFFFFF),
-                                 wordsAround(300, 52, 2, "BRING IT FROM THE ROOM, PUT IT ON ITS OUTLINE.", 0xFFFFFFFF),
-                                 polygon(vaseOutline(kVaseX - kVaseW / 2, kVaseY - kVaseH / 2), 0x40FFFFFF, 0xFFFFFFFF)};
+        std::vector<Art> area = {
+            rect(0, 0, 600, 400, 0xFF7A6A90, kInk), rect(150, kVaseY + kVaseH / 2, 300, 16, 0xFF603818, kInk),
+            wordsAround(300, 26, 2, "WHERE DOES THE VASE GO?", 0xFFFFFFFF),
+            wordsAround(300, 52, 2, "BRING IT FROM THE ROOM, PUT IT ON ITS OUTLINE.", 0xFFFFFFFF),
+            polygon(vaseOutline(kVaseX - kVaseW / 2, kVaseY - kVaseH / 2), 0x40FFFFFF, 0xFFFFFFFF)};
         m.clips = {sprite("bg_alfa", 0, 0, kWidth, kHeight, 0x80000000),
                    with(sprite("LevelArea", 212, 134, 600, 400, 0xFF506070),
                         {drawn(sprite("WorkArea", 0, 0, 600, 400, 0xFF607080), area),
@@ -746,9 +777,9 @@ std::vector<Movie> makeMovies() {
             m.clips.push_back(drawn(sprite(kClips[i], 312 + 110 * i, 300, 80, 100, 0xFFF0E0C0),
                                     {rect(0, 0, 80, 100, 0, 0xFF604020), rect(4, 4, 72, 92, 0, 0xFFC0A070),
                                      words(19, 22, 8, std::string(1, kClips[i][0]), 0xFF402010)}));
-        m.clips.push_back(drawn(sprite("", 0, 0, 0, 0), {wordsAround(512, 180, 4, "MAKE THE WORD", 0xFFFFE0A0),
-                                                        wordsAround(512, 236, 2, "CLICK TWO LETTERS TO SWAP THEM",
-                                                                    0xFFFFE0A0)}));
+        m.clips.push_back(drawn(sprite("", 0, 0, 0, 0),
+                                {wordsAround(512, 180, 4, "MAKE THE WORD", 0xFFFFE0A0),
+                                 wordsAround(512, 236, 2, "CLICK TWO LETTERS TO SWAP THEM", 0xFFFFE0A0)}));
         out.push_back(m);
     }
     {
@@ -774,15 +805,16 @@ std::vector<Movie> makeMovies() {
                                    quarterPicture(i, 0, 0, i == 0 ? 200 : 196, 150)));
         m.clips.push_back(with(sprite("pzl_pieces", 0, 0, 4, 4, kInvisible), pieces));
         // The turn square: a round arrow and its word.
-        m.clips.push_back(drawn(sprite("RotateArea", 760, 440, 120, 120, 0xFF705030),
-                                {rect(0, 0, 120, 120, 0xFF705030, 0xFFC0A060), ellipse(30, 22, 60, 60, 0, 0xFFFFE0A0),
-                                 ellipse(31, 23, 58, 58, 0, 0xFFFFE0A0),
-                                 polygon({{82, 40}, {98, 56}, {78, 60}}, 0xFFFFE0A0),
-                                 wordsAround(60, 100, 2, "TURN", 0xFFFFE0A0)}));
-        m.clips.push_back(drawn(sprite("", 0, 0, 0, 0),
-                                {wordsAround(512, 30, 2, "PICK A PIECE UP WITH A CLICK, TURN IT UPRIGHT WITH TURN", 0xFFFFE0A0),
-                                 wordsAround(512, 56, 2, "OR THE RIGHT BUTTON, THEN CLICK ITS PLACE IN THE PICTURE.",
-                                             0xFFFFE0A0)}));
+        m.clips.push_back(drawn(
+            sprite("RotateArea", 760, 440, 120, 120, 0xFF705030),
+            {rect(0, 0, 120, 120, 0xFF705030, 0xFFC0A060), ellipse(30, 22, 60, 60, 0, 0xFFFFE0A0),
+             ellipse(31, 23, 58, 58, 0, 0xFFFFE0A0), polygon({{82, 40}, {98, 56}, {78, 60}}, 0xFFFFE0A0),
+             wordsAround(60, 100, 2, "TURN", 0xFFFFE0A0)}));
+        m.clips.push_back(drawn(
+            sprite("", 0, 0, 0, 0),
+            {wordsAround(512, 30, 2, "PICK A PIECE UP WITH A CLICK, TURN IT UPRIGHT WITH TURN", 0xFFFFE0A0),
+             wordsAround(512, 56, 2, "OR THE RIGHT BUTTON, THEN CLICK ITS PLACE IN THE PICTURE.",
+                         0xFFFFE0A0)}));
         for (int i = 0; i < 4; ++i)
             // Low enough for a piece of any turn to stay above the heads-up panel, whose clips
             // take presses.

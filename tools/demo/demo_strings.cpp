@@ -15,8 +15,9 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"ids_surequit", "Leave the game?"},
         {"ids_deleteprofile", "Delete this player?"},
         {"ids_changeuser", "Change player"},
-        {"ids_credits_text", "The Orlimand demo chapter. Game and engine by the Orlimand team. Pictures, sounds "
-                             "and music made by its make-demo tool. Thank you for playing!"},
+        {"ids_credits_text",
+         "The Orlimand demo chapter. Game and engine by the Orlimand team. Pictures, sounds "
+         "and music made by its make-demo tool. Thank you for playing!"},
         {"ids_letters_done", "The word is complete."},
         {"ids_closeup_workarea_descr", "Bring the vase from the inventory."},
         // Captions of the loading screen, keyed by the level movie's file name.
@@ -35,7 +36,9 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"IDS_vase_1", "Vase"},
         // One text outside ASCII.
         {"IDS_clock", "Clock"},
-        {"IDS_curtain", "Rideau \xC3\xA9" "carlate"},
+        {"IDS_curtain",
+         "Rideau \xC3\xA9"
+         "carlate"},
         // The words on the screens' controls.
         {"ids_btn_play", "Play"},
         {"ids_btn_options", "Options"},
@@ -70,7 +73,9 @@ std::vector<std::pair<std::string, std::string>> strings() {
         for (int finish = 0; finish < 2; ++finish) {
             const std::vector<std::string>& lines = finish ? l.finishLines : l.startLines;
             for (size_t i = 0; i < lines.size(); ++i)
-                out.push_back({"ids_dialog_" + l.name + (finish ? "_finish_" : "_start_") + std::to_string(i + 1), lines[i]});
+                out.push_back(
+                    {"ids_dialog_" + l.name + (finish ? "_finish_" : "_start_") + std::to_string(i + 1),
+                     lines[i]});
         }
     }
     return out;

@@ -24,7 +24,8 @@ swf::Rgba rgba(uint32_t argb) {
 swf::Bytes stopAction() { return {kActionStop, 0}; }
 // Goes to a frame (counted from 0) and stops there, as gotoAndStop does.
 swf::Bytes gotoAction(int frame) {
-    return {kActionGotoFrame, 2, 0, static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8), kActionStop, 0};
+    return {kActionGotoFrame, 2, 0, static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8),
+            kActionStop,      0};
 }
 
 swf::Matrix placement(const Clip& c, int x, int y) {
@@ -132,8 +133,9 @@ ArtShapes defineArt(swf::TagWriter& w, const Clip& c) {
 // Frame by frame: the box at depth 1, the art over it, the children over that (from the depth after
 // the art's, unless a child has its own) on the frames they stand on, labels and stop actions.
 // `frames` of the timeline; `box` the shape (0 for none).
-void timeline(swf::TagWriter& t, int frames, uint16_t box, const ArtShapes& art, const std::vector<Defined>& children,
-              const std::vector<Label>& labels, bool stopAtStart, bool stopAtEnd) {
+void timeline(swf::TagWriter& t, int frames, uint16_t box, const ArtShapes& art,
+              const std::vector<Defined>& children, const std::vector<Label>& labels, bool stopAtStart,
+              bool stopAtEnd) {
     if (box) t.place_object2(swf::PlaceObject::place(1, box));
     const auto depthOf = [&](size_t i) {
         return static_cast<uint16_t>(children[i].clip->depth ? children[i].clip->depth : 2 + art.size() + i);
@@ -152,7 +154,8 @@ void timeline(swf::TagWriter& t, int frames, uint16_t box, const ArtShapes& art,
         }
         for (size_t i = 0; i < art.size(); ++i) {
             const Art& a = (*art.art)[i];
-            if ((a.frame < 0 && f == 0) || a.frame == f) t.place_object2(swf::PlaceObject::place(art.depthOf(i), art.ids[i]));
+            if ((a.frame < 0 && f == 0) || a.frame == f)
+                t.place_object2(swf::PlaceObject::place(art.depthOf(i), art.ids[i]));
         }
         for (size_t i = 0; i < children.size(); ++i) {
             const Clip& c = *children[i].clip;

@@ -216,7 +216,8 @@ int wrappedLines(const Font& font, const std::u16string& text, int width) {
     size_t start = 0;
     while (true) {
         const size_t at = text.find(u' ', start);
-        const std::u16string word = text.substr(start, at == std::u16string::npos ? std::u16string::npos : at - start) + u' ';
+        const std::u16string word =
+            text.substr(start, at == std::u16string::npos ? std::u16string::npos : at - start) + u' ';
         const int wordWidth = font.getTextWidth(word);
         if (lineWidth > 0 && lineWidth + wordWidth > width) {
             ++lines;
@@ -281,10 +282,12 @@ TEST(DemoData, EveryDialogBubbleSaysItsOwnSentenceAndItFitsTheBubble) {
 TEST(DemoData, EveryTextTheDemoShowsIsDrawnByItsFont) {
     const auto expectDrawn = [](const std::string& text, const std::string& where) {
         for (char16_t c : utf8ToWString(text))
-            EXPECT_TRUE(demo::hasGlyph(c)) << where << ": " << text << " has U+" << std::hex << static_cast<int>(c);
+            EXPECT_TRUE(demo::hasGlyph(c))
+                << where << ": " << text << " has U+" << std::hex << static_cast<int>(c);
     };
     for (const auto& [key, text] : demo::strings()) expectDrawn(text, key);
-    std::function<void(const std::vector<demo::Clip>&, const std::string&)> walk = [&](const auto& clips, const auto& where) {
+    std::function<void(const std::vector<demo::Clip>&, const std::string&)> walk = [&](const auto& clips,
+                                                                                       const auto& where) {
         for (const demo::Clip& c : clips) {
             for (const demo::Art& a : c.art)
                 if (a.form == demo::Art::Form::Text) expectDrawn(a.text, where + "/" + c.name);

@@ -212,7 +212,8 @@ void buttonWords(const std::vector<demo::Clip>& siblings, std::set<std::string>*
         if (c.kind != demo::Kind::Button) continue;
         const int cx = c.x + c.ox + c.w / 2, cy = c.y + c.oy + c.h / 2;
         for (const demo::Clip& l : siblings)
-            if (l.kind == demo::Kind::Text && l.name.empty() && cx >= l.x && cx <= l.x + l.w && cy >= l.y && cy <= l.y + l.h)
+            if (l.kind == demo::Kind::Text && l.name.empty() && cx >= l.x && cx <= l.x + l.w && cy >= l.y &&
+                cy <= l.y + l.h)
                 words->insert(l.text);
     }
 }
@@ -229,7 +230,8 @@ TEST(DemoMovies, TheDialogsButtonsSayOtherWordsThanTheScenesUnderThem) {
         ASSERT_NE(scene, nullptr) << l.file;
         std::set<std::string> sceneWords;
         buttonWords(scene->clips, &sceneWords);
-        for (const std::string& w : sceneWords) EXPECT_FALSE(dialogWords.count(w)) << l.file << " and dialogs.swf both say " << w;
+        for (const std::string& w : sceneWords)
+            EXPECT_FALSE(dialogWords.count(w)) << l.file << " and dialogs.swf both say " << w;
         scenes += !sceneWords.empty();
     }
     EXPECT_GE(scenes, 2);
@@ -244,9 +246,11 @@ TEST(DemoMovies, EachSliderFrameStandsItsKnobWhereTheDragReadsItsPosition) {
     ASSERT_TRUE(root);
     root->advance(0.0f);
     flash::sprite_instance* top = sprite(root->get_root_movie());
-    for (const auto& [sliderName, knobName] : {std::pair{"MusicSlider", "MusicSliderCtrl"}, std::pair{"SoundSlider", "SoundSliderCtrl"}}) {
+    for (const auto& [sliderName, knobName] :
+         {std::pair{"MusicSlider", "MusicSliderCtrl"}, std::pair{"SoundSlider", "SoundSliderCtrl"}}) {
         SCOPED_TRACE(sliderName);
-        flash::sprite_instance* slider = sprite(top->get_character_by_name(flash::bx_string(sliderName), false));
+        flash::sprite_instance* slider =
+            sprite(top->get_character_by_name(flash::bx_string(sliderName), false));
         ASSERT_NE(slider, nullptr);
         const int frames = slider->get_frame_count();
         ASSERT_GE(frames, 2);
