@@ -34,6 +34,7 @@ flash::edit_text_character* createTextField(flash::character* clip, const char* 
     flash::smart_ptr<flash::edit_text_character_def> def(
         new (std::nothrow) flash::edit_text_character_def(style.width, style.height));
     if (!def) return nullptr;
+    def->m_readonly = style.readOnly;
     flash::smart_ptr<flash::character> made(def->create_character_instance(clip->get_player(), clip, 0));
     auto* field = flash::cast_to<flash::edit_text_character>(made.get_ptr());
     if (!field) return nullptr;

@@ -23,6 +23,7 @@ struct TextFieldStyle {
     std::string font;
     int fontHeight = 12;
     bool typingLocked = false;   // a label: typed keys are not inserted
+    bool readOnly = false;       // a label: a click gives it no focus, so it shows no caret
 };
 
 // A new text field named name on top of the clip's display list: centred, the font height in

@@ -1,5 +1,6 @@
 #include "screens/game_menu.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -85,8 +86,11 @@ int GameMenu::volumeAt(int position, int frames) {
 }
 
 int GameMenu::frameFor(float volume, int frames) {
-    const int64_t frame = static_cast<int64_t>(frames - 1) * flash::ftrunc(volume) / kFullVolume;
-    return static_cast<int>(frame);
+    if (frames <= 0) return 0;
+    const int64_t whole = flash::iclamp(flash::ftrunc(volume), 0, kFullVolume);
+    // volumeAt(p) = p x 100 / n, cut, is at most the volume exactly while p x 100 < (volume + 1) x n.
+    const int64_t frame = ((whole + 1) * frames - 1) / kFullVolume;
+    return static_cast<int>(std::min<int64_t>(frame, frames - 1));
 }
 
 void GameMenu::refresh() {

@@ -48,7 +48,9 @@ public:
 
     // The volume of slider position p of n frames: p / n x 100, cut to a whole number.
     static int volumeAt(int position, int frames);
-    // The slider frame a volume shows: (n - 1) x volume / 100, cut.
+    // The slider frame a volume shows: the last frame whose volume is not above it (the volume cut
+    // to a whole number from 0 to 100), so that a volume set by a step or a drag shows the frame
+    // that set it and the next step goes on from there.
     static int frameFor(float volume, int frames);
 
 private:

@@ -28,7 +28,8 @@ constexpr const char* kChangeProfileText = "change_profile_text_t";
 constexpr const char* kChangeProfileKey = "ids_changeuser";
 constexpr const char* kQuitQuestion = "ids_yesno";
 
-// The change-profile text: blue, 40 high, broken only at line feeds, never typed into.
+// The change-profile text: blue, 40 high, broken only at line feeds, a label that is never typed
+// into.
 constexpr uint32_t kChangeProfileColour = 0xFF0000FF;
 constexpr int kChangeProfileFontHeight = 40;
 
@@ -78,6 +79,8 @@ void MainMenu::init() {
     style.colour = kChangeProfileColour;
     style.fontHeight = kChangeProfileFontHeight;
     style.typingLocked = true;
+    // A button's words: clicked, it opens the chooser and takes no caret.
+    style.readOnly = true;
     flash::edit_text_character* text = TextUtils::createTextField(changeClip, kChangeProfileText, style);
     m_changeProfileText = text;
     if (!text) return;

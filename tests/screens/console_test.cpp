@@ -486,7 +486,7 @@ TEST_F(ConsoleGame, AReplayMadeFromTheConsoleOfMainMenuClicksPlaysBackToTheSameS
         if (shown.empty() || shown.back() != frontScreen()) shown.push_back(frontScreen());
     };
     // The change-profile text, the chooser's back button, the quit button and the box's "no".
-    const std::vector<std::pair<int, int>> clicked = {{512, 615}, {512, 640}, {512, 535}, {612, 474}};
+    const std::vector<std::pair<int, int>> clicked = {{512, 595}, {512, 640}, {512, 535}, {612, 474}};
     consoleLines({"replay_recorder():reset()", "replay_recorder():startRecord()"});
     note();
     for (const auto& [x, y] : clicked) {

@@ -69,12 +69,14 @@ TEST_F(GameMenuTest, AShowPutsEachSliderAtTheFrameOfItsSavedVolume) {
     startGame();
     ASSERT_EQ(menu->musicSlider()->get_frame_count(), kSliderFrames);
     ASSERT_EQ(menu->soundSlider()->get_frame_count(), kSliderFrames);
-    // (n - 1) x volume / 100, cut: 10 x 50 / 100 = 5.
+    // The last frame whose volume (frame x 100 / 11, cut) is not above the saved one: 5 (45) for
+    // 50, 6 (54) for 54 and 55, 10 (90) for 90 and more.
     const struct {
         const char* music;
         const char* sound;
         int musicFrame, soundFrame;
-    } cases[] = {{"50", "100", 5, 10}, {"0", "9", 0, 0}, {"99.9", "10", 9, 1}, {"1e30", "-5", 0, 0}};
+    } cases[] = {{"50", "100", 5, 10}, {"0", "8", 0, 0},       {"9", "53", 1, 5},
+                 {"54", "55", 6, 6},   {"99.9", "90", 10, 10}, {"1e30", "-5", 0, 0}};
     for (const auto& c : cases) {
         s_musicVol->setFromString(c.music);
         s_soundVol->setFromString(c.sound);
@@ -93,7 +95,7 @@ TEST_F(GameMenuTest, MinusAndPlusStepWithinTheSliderAndAlwaysSetAndSaveTheVolume
     startGame();
     const struct {
         const char* button;
-        int startVolume;  // shows the slider at (10 x volume / 100)
+        int startVolume;  // shows the slider at the last frame whose volume is not above it
         int frameAfter;
         int volumeAfter;  // frame x 100 / 11, cut
         bool music;
@@ -127,15 +129,17 @@ TEST_F(GameMenuTest, MinusAndPlusStepWithinTheSliderAndAlwaysSetAndSaveTheVolume
 
 TEST_F(GameMenuTest, AKnobDragFollowsTheCursorWithinItsTravelAndSetsItsVolume) {
     startGame();
+    // The knob stands inside its slider, whose frames place it: a drag that changes the frame
+    // puts it where that frame stands it (436 pixels for frame 0), one that does not leaves it
+    // under the pointer.
     const struct {
         int x;
         int knobX;     // where the knob goes (pixels)
         int frame;     // the slider's frame after the drag (started at 5)
         int volume;
     } cases[] = {
-        {400, 428, 0, 0},    // left of the travel: its left end
-        {428, 428, 0, 0},
-        {518, 518, 5, 45},   // 11 x 90 / 180 = 5; 5 / 11 x 100 = 45
+        {400, 436, 0, 0},                       // left of the travel: its left end, position 0
+        {428, 436, 0, 0},   {518, 518, 5, 45},  // 11 x 90 / 180 = 5; 5 / 11 x 100 = 45
         {608, 608, 5, 100},  // position 11, past the last frame: the slider keeps its frame
         {700, 608, 5, 100},
     };
@@ -192,6 +196,49 @@ TEST_F(GameMenuTest, AKnobHeldUnderThePressedMouseFollowsItAsItMoves) {
     EXPECT_EQ(s_musicVol->value.f[0], 0.0f);
     EXPECT_EQ(s_soundVol->value.f[0], 50.0f);
     EXPECT_TRUE(savedVolume("s_musicVol", 0)) << settings();
+}
+
+// The knob stands where its volume is when the menu shows: pressed and let go where it stands it
+// keeps a volume that a step or a drag set (one of 11 frames' volumes), and dragged to the right it
+// raises the volume, whatever the volume was.
+TEST_F(GameMenuTest, AKnobStandsAtItsVolumeSoAPressKeepsItAndADragRightRaisesIt) {
+    startGame();
+    // Full volume first: a knob dragged to the end of its travel stays there while its slider keeps
+    // its last frame, and there a press gives full volume again.
+    const struct {
+        int volume;
+        int pressed;  // the volume after a press where the knob stands
+    } cases[] = {{100, 90}, {0, 0}, {27, 27}, {50, 45}, {63, 63}, {72, 72}, {90, 90}};
+    for (const char* knobName : {"MusicSliderCtrl", "SoundSliderCtrl"}) {
+        const bool music = std::string(knobName) == "MusicSliderCtrl";
+        CVar* volume = music ? s_musicVol : s_soundVol;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(knobName) + " at " + std::to_string(c.volume));
+            setVolumes(c.volume, c.volume);
+            menu->show(true);
+            const flash::matrix at = find(menu, knobName)->get_world_matrix();
+            const int x = static_cast<int>(at.m_[0][2] / 20.0f), y = static_cast<int>(at.m_[1][2] / 20.0f);
+            const std::string there = std::to_string(x) + " " + std::to_string(y);
+            ASSERT_TRUE(
+                game->fixture().runInput("press " + there + "\n+2 release " + there + "\n+2 move 300 300\n"));
+            EXPECT_EQ(volume->value.f[0], static_cast<float>(c.pressed));
+            setVolumes(c.volume, c.volume);
+            menu->hide();
+            menu->show(true);
+            std::string drag = "press " + there + "\n";
+            for (int step = 5; step <= 30; step += 5)
+                drag += "+1 move " + std::to_string(x + step) + " " + std::to_string(y) + "\n";
+            drag += "+2 release " + std::to_string(x + 30) + " " + std::to_string(y) + "\n+2 move 300 300\n";
+            ASSERT_TRUE(game->fixture().runInput(drag));
+            if (c.volume < 100) {
+                EXPECT_GT(volume->value.f[0], static_cast<float>(c.volume));
+            } else {
+                EXPECT_EQ(volume->value.f[0], 100.0f);
+            }
+            EXPECT_GT(find(menu, knobName)->get_world_matrix().m_[0][2], at.m_[0][2]);
+            menu->hide();
+        }
+    }
 }
 
 TEST_F(GameMenuTest, TheFullScreenSwitchTurnsTheModeOverAtTheNextDrawAndTwiceComesBack) {
@@ -290,9 +337,10 @@ TEST_F(GameMenuTest, AMovieWithoutItsPartsSaysWhatIsMissingAndTheRestWorks) {
         EXPECT_EQ(menu->isVisible(), c.opens);
         EXPECT_EQ(game->app().modalPanel() == menu, c.opens);
         if (c.opens) {
-            // The volume controls do nothing without their slider; the commands still answer.
+            // The volume controls do nothing without their slider (whose knob goes with it); the
+            // commands still answer.
             click(menu, "music_plus_btn");
-            drag("MusicSliderCtrl", 600);
+            if (find(menu, "MusicSliderCtrl")) drag("MusicSliderCtrl", 600);
             // Plus from 5 gives 54, the drag at 600 then 90 (11 x 172 / 180 = 10).
             EXPECT_EQ(s_musicVol->value.f[0], c.dropped[0] == "MusicSlider" ? 50.0f : 90.0f);
             if (flash::character* cont = find(menu, "continue_btn")) ASSERT_TRUE(click(cont));

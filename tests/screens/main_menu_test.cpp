@@ -1,6 +1,7 @@
 // The main menu on the demo chapter: the player's name shown at once on load and on create, the
-// change-profile text made inside its sized clip, the quit question, credits doing nothing, the
-// press sound of every button, and the ambient loop.
+// change-profile text made inside its sized clip as a label that takes no caret, the quit
+// question, credits doing nothing in the game while the movie shows its own panel, the press
+// sound of every button, and the ambient loop.
 #include <gtest/gtest.h>
 
 #include "app/game_layers.h"
@@ -46,10 +47,10 @@ TEST(MainMenu, TheChangeProfileTextIsMadeInsideItsSizedClipAndOpensTheChooser) {
     EXPECT_STREQ(text->get_parent()->get_name().c_str(), "change_profile_text");
     EXPECT_EQ(text->m_text.c_str(), wstringToUtf8(StringTable::translate("ids_changeuser")));
     EXPECT_NE(std::string(text->m_text.c_str()), "ids_changeuser");
-    // The demo's clip is 200 by 30 pixels: the field is twice as wide, as high, in twips.
+    // The demo's clip is 180 by 40 pixels: the field is twice as wide, as high, in twips.
     const flash::rect& r = text->get_definition()->m_rect;
-    EXPECT_FLOAT_EQ(r.m_x_max - r.m_x_min, 400 * 20.0f);
-    EXPECT_FLOAT_EQ(r.m_y_max - r.m_y_min, 30 * 20.0f);
+    EXPECT_FLOAT_EQ(r.m_x_max - r.m_x_min, 360 * 20.0f);
+    EXPECT_FLOAT_EQ(r.m_y_max - r.m_y_min, 40 * 20.0f);
     EXPECT_EQ(text->m_color.m_r, 0);
     EXPECT_EQ(text->m_color.m_g, 0);
     EXPECT_EQ(text->m_color.m_b, 255);
@@ -58,9 +59,13 @@ TEST(MainMenu, TheChangeProfileTextIsMadeInsideItsSizedClipAndOpensTheChooser) {
     EXPECT_TRUE(text->m_line_feeds_only);
     EXPECT_TRUE(text->m_typing_locked);
     menu->playAmbient();
-    ASSERT_TRUE(click(text));
+    // Clicked where it shows, it opens the chooser as a button does: a label, it takes no focus
+    // and so shows no caret, and typed keys never reach it.
+    ASSERT_TRUE(game.fixture().runInput("click @change_profile_text\n+3 type \"Zed\"\n+3 move 1 1\n"));
     EXPECT_TRUE(ChooseProfile::instance()->isVisible());
     EXPECT_EQ(game.app().modalPanel(), ChooseProfile::instance());
+    EXPECT_FALSE(text->m_has_focus);
+    EXPECT_EQ(text->m_text.c_str(), wstringToUtf8(StringTable::translate("ids_changeuser")));
 }
 
 TEST(MainMenu, WithoutTheChangeProfileClipItSaysSoAndMakesNoText) {
@@ -121,7 +126,32 @@ TEST(MainMenu, ClickedAtItsPlaceQuitAsksAndWhileTheBoxIsOpenTheMenuUnderItGetsNo
     EXPECT_TRUE(game.app().quitRequested());
 }
 
-TEST(MainMenu, CreditsDoNothingAndEveryButtonClicksWithTheMenuSound) {
+// The credits are the movie's own: its CREDITS button's action shows a panel beside the buttons,
+// whose Back button's action closes it; the game itself does nothing with the click.
+TEST(MainMenu, CreditsShowTheMoviesOwnPanelWithAWayBack) {
+    screentest::ScreenGame game(screentest::withProfiles({"Ann"}, "Ann"));
+    ASSERT_TRUE(game.start());
+    MainMenu* menu = MainMenu::instance();
+    menu->playAmbient();
+    EXPECT_EQ(find(menu, "credits_back_btn"), nullptr);
+    ASSERT_TRUE(game.fixture().runInput("click @mm_credits_btn\n+3 move 1 1\n"));
+    ASSERT_NE(find(menu, "credits_back_btn"), nullptr);
+    EXPECT_TRUE(find(menu, "credits_back_btn")->get_visible());
+    EXPECT_FALSE(game.app().inputLocked());
+    EXPECT_EQ(game.app().modalPanel(), nullptr);
+    EXPECT_FALSE(MsgBox::instance()->isVisible());
+    // The other buttons stand clear of the panel and still answer.
+    ASSERT_TRUE(game.fixture().runInput("click @mm_quit_btn\n+3 move 1 1\n"));
+    EXPECT_TRUE(MsgBox::instance()->isVisible());
+    ASSERT_TRUE(game.fixture().runInput("click @msg_button_no\n+3 click @credits_back_btn\n+3 move 1 1\n"));
+    EXPECT_EQ(find(menu, "credits_back_btn"), nullptr);
+    EXPECT_FALSE(game.app().quitRequested());
+    // Again: the panel opens each time.
+    ASSERT_TRUE(game.fixture().runInput("click @mm_credits_btn\n+3 move 1 1\n"));
+    EXPECT_NE(find(menu, "credits_back_btn"), nullptr);
+}
+
+TEST(MainMenu, CreditsDoNothingInTheGameAndEveryButtonClicksWithTheMenuSound) {
     screentest::ScreenGame game(screentest::withProfiles({"Ann"}, "Ann"));
     ASSERT_TRUE(game.start());
     MainMenu* menu = MainMenu::instance();

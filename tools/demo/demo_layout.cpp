@@ -130,6 +130,14 @@ Clip caption(int x, int y, int w, int h, const std::string& key, const char* fon
 Clip captionOn(const Clip& control, const std::string& key, const char* font = kLabelFont, uint32_t ink = kLabelInk) {
     return caption(control.x + control.ox, control.y + control.oy, control.w, control.h, key, font, ink);
 }
+// The caption of a one-sign control: the text drawing centres a word with the space after it,
+// so the field stands half a space to the right to centre the sign itself.
+Clip signOn(const Clip& control, const std::string& key) {
+    constexpr int kHalfSpace = 6;  // of the label font's 12-pixel advance
+    Clip c = captionOn(control, key);
+    c.x += kHalfSpace;
+    return c;
+}
 // A named text field drawn in one of the demo's fonts when the game sets none.
 Clip inFont(Clip c, const char* font = kLabelFont) {
     c.font = font;
@@ -173,7 +181,14 @@ std::vector<Art> quarterPicture(int q, int x, int y, int w, int h) {
     std::vector<Art> out;
     if (q < 2) {
         out = {box(0, 0, 100, 100, 0xFF80B8E8)};
-        if (q == 0) out.push_back(oval(20, 20, 70, 80, 0xFFFFE040, 0xFFC08000));
+        if (q == 0) {
+            // The sun has a face, so that a turned piece shows its turn.
+            out.push_back(oval(20, 20, 70, 80, 0xFFFFE040, 0xFFC08000));
+            out.push_back(oval(34, 36, 40, 46, kInk));
+            out.push_back(oval(50, 36, 56, 46, kInk));
+            out.push_back(
+                polygon({{px(32), py(56)}, {px(45), py(64)}, {px(58), py(56)}, {px(45), py(70)}}, kInk));
+        }
         if (q == 1) {
             out.push_back(oval(10, 30, 60, 70, 0xFFFFFFFF));
             out.push_back(oval(35, 15, 85, 60, 0xFFFFFFFF));
@@ -218,10 +233,24 @@ std::vector<Art> keyPicture() {
     return {ellipse(0, 2, 16, 16, 0xFFFFD700, kInk), ellipse(5, 7, 6, 6, 0xFF6A5A40), rect(15, 8, 25, 4, 0xFFFFD700, kInk),
             rect(30, 12, 4, 6, 0xFFFFD700, kInk), rect(36, 12, 4, 5, 0xFFFFD700, kInk)};
 }
+// The vase's outline, 40 by 58 pixels from (x, y).
+std::vector<std::pair<int, int>> vaseOutline(int x, int y) {
+    std::vector<std::pair<int, int>> points = {{14, 0},  {26, 0},  {24, 12}, {36, 26}, {38, 42},
+                                               {30, 58}, {10, 58}, {2, 42},  {4, 26},  {16, 12}};
+    for (auto& [px, py] : points) px += x, py += y;
+    return points;
+}
+// Shapes moved by (dx, dy).
+std::vector<Art> shifted(std::vector<Art> art, int dx, int dy) {
+    for (Art& a : art) {
+        a.x += dx, a.y += dy;
+        for (auto& [px, py] : a.points) px += dx, py += dy;
+    }
+    return art;
+}
 std::vector<Art> vasePicture(uint32_t body) {
-    return {polygon({{14, 0}, {26, 0}, {24, 12}, {36, 26}, {38, 42}, {30, 58}, {10, 58}, {2, 42}, {4, 26}, {16, 12}},
-                    body, kInk),
-            rect(12, 0, 16, 4, body, kInk), rect(6, 32, 28, 4, 0xFFFFFFFF)};
+    return {polygon(vaseOutline(0, 0), body, kInk), rect(12, 0, 16, 4, body, kInk),
+            rect(6, 32, 28, 4, 0xFFFFFFFF)};
 }
 std::vector<Art> lockPicture() {
     return {ellipse(8, 0, 24, 26, 0, kInk), ellipse(11, 3, 18, 20, 0, 0xFF909090), rect(4, 14, 32, 26, 0xFF909090, kInk),
@@ -253,6 +282,11 @@ std::vector<Level> makeLevels() {
     intro.name = "intro", intro.type = "movie", intro.file = "intro.swf", intro.next = "room";
     intro.chapter = "chapter1";
     intro.keys = {{"string", "music", "intro_theme.ogg"}};
+    intro.task = "Watch the dawn";
+    intro.startLines = {
+        "Dawn over Orlimand. Uncle Tobias wrote that he would wait for me at his old house. "
+        "Click this bubble to read on."};
+    intro.finishLines = {"The door is open, but nobody answers. Let's look around his study."};
     out.push_back(intro);
 
     Level room;
@@ -271,8 +305,14 @@ std::vector<Level> makeLevels() {
     room.sounds = {{"room_bell", 2, 10}};
     // The key used on the lock leaves the cursor and the inventory.
     room.initScript = "    set_callback_for_element(\"lock\", \"drop_mouse_element()\")\n";
-    room.startBubbles = 3;
     room.startZooms = true;
+    room.task = "Find everything on the list";
+    room.startLines = {"Uncle's study... and no sign of him. He must have left me clues.",
+                       "The list at the bottom names what to find: click each thing in the room. Hint shows "
+                       "one. Click calmly: three quick clicks on nothing bring a warning.",
+                       "What I pick up goes to the row at the right. Click it there to carry it, then click "
+                       "where it belongs: the key fits the lock, the vase goes behind the door."};
+    room.finishLines = {"All found! A note fell out of the book: four letters, all mixed up."};
     out.push_back(room);
 
     Level closeup;
@@ -280,6 +320,9 @@ std::vector<Level> makeLevels() {
     closeup.groups = {{"contour", {{"vase_sz", ""}}}};
     // The vase picked up in the room comes along on the cursor.
     closeup.enterScript = "    if inventory.counts.vase_1 then add_mouse_element(\"vase_1\") end\n";
+    closeup.task = "Put the vase in its place";
+    closeup.startLines = {"Where does the vase go? Carry it here and click its outline on the shelf."};
+    closeup.finishLines = {"It fits."};
     out.push_back(closeup);
 
     Level letters;
@@ -288,27 +331,56 @@ std::vector<Level> makeLevels() {
                     {"string", "StartWord", "NOOM"},
                     {"string", "EndMsg", "ids_letters_done"},
                     {"boolean", "FlyStraight", "false"}};
+    letters.task = "Make the word";
+    letters.startLines = {
+        "NOOM? Click one letter, then another, and the two swap places. Make the right word."};
+    letters.finishLines = {"MOON! \"Look for the picture by moonlight\", the note says."};
     out.push_back(letters);
 
     Level puzzle;
     puzzle.name = "puzzle", puzzle.type = "puzzle", puzzle.file = "puzzle.swf", puzzle.next = "rotator";
     puzzle.loadScreen = true;
     puzzle.keys = {{"integer", "PiecesNumber", "4"}};
+    puzzle.task = "Mend the picture";
+    puzzle.startLines = {
+        "A torn picture! Click a piece to pick it up. Click Turn, or the right mouse button, until "
+        "it stands upright, then click its place in the picture."};
+    puzzle.finishLines = {"The picture is whole again: Uncle's house, the tree, the sun."};
     out.push_back(puzzle);
 
     Level rotator;
     rotator.name = "rotator", rotator.type = "rotator", rotator.file = "rotator.swf", rotator.next = "outro";
     rotator.keys = {{"integer", "PiecesNumber", "4"}};
+    rotator.task = "Turn the tiles";
+    rotator.startLines = {
+        "The same picture as a mosaic, its tiles turned. Click a tile to turn it a quarter. Stand "
+        "every tile upright."};
+    rotator.finishLines = {
+        "Behind the mosaic lies Uncle's letter: he is in the garden, watching the sun go down."};
     out.push_back(rotator);
 
     Level outro;
     outro.name = "outro", outro.type = "movie", outro.file = "outro.swf";
+    outro.task = "Watch the sunset";
+    outro.startLines = {"There he is! The sun sets over Orlimand, and every puzzle of the day is solved."};
+    outro.finishLines = {"Thank you for playing the Orlimand demo chapter!"};
     out.push_back(outro);
     return out;
 }
 
+// The dialogs' speech bubble, above the heads-up panel, its tail towards the hero's picture at the
+// panel's right.
+constexpr int kBubbleX = 212, kBubbleY = 462, kBubbleW = 600, kBubbleH = 140;
+
+std::vector<Art> speechBubble() {
+    return {rect(0, 0, kBubbleW, kBubbleH, 0xFF2A3A5A, 0xFFC0A060),
+            polygon({{kBubbleW, 60}, {kBubbleW + 60, 90}, {kBubbleW, 100}}, 0xFF2A3A5A, 0xFFC0A060),
+            rect(kBubbleW - 1, 61, 2, 38, 0xFF2A3A5A)};
+}
+
 // A cut scene: an animation over the stage (a house under a sky, the sun rising or setting, a
-// bird crossing, a caption), the skip and fast-forward buttons, stopped at its end.
+// bird crossing, a caption at the top, clear of the dialogs' bubble), the skip and fast-forward
+// buttons, stopped at its end.
 Movie cutScene(const std::string& file, int frames, uint32_t color, bool rising, const std::string& title) {
     Movie m;
     m.file = file, m.folder = "levels", m.frames = frames, m.stopAtEnd = true, m.background = color;
@@ -323,16 +395,72 @@ Movie cutScene(const std::string& file, int frames, uint32_t color, bool rising,
                                        0xFF202020),
                                i * stepFrames, stepFrames));
     }
-    for (const Art& a : {rect(150, 140, 120, 90, 0xFFC09060, 0xFF402010),
-                         polygon({{140, 140}, {210, 90}, {280, 140}}, 0xFF903020, 0xFF401008),
-                         rect(195, 180, 30, 50, 0xFF603010), rect(160, 155, 25, 25, 0xFFFFF0A0, 0xFF402010),
-                         rect(235, 155, 25, 25, 0xFFFFF0A0, 0xFF402010), wordsAround(200, 270, 4, title, 0xFFFFFFFF)})
+    for (const Art& a :
+         {rect(150, 140, 120, 90, 0xFFC09060, 0xFF402010),
+          polygon({{140, 140}, {210, 90}, {280, 140}}, 0xFF903020, 0xFF401008),
+          rect(195, 180, 30, 50, 0xFF603010), rect(160, 155, 25, 25, 0xFFFFF0A0, 0xFF402010),
+          rect(235, 155, 25, 25, 0xFFFFF0A0, 0xFF402010), wordsAround(200, 26, 4, title, 0xFFFFFFFF)})
         scene.push_back(a);
-    const Clip skip = button("skip_btn", 904, 700, 100, 40), faster = button("move_it_btn", 20, 700, 100, 40);
-    m.clips = {levelArea(),
-               drawn(sprite(file.substr(0, file.size() - 4) + "_anim", 312, 200, 400, 300, 0xFFE0C080, frames), scene),
-               skip, faster, captionOn(skip, "ids_btn_skip"), captionOn(faster, "ids_btn_faster")};
+    // Skips the whole scene; a dialog over it has a skip of its own at the top.
+    const Clip skip = button("skip_btn", 864, 700, 140, 40), faster = button("move_it_btn", 20, 700, 100, 40);
+    m.clips = {
+        levelArea(),
+        drawn(sprite(file.substr(0, file.size() - 4) + "_anim", 312, 200, 400, 300, 0xFFE0C080, frames),
+              scene),
+        skip,
+        faster,
+        captionOn(skip, "ids_btn_skip_scene"),
+        captionOn(faster, "ids_btn_faster")};
     return m;
+}
+
+// A volume slider of the pause menu: one frame per position, each showing the track filled up to
+// the knob, and the knob inside it. The game drags a knob to the pointer's x from 428 to 608
+// pixels in its parent, which stands at the stage's left edge for that, and counts position p of
+// n frames from x = 428 + p x 180 / n; the slider's frames put the knob in the middle of its
+// position's stretch, so that a knob pressed where it stands keeps its position.
+constexpr int kSliderLeft = 428, kSliderTravel = 180, kSliderFrames = 11;
+constexpr int kSliderFillDepth = 40, kSliderKnobDepth = 41;
+
+int knobX(int position) {
+    return kSliderLeft +
+           static_cast<int>(std::lround((2 * position + 1) * kSliderTravel / (2.0 * kSliderFrames)));
+}
+
+Clip volumeSlider(const std::string& name, const std::string& knobName, int y) {
+    Clip slider = sprite(name, 0, y, kSliderTravel, 20, 0xFF505070, kSliderFrames);
+    slider.ox = kSliderLeft;
+    // The knobs stand on their centres, where the game puts them under the pointer.
+    Clip knob = centred(wire(sprite(knobName, knobX(0), 10, 12, 30, 0xFFE0E0E0)));
+    knob.depth = kSliderKnobDepth;
+    for (int p = 1; p < kSliderFrames; ++p) knob.moves.push_back({knobX(p), 10});
+    for (int p = 0; p < kSliderFrames; ++p) {
+        Clip fill =
+            on(drawn(sprite("", 0, 0, 0, 0), {rect(kSliderLeft, 4, knobX(p) - kSliderLeft, 12, 0xFFC0A060)}),
+               p, p);
+        fill.depth = kSliderFillDepth;
+        slider.children.push_back(fill);
+    }
+    slider.children.push_back(knob);
+    return slider;
+}
+
+// The main menu's credits: the CREDITS button opens a small panel beside the buttons and its
+// Back button closes it again, both by the movie's own button actions on this clip's two frames.
+Clip creditsPanel() {
+    Clip credits = button("mm_credits_btn", 412, 440, 200, 50);
+    credits.gotoOnRelease = 1;
+    Clip back = box(Kind::Button, "credits_back_btn", 760, 540, 140, 40, 0xFFC0A060);
+    back.gotoOnRelease = 0;
+    Clip words = caption(680, 290, 300, 230, "ids_credits_text", kLabelFont, kLightInk);
+    words.wrap = true;
+    std::vector<Clip> panel = {
+        drawn(sprite("", 660, 240, 0, 0),
+              {rect(0, 0, 340, 360, 0xFF303050, 0xFFC0A060), wordsAround(170, 28, 3, "CREDITS", 0xFFFFE0A0)}),
+        words, back, captionOn(back, "ids_btn_back")};
+    std::vector<Clip> children = {credits, captionOn(credits, "ids_btn_credits", kBigFont)};
+    for (Clip& c : panel) children.push_back(on(c, 1, 1));
+    return stopping(with(sprite("credits", 0, 0, 0, 0, kInvisible, 2), std::move(children)), true, true);
 }
 
 std::vector<Movie> makeMovies() {
@@ -340,15 +468,25 @@ std::vector<Movie> makeMovies() {
     {
         Movie m;
         m.file = "mainmenu.swf", m.folder = "movies", m.background = 0xFF203048;
-        const Clip play = button("mm_play_btn", 412, 300, 200, 50), options = button("mm_options_btn", 412, 370, 200, 50),
-                   credits = button("mm_credits_btn", 412, 440, 200, 50), quit = button("mm_quit_btn", 412, 510, 200, 50);
+        const Clip play = button("mm_play_btn", 412, 300, 200, 50),
+                   options = button("mm_options_btn", 412, 370, 200, 50),
+                   quit = button("mm_quit_btn", 412, 510, 200, 50);
+        // The change-profile words are the game's own field, made in this clip's top half at half
+        // scale and left-aligned: the clip's box stands around them as a button's does.
+        Clip changeProfile = sprite("change_profile_text", 434, 585, 180, 40, 0xFFC0A060);
+        changeProfile.ox = -12, changeProfile.oy = -10;
         m.clips = {drawn(sprite("", 0, 0, 0, 0), {wordsAround(512, 110, 10, "ORLIMAND", 0xFFFFE0A0),
                                                   wordsAround(512, 170, 3, "A DEMO CHAPTER", 0xFFC0C0E0)}),
-                   play, options, credits, quit,
-                   captionOn(play, "ids_btn_play", kBigFont), captionOn(options, "ids_btn_options", kBigFont),
-                   captionOn(credits, "ids_btn_credits", kBigFont), captionOn(quit, "ids_btn_quit", kBigFont),
-                   inFont(text("profile_name_text", 362, 200, 300, 30)), inFont(text("profile_name_text_t", 362, 240, 300, 30)),
-                   sprite("change_profile_text", 412, 600, 200, 30, 0xFFE0E8F8)};
+                   play,
+                   options,
+                   quit,
+                   captionOn(play, "ids_btn_play", kBigFont),
+                   captionOn(options, "ids_btn_options", kBigFont),
+                   captionOn(quit, "ids_btn_quit", kBigFont),
+                   inFont(text("profile_name_text", 362, 200, 300, 30)),
+                   inFont(text("profile_name_text_t", 362, 240, 300, 30)),
+                   changeProfile,
+                   creditsPanel()};
         m.points = {{"free", {100, 700}}};
         out.push_back(m);
     }
@@ -360,25 +498,30 @@ std::vector<Movie> makeMovies() {
         const Clip full = button("FullScreen", 412, 395, 40, 40);
         const Clip musicMinus = button("music_minus_btn", 380, 455, 30, 30), musicPlus = button("music_plus_btn", 626, 455, 30, 30),
                    soundMinus = button("snd_minus_btn", 380, 525, 30, 30), soundPlus = button("snd_plus_btn", 626, 525, 30, 30);
-        m.clips = {drawn(sprite("", 312, 134, 400, 500, 0xFF303050), {rect(0, 0, 400, 500, 0, 0xFFC0A060)}),
+        // The game or the main menu behind the menu dimmed, then the menu's own panel.
+        m.clips = {sprite("", 0, 0, kWidth, kHeight, 0xA0000000),
+                   drawn(sprite("", 312, 134, 400, 500, 0xFF303050), {rect(0, 0, 400, 500, 0, 0xFFC0A060)}),
                    with(sprite("comand_buttons", 412, 170, 200, 10, 0xFF303050, 2),
                         {form("cmd_game", 0,
                               {cont, restart, menu, quit, captionOn(cont, "ids_btn_continue"),
                                captionOn(restart, "ids_btn_restart"), captionOn(menu, "ids_btn_mainmenu"),
                                captionOn(quit, "ids_btn_quit")}),
                          form("cmd_options", 1, {menu, captionOn(menu, "ids_btn_back")})}),
-                   full, glyph(full, {rect(7, 9, 26, 18, 0xFFB0D8F0, kLabelInk), rect(16, 27, 8, 5, kLabelInk)}),
+                   full,
+                   glyph(full, {rect(7, 9, 26, 18, 0xFFB0D8F0, kLabelInk), rect(16, 27, 8, 5, kLabelInk)}),
                    caption(460, 395, 200, 40, "ids_fullscreen", kLabelFont, kLightInk),
                    caption(428, 436, 180, 20, "ids_music", kLabelFont, kLightInk),
                    caption(428, 506, 180, 20, "ids_sound", kLabelFont, kLightInk),
-                   sprite("MusicSlider", 428, 460, 180, 20, 0xFF505070, 11),
-                   sprite("SoundSlider", 428, 530, 180, 20, 0xFF505070, 11),
-                   // The knobs stand on their centres, where the game puts them under the pointer.
-                   centred(wire(sprite("MusicSliderCtrl", 518, 470, 12, 30, 0xFFE0E0E0))),
-                   centred(wire(sprite("SoundSliderCtrl", 518, 540, 12, 30, 0xFFE0E0E0))),
-                   musicMinus, musicPlus, soundMinus, soundPlus,
-                   captionOn(musicMinus, "ids_minus"), captionOn(musicPlus, "ids_plus"),
-                   captionOn(soundMinus, "ids_minus"), captionOn(soundPlus, "ids_plus")};
+                   volumeSlider("MusicSlider", "MusicSliderCtrl", 460),
+                   volumeSlider("SoundSlider", "SoundSliderCtrl", 530),
+                   musicMinus,
+                   musicPlus,
+                   soundMinus,
+                   soundPlus,
+                   signOn(musicMinus, "ids_minus"),
+                   signOn(musicPlus, "ids_plus"),
+                   signOn(soundMinus, "ids_minus"),
+                   signOn(soundPlus, "ids_plus")};
         m.points = {{"free", {100, 100}}};
         out.push_back(m);
     }
@@ -440,15 +583,22 @@ std::vector<Movie> makeMovies() {
             for (int finish = 0; finish < 2; ++finish) {
                 const std::string name = l.name + (finish ? "_finish" : "_start");
                 int frames = 0;
-                std::vector<Label> labels = dialogLabels(name, finish ? l.finishBubbles : l.startBubbles,
-                                                         !finish && l.startZooms, &frames);
-                // A speech bubble with its tail towards the speaker's picture.
-                Clip c = on(stopping(labelled(drawn(sprite(name, 212, 380, 600, 160, 0xFF806040, frames),
-                                                    {rect(0, 0, 600, 160, 0xFF2A3A5A, 0xFFC0A060),
-                                                     polygon({{540, 150}, {580, 150}, {600, 110}}, 0xFF2A3A5A)}),
-                                              labels),
-                                     false, true),
-                            frame, frame);
+                const int bubbles = static_cast<int>((finish ? l.finishLines : l.startLines).size());
+                std::vector<Label> labels = dialogLabels(name, bubbles, !finish && l.startZooms, &frames);
+                // The speech bubble stands only on the frames where a bubble waits with its words,
+                // so that no empty bubble shows while the clip plays on to the next one.
+                Clip c =
+                    on(stopping(
+                           labelled(sprite(name, kBubbleX, kBubbleY, kBubbleW, kBubbleH, kInvisible, frames),
+                                    labels),
+                           false, true),
+                       frame, frame);
+                for (const Label& label : labels) {
+                    if (label.name.rfind("ids_dialog_", 0) != 0) continue;
+                    Clip bubble = on(drawn(sprite("", 0, 0, 0, 0), speechBubble()), label.frame, label.frame);
+                    bubble.depth = kFormDepth;
+                    c.children.push_back(bubble);
+                }
                 c.depth = kFormDepth;
                 m.clips.push_back(c);
                 m.labels.push_back({frame, name});
@@ -458,9 +608,11 @@ std::vector<Movie> makeMovies() {
         m.frames = frame;
         m.clips.push_back(wire(sprite("WorkArea", 0, 0, kWidth, kHeight, 0x01000000)));
         // The bubble's words and the skip button stand over every bubble.
-        Clip words = text("TextPanel", 232, 400, 560, 120);
-        Clip skip = button("skip_btn", 904, 20, 100, 40);
-        Clip skipWords = captionOn(skip, "ids_btn_skip");
+        Clip words = text("TextPanel", kBubbleX + 20, kBubbleY + 12, kBubbleW - 40, kBubbleH - 24);
+        words.wrap = true;
+        // Not the scene's own skip, which the cut scenes show at the bottom.
+        Clip skip = button("skip_btn", 854, 20, 150, 40);
+        Clip skipWords = captionOn(skip, "ids_btn_skip_dialog");
         words.depth = kFormDepth + 1, skip.depth = kFormDepth + 2, skipWords.depth = kFormDepth + 3;
         m.clips.push_back(words);
         m.clips.push_back(skip);
@@ -599,15 +751,19 @@ std::vector<Movie> makeMovies() {
         Movie m;
         m.file = "closeup.swf", m.folder = "levels";
         const Clip zoomOut = button("ZoomOutBtn", 772, 134, 40, 40);
+        // The vase's place: its outline drawn on the shelf, and the vase itself (the part, hidden
+        // until the vase is dropped there) standing on its centre, where the drop is measured from.
+        constexpr int kVaseX = 250, kVaseY = 120, kVaseW = 40, kVaseH = 58;
+        std::vector<Art> area = {
+            rect(0, 0, 600, 400, 0xFF7A6A90, kInk), rect(150, kVaseY + kVaseH / 2, 300, 16, 0xFF603818, kInk),
+            wordsAround(300, 26, 2, "WHERE DOES THE VASE GO?", 0xFFFFFFFF),
+            wordsAround(300, 52, 2, "BRING IT FROM THE ROOM, PUT IT ON ITS OUTLINE.", 0xFFFFFFFF),
+            polygon(vaseOutline(kVaseX - kVaseW / 2, kVaseY - kVaseH / 2), 0x40FFFFFF, 0xFFFFFFFF)};
         m.clips = {sprite("bg_alfa", 0, 0, kWidth, kHeight, 0x80000000),
                    with(sprite("LevelArea", 212, 134, 600, 400, 0xFF506070),
-                        {drawn(sprite("WorkArea", 0, 0, 600, 400, 0xFF607080),
-                               {rect(0, 0, 600, 400, 0xFF7A6A90, kInk), rect(150, 210, 300, 16, 0xFF603818, kInk),
-                                wordsAround(300, 30, 2, "WHERE DOES THE VASE GO?", 0xFFFFFFFF)}),
-                         drawn(object("vase_sz", 250, 120, 60, 90, {}),
-                               {polygon({{20, 0}, {40, 0}, {36, 18}, {54, 40}, {57, 64}, {45, 88}, {15, 88}, {3, 64},
-                                         {6, 40}, {24, 18}},
-                                        0x40FFFFFF, 0xFFFFFFFF)})}),
+                        {drawn(sprite("WorkArea", 0, 0, 600, 400, 0xFF607080), area),
+                         centred(object("vase_sz", kVaseX, kVaseY, 60, 90,
+                                        shifted(vasePicture(0xFF40A0A0), -kVaseW / 2, -kVaseH / 2)))}),
                    zoomOut, glyph(zoomOut, {rect(10, 18, 20, 4, kLabelInk)})};
         m.points = {{"vase_home", {462, 254}}};
         out.push_back(m);
@@ -621,7 +777,9 @@ std::vector<Movie> makeMovies() {
             m.clips.push_back(drawn(sprite(kClips[i], 312 + 110 * i, 300, 80, 100, 0xFFF0E0C0),
                                     {rect(0, 0, 80, 100, 0, 0xFF604020), rect(4, 4, 72, 92, 0, 0xFFC0A070),
                                      words(19, 22, 8, std::string(1, kClips[i][0]), 0xFF402010)}));
-        m.clips.push_back(drawn(sprite("", 0, 0, 0, 0), {wordsAround(512, 200, 4, "MAKE THE WORD", 0xFFFFE0A0)}));
+        m.clips.push_back(drawn(sprite("", 0, 0, 0, 0),
+                                {wordsAround(512, 180, 4, "MAKE THE WORD", 0xFFFFE0A0),
+                                 wordsAround(512, 236, 2, "CLICK TWO LETTERS TO SWAP THEM", 0xFFFFE0A0)}));
         out.push_back(m);
     }
     {
@@ -646,7 +804,17 @@ std::vector<Movie> makeMovies() {
                                           150, 0xFF000000 | (0x305070 + 0x201008 * i)),
                                    quarterPicture(i, 0, 0, i == 0 ? 200 : 196, 150)));
         m.clips.push_back(with(sprite("pzl_pieces", 0, 0, 4, 4, kInvisible), pieces));
-        m.clips.push_back(sprite("RotateArea", 800, 440, 120, 120, 0xFF705030));
+        // The turn square: a round arrow and its word.
+        m.clips.push_back(drawn(
+            sprite("RotateArea", 760, 440, 120, 120, 0xFF705030),
+            {rect(0, 0, 120, 120, 0xFF705030, 0xFFC0A060), ellipse(30, 22, 60, 60, 0, 0xFFFFE0A0),
+             ellipse(31, 23, 58, 58, 0, 0xFFFFE0A0), polygon({{82, 40}, {98, 56}, {78, 60}}, 0xFFFFE0A0),
+             wordsAround(60, 100, 2, "TURN", 0xFFFFE0A0)}));
+        m.clips.push_back(drawn(
+            sprite("", 0, 0, 0, 0),
+            {wordsAround(512, 30, 2, "PICK A PIECE UP WITH A CLICK, TURN IT UPRIGHT WITH TURN", 0xFFFFE0A0),
+             wordsAround(512, 56, 2, "OR THE RIGHT BUTTON, THEN CLICK ITS PLACE IN THE PICTURE.",
+                         0xFFFFE0A0)}));
         for (int i = 0; i < 4; ++i)
             // Low enough for a piece of any turn to stay above the heads-up panel, whose clips
             // take presses.
@@ -662,6 +830,9 @@ std::vector<Movie> makeMovies() {
             m.clips.push_back(drawn(centred(sprite("piece" + std::to_string(i + 1), centres[i][0], centres[i][1], 150, 150,
                                                    0xFF000000 | (0x806040 + 0x102030 * i))),
                                     quarterPicture(i, -75, -75, 150, 150)));
+        m.clips.push_back(drawn(sprite("", 0, 0, 0, 0),
+                                {wordsAround(512, 60, 2, "CLICK A TILE TO TURN IT A QUARTER.", 0xFFFFE0A0),
+                                 wordsAround(512, 86, 2, "TURN EVERY TILE UPRIGHT.", 0xFFFFE0A0)}));
         out.push_back(m);
     }
     out.push_back(cutScene("outro.swf", 45, 0xFF201008, false, "THE END"));

@@ -56,7 +56,11 @@ struct Clip {
     int lastFrame = -1;        // .. last (-1: to the end)
     std::string text;          // the initial text of a text field
     bool input = false;        // a text field that takes typing; the others are read-only
-    bool wired = false;        // the game stores its event callback in it (every button is wired)
+    bool wrap = false;         // a text field whose lines break between words at its width
+    bool wired = false;        // the game stores its event callback in it
+    // A button's own action, run by the movie when the button is released over: its parent clip
+    // goes to this frame and stops (-1: none).
+    int gotoOnRelease = -1;
     // A text field's font: the name its definition holds, which the game's text drawing takes
     // when the game gives the field no font of its own; and whether its lines are centred.
     std::string font;
@@ -66,6 +70,9 @@ struct Clip {
     // each other there: the game's gotos jump back and forth over those frames, and a remove tag
     // on a frame jumped to would find its clip gone already.
     int depth = 0;
+    // Where the clip stands on its parent's frames after its first, one (x, y) a frame: the same
+    // instance moves there, keeping what the game stored in it (empty: it stays at x, y).
+    std::vector<std::pair<int, int>> moves;
     std::vector<Clip> children;
 };
 
@@ -103,8 +110,12 @@ struct Level {
     std::vector<std::tuple<std::string, std::string, std::string>> keys;
     // Timed sounds of the "_ext.xml" file: (sound, start_time, loop_time).
     std::vector<std::tuple<std::string, int, int>> sounds;
-    // Dialogs: bubbles of "<name>_start" and "<name>_finish".
-    int startBubbles = 1, finishBubbles = 1;
+    // Dialogs: the bubbles of "<name>_start" and "<name>_finish", one text each, in order: the
+    // little story told as the chapter goes, and what to do next.
+    std::vector<std::string> startLines, finishLines;
+    // The level's task ("ids_<name>_objectives"): its rule in a few words, which a minigame also
+    // shows in the heads-up panel's task line (one line of the panel's task font).
+    std::string task;
     bool startZooms = false;  // "<name>_start" has zoom_in and zoom_out
     std::string initScript;   // further lines of "<name>_init"
     std::string enterScript;  // further lines of "<name>_ON_ENTER"

@@ -16,6 +16,9 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"ids_surequit", "Leave the game?"},
         {"ids_deleteprofile", "Delete this player?"},
         {"ids_changeuser", "Change player"},
+        {"ids_credits_text",
+         "The Orlimand demo chapter. Game and engine by the Orlimand team. Pictures, sounds "
+         "and music made by its make-demo tool. Thank you for playing!"},
         {"ids_letters_done", "The word is complete."},
         {"ids_closeup_workarea_descr", "Bring the vase from the inventory."},
         // Captions of the loading screen, keyed by the level movie's file name.
@@ -34,7 +37,9 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"IDS_vase_1", "Vase"},
         // One text outside ASCII.
         {"IDS_clock", "Clock"},
-        {"IDS_curtain", "Rideau \xC3\xA9" "carlate"},
+        {"IDS_curtain",
+         "Rideau \xC3\xA9"
+         "carlate"},
         // The words on the screens' controls.
         {"ids_btn_play", "Play"},
         {"ids_btn_options", "Options"},
@@ -52,6 +57,8 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"ids_btn_done", "Done"},
         {"ids_btn_cancel", "Cancel"},
         {"ids_btn_skip", "Skip"},
+        {"ids_btn_skip_dialog", "Skip dialog"},
+        {"ids_btn_skip_scene", "Skip scene"},
         {"ids_btn_faster", "Faster"},
         {"ids_btn_hint", "Hint"},
         {"ids_btn_menu", "Menu"},
@@ -63,12 +70,13 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"ids_plus", "+"},
     };
     for (const Level& l : levels()) {
-        out.push_back({"ids_" + l.name + "_objectives", "The tasks of " + l.name});
+        out.push_back({"ids_" + l.name + "_objectives", l.task});
         for (int finish = 0; finish < 2; ++finish) {
-            const int bubbles = finish ? l.finishBubbles : l.startBubbles;
-            for (int i = 1; i <= bubbles; ++i)
-                out.push_back({"ids_dialog_" + l.name + (finish ? "_finish_" : "_start_") + std::to_string(i),
-                               "Bubble " + std::to_string(i) + " of " + l.name + (finish ? " (end)" : " (start)")});
+            const std::vector<std::string>& lines = finish ? l.finishLines : l.startLines;
+            for (size_t i = 0; i < lines.size(); ++i)
+                out.push_back(
+                    {"ids_dialog_" + l.name + (finish ? "_finish_" : "_start_") + std::to_string(i + 1),
+                     lines[i]});
         }
     }
     return out;

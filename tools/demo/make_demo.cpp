@@ -181,6 +181,10 @@ void writeLevels() {
             // The scene is won by its found objects, not by its update's answer (asked once the
             // manager holds the level, which its init runs before).
             if (l.type == "hidden") s << "    set_no_check_win_by_script_c(true, \"" << n << "\")\n";
+            // A minigame's task line in the heads-up panel, where a scene lists its objects: the panel
+            // shows the text of "IDS_" and the name, the level's own task.
+            if (l.type == "letters" || l.type == "puzzle" || l.type == "rotator")
+                s << "    set_level_task(\"" << n << "_objectives\", false)\n";
             s << l.enterScript << "end\n\n";
             s << "function " << n << "_ON_LEAVE()\n    announce(\"" << n << "_ON_LEAVE\")\nend\n\n";
             s << "function " << n << "_on_hint()\n    return 0\nend\n\n";
@@ -460,10 +464,11 @@ void writeFonts() {
         for (size_t i = 0; i < chars.size(); ++i) {
             const int cx = static_cast<int>(i % kColumns) * cellW, cy = static_cast<int>(i / kColumns) * cellH;
             p.text(cx, cy, std::u16string(1, chars[i]), s, 0xFFFFFFFF);
-            // x, y, width, height, left and right spacing
+            // x, y, width, height, left and right spacing; the height takes the cell's blank row
+            // under the glyph, which the game's text drawing steps lines by, as room between lines.
             x.string(std::to_string(chars[i]), std::to_string(cx) + "|" + std::to_string(cy) + "|" +
                                                    std::to_string(demo::kGlyphWidth * s) + "|" +
-                                                   std::to_string(demo::kGlyphHeight * s) + "|0|" + std::to_string(s));
+                                                   std::to_string(cellH) + "|0|" + std::to_string(s));
         }
         x.close().close();
         writeBytes("data/fonts/" + font + ".font", x.document());

@@ -14,6 +14,7 @@ namespace {
 constexpr int kTwips = 20;
 constexpr int kSwfVersion = 8;
 constexpr uint8_t kActionStop = 0x07;
+constexpr uint8_t kActionGotoFrame = 0x81;
 
 swf::Rgba rgba(uint32_t argb) {
     return {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
@@ -21,6 +22,16 @@ swf::Rgba rgba(uint32_t argb) {
 }
 
 swf::Bytes stopAction() { return {kActionStop, 0}; }
+// Goes to a frame (counted from 0) and stops there, as gotoAndStop does.
+swf::Bytes gotoAction(int frame) {
+    return {kActionGotoFrame, 2, 0, static_cast<uint8_t>(frame), static_cast<uint8_t>(frame >> 8),
+            kActionStop,      0};
+}
+
+swf::Matrix placement(const Clip& c, int x, int y) {
+    return c.scaleY == 1 ? swf::Matrix::translation(x * kTwips, y * kTwips)
+                         : swf::Matrix::scaling(1.0, c.scaleY, x * kTwips, y * kTwips);
+}
 
 // A defined clip: its character and where and when it stands.
 struct Defined {
@@ -103,34 +114,31 @@ uint16_t artShape(swf::TagWriter& w, const Art& a) {
     return w.define_shape(s);
 }
 
-// The clip's box and its art as one sprite of the clip's frames: a shape given frames stands on
-// those only.
-uint16_t pictureSprite(swf::MovieWriter& w, const Clip& c) {
+// A clip's art on its own timeline: each shape of the art at its depth (from 2, over the box at
+// 1), on the frames it shows on, so that a goto of the clip shows that frame's art.
+struct ArtShapes {
     std::vector<uint16_t> ids;
-    for (const Art& a : c.art) ids.push_back(artShape(w, a));
-    const uint16_t box = c.w > 0 && c.h > 0 ? boxShape(w, c.ox, c.oy, c.w, c.h, c.color) : 0;
-    swf::SpriteWriter s = w.sprite();
-    const int frames = std::max(1, c.frames);
-    for (int f = 0; f < frames; ++f) {
-        for (size_t i = 0; i < c.art.size(); ++i)
-            if (c.art[i].frame >= 0 && c.art[i].frame + c.art[i].frameCount == f) s.remove_object2(static_cast<uint16_t>(2 + i));
-        if (f == 0 && box) s.place_object2(swf::PlaceObject::place(1, box));
-        for (size_t i = 0; i < c.art.size(); ++i)
-            if ((c.art[i].frame < 0 && f == 0) || c.art[i].frame == f)
-                s.place_object2(swf::PlaceObject::place(static_cast<uint16_t>(2 + i), ids[i]));
-        s.show_frame();
-    }
-    s.end();
-    return w.define_sprite(s);
+    const std::vector<Art>* art = nullptr;
+    uint16_t depthOf(size_t i) const { return static_cast<uint16_t>(2 + i); }
+    size_t size() const { return ids.size(); }
+};
+
+ArtShapes defineArt(swf::TagWriter& w, const Clip& c) {
+    ArtShapes shapes;
+    shapes.art = &c.art;
+    for (const Art& a : c.art) shapes.ids.push_back(artShape(w, a));
+    return shapes;
 }
 
-// Frame by frame: the box at depth 1, the children from depth 2 on the frames they stand on,
-// labels and stop actions. `frames` of the timeline; `box` the shape (0 for none).
-void timeline(swf::TagWriter& t, int frames, uint16_t box, const std::vector<Defined>& children,
-              const std::vector<Label>& labels, bool stopAtStart, bool stopAtEnd) {
+// Frame by frame: the box at depth 1, the art over it, the children over that (from the depth after
+// the art's, unless a child has its own) on the frames they stand on, labels and stop actions.
+// `frames` of the timeline; `box` the shape (0 for none).
+void timeline(swf::TagWriter& t, int frames, uint16_t box, const ArtShapes& art,
+              const std::vector<Defined>& children, const std::vector<Label>& labels, bool stopAtStart,
+              bool stopAtEnd) {
     if (box) t.place_object2(swf::PlaceObject::place(1, box));
     const auto depthOf = [&](size_t i) {
-        return static_cast<uint16_t>(children[i].clip->depth ? children[i].clip->depth : 2 + i);
+        return static_cast<uint16_t>(children[i].clip->depth ? children[i].clip->depth : 2 + art.size() + i);
     };
     const auto lastOf = [&](const Clip& c) { return c.lastFrame < 0 ? frames - 1 : c.lastFrame; };
     // Whether another clip takes the depth on frame f.
@@ -140,6 +148,15 @@ void timeline(swf::TagWriter& t, int frames, uint16_t box, const std::vector<Def
         return false;
     };
     for (int f = 0; f < frames; ++f) {
+        for (size_t i = 0; i < art.size(); ++i) {
+            const Art& a = (*art.art)[i];
+            if (a.frame >= 0 && a.frame + a.frameCount == f) t.remove_object2(art.depthOf(i));
+        }
+        for (size_t i = 0; i < art.size(); ++i) {
+            const Art& a = (*art.art)[i];
+            if ((a.frame < 0 && f == 0) || a.frame == f)
+                t.place_object2(swf::PlaceObject::place(art.depthOf(i), art.ids[i]));
+        }
         for (size_t i = 0; i < children.size(); ++i) {
             const Clip& c = *children[i].clip;
             const uint16_t depth = depthOf(i);
@@ -156,8 +173,15 @@ void timeline(swf::TagWriter& t, int frames, uint16_t box, const std::vector<Def
             swf::PlaceObject p = follows ? swf::PlaceObject::replace(depth, children[i].id)
                                          : swf::PlaceObject::place(depth, children[i].id);
             if (!c.name.empty()) p.name = c.name;
-            p.matrix = c.scaleY == 1 ? swf::Matrix::translation(c.x * kTwips, c.y * kTwips)
-                                     : swf::Matrix::scaling(1.0, c.scaleY, c.x * kTwips, c.y * kTwips);
+            p.matrix = placement(c, c.x, c.y);
+            t.place_object2(p);
+        }
+        for (size_t i = 0; i < children.size(); ++i) {
+            const Clip& c = *children[i].clip;
+            const int step = f - c.firstFrame - 1;
+            if (step < 0 || step >= static_cast<int>(c.moves.size()) || f > lastOf(c)) continue;
+            swf::PlaceObject p = swf::PlaceObject::move_to(depthOf(i));
+            p.matrix = placement(c, c.moves[step].first, c.moves[step].second);
             t.place_object2(p);
         }
         for (const Label& l : labels)
@@ -180,6 +204,7 @@ uint16_t define(swf::MovieWriter& w, const Clip& c) {
             swf::ButtonRecord r;
             r.character_id = boxShape(w, c.ox, c.oy, c.w, c.h, c.color);
             b.records.push_back(r);
+            if (c.gotoOnRelease >= 0) b.actions.push_back({swf::cond_release, gotoAction(c.gotoOnRelease)});
             return w.define_button2(b);
         }
         case Kind::Text: {
@@ -189,6 +214,7 @@ uint16_t define(swf::MovieWriter& w, const Clip& c) {
             // Read-only fields take no mouse events of their own, so they never cover a clip the
             // game wired; the game's callback makes a wired one take them.
             t.read_only = !c.input;
+            t.word_wrap = t.multiline = c.wrap;
             if (!c.text.empty()) t.initial_text = c.text;
             if (!c.font.empty()) t.variable_name = c.font;
             if (c.centredText) t.layout = swf::TextLayout{swf::align_center, 0, 0, 0, 0};
@@ -196,12 +222,11 @@ uint16_t define(swf::MovieWriter& w, const Clip& c) {
         }
         case Kind::Sprite: break;
     }
-    uint16_t box = 0;
-    if (!c.art.empty()) box = pictureSprite(w, c);
-    else if (c.w > 0 && c.h > 0) box = boxShape(w, c.ox, c.oy, c.w, c.h, c.color);
+    const ArtShapes art = defineArt(w, c);
+    const uint16_t box = c.w > 0 && c.h > 0 ? boxShape(w, c.ox, c.oy, c.w, c.h, c.color) : 0;
     const std::vector<Defined> children = defineAll(w, c.children);
     swf::SpriteWriter s = w.sprite();
-    timeline(s, c.frames, box, children, c.labels, c.stopAtStart, c.stopAtEnd);
+    timeline(s, c.frames, box, art, children, c.labels, c.stopAtStart, c.stopAtEnd);
     s.end();
     return w.define_sprite(s);
 }
@@ -215,7 +240,7 @@ swf::Bytes buildMovie(const Movie& movie) {
     if (movie.background) w.set_background_color(rgba(movie.background));
     const uint16_t box = movie.background ? boxShape(w, 0, 0, movie.width, movie.height, movie.background) : 0;
     const std::vector<Defined> clips = defineAll(w, movie.clips);
-    timeline(w, movie.frames, box, clips, movie.labels, false, movie.stopAtEnd);
+    timeline(w, movie.frames, box, ArtShapes{}, clips, movie.labels, false, movie.stopAtEnd);
     w.end();
     return w.finish_fws();
 }

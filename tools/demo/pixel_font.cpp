@@ -34,7 +34,7 @@ const Drawn kGlyphs[] = {
     {'.', "..........................##...##.."}, {',', "....................##....#...#...."},
     {'!', "..#....#....#....#....#.........#.."}, {'?', ".###.#...#....#...#...#.........#.."},
     {'\'', "..#....#..........................."}, {'-', "...............###................."},
-    {':', ".....##...##..........##...##......"}, {'(', "...#...#...#....#....#.....#.....#."},
+    {':', "......##...##........##...##......."}, {'(', "...#...#...#....#....#.....#.....#."},
     {')', ".#.....#.....#....#....#...#...#..."}, {'/', "....#...#....#...#...#....#...#...."},
     {'+', ".......#....#..#####..#....#......."}, {'_', "..............................#####"},
     {'|', "..#....#....#....#....#....#....#.."}, {'=', "..........#####.....#####.........."},
@@ -43,21 +43,27 @@ const Drawn kGlyphs[] = {
     {' ', "..................................."},
 };
 
+const Drawn* drawnGlyph(char16_t c) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    if (c == 0xE9 || c == 0xC9) c = u'E';  // é and É as E
+    for (const Drawn& g : kGlyphs)
+        if (static_cast<char16_t>(g.c) == c && std::strlen(g.rows) >= kGlyphWidth * kGlyphHeight) return &g;
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<uint8_t> glyphRows(char16_t c) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    if (c == 0xE9 || c == 0xC9) c = u'E';  // é and É as E
-    for (const Drawn& g : kGlyphs) {
-        if (static_cast<char16_t>(g.c) != c || std::strlen(g.rows) < kGlyphWidth * kGlyphHeight) continue;
-        std::vector<uint8_t> rows(kGlyphHeight, 0);
-        for (int y = 0; y < kGlyphHeight; ++y)
-            for (int x = 0; x < kGlyphWidth; ++x)
-                if (g.rows[y * kGlyphWidth + x] == '#') rows[y] |= static_cast<uint8_t>(0x10 >> x);
-        return rows;
-    }
-    return {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
+    const Drawn* g = drawnGlyph(c);
+    if (!g) return {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
+    std::vector<uint8_t> rows(kGlyphHeight, 0);
+    for (int y = 0; y < kGlyphHeight; ++y)
+        for (int x = 0; x < kGlyphWidth; ++x)
+            if (g->rows[y * kGlyphWidth + x] == '#') rows[y] |= static_cast<uint8_t>(0x10 >> x);
+    return rows;
 }
+
+bool hasGlyph(char16_t c) { return drawnGlyph(c) != nullptr; }
 
 std::vector<char16_t> fontCharacters() {
     std::vector<char16_t> out;

@@ -11,6 +11,8 @@ inline constexpr int kGlyphWidth = 5, kGlyphHeight = 7;
 
 // The seven rows of a character, bit 4 the leftmost column; unknown characters get a frame.
 std::vector<uint8_t> glyphRows(char16_t c);
+// Whether the font draws the character (the others are drawn as a frame).
+bool hasGlyph(char16_t c);
 
 // The characters every demo font holds: printable ASCII and the non-ASCII letters of the texts.
 std::vector<char16_t> fontCharacters();

@@ -10,6 +10,7 @@ end
 
 function letters_ON_ENTER()
     announce("letters_ON_ENTER")
+    set_level_task("letters_objectives", false)
 end
 
 function letters_ON_LEAVE()

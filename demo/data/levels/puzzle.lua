@@ -10,6 +10,7 @@ end
 
 function puzzle_ON_ENTER()
     announce("puzzle_ON_ENTER")
+    set_level_task("puzzle_objectives", false)
 end
 
 function puzzle_ON_LEAVE()

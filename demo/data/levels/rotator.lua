@@ -10,6 +10,7 @@ end
 
 function rotator_ON_ENTER()
     announce("rotator_ON_ENTER")
+    set_level_task("rotator_objectives", false)
 end
 
 function rotator_ON_LEAVE()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include "platform/image/stb_decoder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/demo_layout.h"
+#include "tools/demo/pixel_font.h"
 #include "vfs/vfs_manager.h"
 
 namespace fs = std::filesystem;
@@ -174,12 +176,18 @@ TEST(DemoData, MountListMountsTheTreeAndBothPacksAndNamesResolve) {
     EXPECT_EQ(vfs->findFilesByExtension(".prof", profiles, VFS::VFSManager::kByName), 0u);
 }
 
-TEST(DemoData, EveryFontLoadsWithItsTexture) {
+// The demo mounted as the game mounts it, with its fonts loaded.
+struct DemoFonts {
     InDemoFolder here;
     std::vector<std::string> mounted;
-    auto vfs = mountDemo(&mounted);
+    std::unique_ptr<VFS::VFSManager> vfs = mountDemo(&mounted);
     FontManager fonts;
-    fonts.loadFonts(".font");
+    DemoFonts() { fonts.loadFonts(".font"); }
+};
+
+TEST(DemoData, EveryFontLoadsWithItsTexture) {
+    DemoFonts demoFonts;
+    VFS::VFSManager* vfs = demoFonts.vfs.get();
     for (const std::string& name : demo::fontNames()) {
         Font* font = getFontByName(name);
         ASSERT_NE(font, nullptr) << name;
@@ -198,6 +206,95 @@ TEST(DemoData, EveryFontLoadsWithItsTexture) {
     // The fonts grow with their names' sizes.
     EXPECT_LT(getFontByName("debug_font")->getHeight(), getFontByName("tahoma_b_13")->getHeight());
     EXPECT_LT(getFontByName("Vernada_BOLD_16")->getHeight(), getFontByName("BookmanC_18_italic")->getHeight());
+}
+
+// The lines of text the game's text drawing makes of a text at a width: words measured with the
+// space after them, a line closed before a word that would make it wider.
+int wrappedLines(const Font& font, const std::u16string& text, int width) {
+    int lines = 0;
+    int lineWidth = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find(u' ', start);
+        const std::u16string word =
+            text.substr(start, at == std::u16string::npos ? std::u16string::npos : at - start) + u' ';
+        const int wordWidth = font.getTextWidth(word);
+        if (lineWidth > 0 && lineWidth + wordWidth > width) {
+            ++lines;
+            lineWidth = 0;
+        }
+        lineWidth += wordWidth;
+        if (at == std::u16string::npos) break;
+        start = at + 1;
+    }
+    return lines + 1;
+}
+
+const demo::Clip* clipNamed(const std::vector<demo::Clip>& clips, const std::string& name) {
+    for (const demo::Clip& c : clips)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+// The little story: every bubble of every dialog says a sentence of its own in the string table,
+// and the sentence fits the bubble's text field in the dialogs' font; a minigame's task fits the
+// heads-up panel's task line.
+TEST(DemoData, EveryDialogBubbleSaysItsOwnSentenceAndItFitsTheBubble) {
+    DemoFonts demoFonts;
+    ASSERT_TRUE(StringTable::instance().load("data/Texts/strings.st"));
+    const Font* bubbleFont = getFontByName("Vernada_BOLD_16");
+    const Font* taskFont = getFontByName("BookmanC_18_italic");
+    ASSERT_TRUE(bubbleFont && taskFont);
+    const demo::Movie* dialogs = demo::findMovie("dialogs.swf");
+    ASSERT_NE(dialogs, nullptr);
+    const demo::Clip* panel = clipNamed(dialogs->clips, "TextPanel");
+    ASSERT_NE(panel, nullptr);
+    const int fitLines = panel->h / bubbleFont->getHeight();
+    std::set<std::u16string> said;
+    int bubbles = 0;
+    for (const demo::Label& dialog : dialogs->labels) {
+        const demo::Clip* clip = clipNamed(dialogs->clips, dialog.name);
+        ASSERT_NE(clip, nullptr) << dialog.name;
+        for (const demo::Label& label : clip->labels) {
+            if (label.name.rfind("ids_dialog_", 0) != 0) continue;
+            SCOPED_TRACE(label.name);
+            const std::u16string line = StringTable::translate(label.name);
+            ASSERT_FALSE(line.empty());
+            EXPECT_NE(toNarrowString(line), label.name);
+            EXPECT_NE(std::u16string(u".!?").find(line.back()), std::u16string::npos) << toNarrowString(line);
+            EXPECT_TRUE(said.insert(line).second) << "said twice: " << toNarrowString(line);
+            EXPECT_LE(wrappedLines(*bubbleFont, line, panel->w), fitLines) << toNarrowString(line);
+            ++bubbles;
+        }
+    }
+    EXPECT_GE(bubbles, 15);
+    for (const demo::Level& l : demo::levels()) {
+        if (l.type != "letters" && l.type != "puzzle" && l.type != "rotator") continue;
+        const std::u16string task = StringTable::translate("IDS_" + l.name + "_objectives");
+        EXPECT_NE(toNarrowString(task), "IDS_" + l.name + "_objectives");
+        // The panel's text place is 320 pixels wide.
+        EXPECT_LE(taskFont->getTextWidth(task), 320) << l.name;
+    }
+}
+
+// Every text the demo shows, from its string table or drawn into its pictures, is made of
+// characters its pixel font draws (the others would show as empty frames).
+TEST(DemoData, EveryTextTheDemoShowsIsDrawnByItsFont) {
+    const auto expectDrawn = [](const std::string& text, const std::string& where) {
+        for (char16_t c : utf8ToWString(text))
+            EXPECT_TRUE(demo::hasGlyph(c))
+                << where << ": " << text << " has U+" << std::hex << static_cast<int>(c);
+    };
+    for (const auto& [key, text] : demo::strings()) expectDrawn(text, key);
+    std::function<void(const std::vector<demo::Clip>&, const std::string&)> walk = [&](const auto& clips,
+                                                                                       const auto& where) {
+        for (const demo::Clip& c : clips) {
+            for (const demo::Art& a : c.art)
+                if (a.form == demo::Art::Form::Text) expectDrawn(a.text, where + "/" + c.name);
+            walk(c.children, where + "/" + c.name);
+        }
+    };
+    for (const demo::Movie& m : demo::movies()) walk(m.clips, m.file);
 }
 
 TEST(DemoData, EverySoundDecodes) {

@@ -205,6 +205,80 @@ TEST(DemoMovies, EveryButtonOfTheScreensAndScenesIsLabelled) {
     EXPECT_GT(controls, 30);
 }
 
+// The words over each button of a movie's clips: the text key of the caption over its centre.
+void buttonWords(const std::vector<demo::Clip>& siblings, std::set<std::string>* words) {
+    for (const demo::Clip& c : siblings) {
+        buttonWords(c.children, words);
+        if (c.kind != demo::Kind::Button) continue;
+        const int cx = c.x + c.ox + c.w / 2, cy = c.y + c.oy + c.h / 2;
+        for (const demo::Clip& l : siblings)
+            if (l.kind == demo::Kind::Text && l.name.empty() && cx >= l.x && cx <= l.x + l.w && cy >= l.y &&
+                cy <= l.y + l.h)
+                words->insert(l.text);
+    }
+}
+
+// A dialog shows over every level's movie: its buttons (the dialog's skip) never say what a
+// button of the scene under it says (the scene's skip), so that a player can tell them apart.
+TEST(DemoMovies, TheDialogsButtonsSayOtherWordsThanTheScenesUnderThem) {
+    std::set<std::string> dialogWords;
+    buttonWords(demo::findMovie("dialogs.swf")->clips, &dialogWords);
+    ASSERT_FALSE(dialogWords.empty());
+    int scenes = 0;
+    for (const demo::Level& l : demo::levels()) {
+        const demo::Movie* scene = demo::findMovie(l.file);
+        ASSERT_NE(scene, nullptr) << l.file;
+        std::set<std::string> sceneWords;
+        buttonWords(scene->clips, &sceneWords);
+        for (const std::string& w : sceneWords)
+            EXPECT_FALSE(dialogWords.count(w)) << l.file << " and dialogs.swf both say " << w;
+        scenes += !sceneWords.empty();
+    }
+    EXPECT_GE(scenes, 2);
+}
+
+// Each frame of a volume slider stands its knob (the same clip on every frame, so the game's
+// callback stays in it) where the pause menu's drag reads that frame's position: x from 428 to 608
+// pixels in the knob's parent, position = frames x (x - 428) / 180.
+TEST(DemoMovies, EachSliderFrameStandsItsKnobWhereTheDragReadsItsPosition) {
+    Engine engine;
+    flash::smart_ptr<flash::root> root = engine.load(*demo::findMovie("pausemenu.swf"));
+    ASSERT_TRUE(root);
+    root->advance(0.0f);
+    flash::sprite_instance* top = sprite(root->get_root_movie());
+    for (const auto& [sliderName, knobName] :
+         {std::pair{"MusicSlider", "MusicSliderCtrl"}, std::pair{"SoundSlider", "SoundSliderCtrl"}}) {
+        SCOPED_TRACE(sliderName);
+        flash::sprite_instance* slider =
+            sprite(top->get_character_by_name(flash::bx_string(sliderName), false));
+        ASSERT_NE(slider, nullptr);
+        const int frames = slider->get_frame_count();
+        ASSERT_GE(frames, 2);
+        flash::character* knob = slider->get_character_by_name(flash::bx_string(knobName), false);
+        ASSERT_NE(knob, nullptr) << "the knob stands inside its slider";
+        float lastX = -1.0f;
+        // Back and forth: the frames place the knob whichever way the slider goes.
+        std::vector<int> order;
+        for (int p = 0; p < frames; ++p) order.push_back(p);
+        for (int p = frames - 2; p >= 0; --p) order.push_back(p);
+        for (int p : order) {
+            slider->goto_frame(p);
+            EXPECT_EQ(slider->get_character_by_name(flash::bx_string(knobName), false), knob) << p;
+            EXPECT_FLOAT_EQ(slider->get_world_matrix().m_[0][2], 0.0f);
+            const float x = knob->get_matrix().m_[0][2] / 20.0f;
+            EXPECT_GE(x, 428.0f);
+            EXPECT_LT(x, 608.0f);
+            EXPECT_EQ(static_cast<int>(frames * (x - 428.0f) / 180.0f), p) << "knob at " << x;
+            // Each position stands the knob elsewhere than the one before.
+            if (lastX >= 0.0f) {
+                EXPECT_NE(x, lastX) << p;
+            }
+            lastX = x;
+        }
+    }
+    EXPECT_EQ(g_errors, std::vector<std::string>{});
+}
+
 // The manifest's centres, read back as the tests of the game will read them.
 std::map<std::string, std::pair<int, int>> manifestCentres(const std::string& movie) {
     std::map<std::string, std::pair<int, int>> out;
