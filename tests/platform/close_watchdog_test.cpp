@@ -5,24 +5,34 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/close_watchdog.h"
 #include "platform/process.h"
+#include "tests/support/hang_guard.h"
 
 namespace {
 
-// Twice the watchdog's grace, and far beyond it for the cases it must end.
+// Twice the watchdog's grace of the main thread's own time.
 constexpr double kBeyondGraceSeconds = 2.0 * platform::kCloseWatchdogGraceMs / 1000.0;
-constexpr double kForeverSeconds = 3600.0;
+// The status of a child that the watchdog left alone.
 constexpr int kOwnStatus = 7;
 
-// Runs on the processor for the calling thread's own time, as a C call that never returns.
+// Runs on the processor for the calling thread's own time, as a C call that does not return.
 void spinFor(double seconds) {
     const double start = platform::threadCpuSeconds();
     volatile unsigned long spins = 0;
     while (platform::threadCpuSeconds() - start < seconds) spins = spins + 1;
+}
+
+// The same until the hang guard: the watchdog ends the child long before.
+void spinUntilTheHangGuard() {
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
+    volatile unsigned long spins = 0;
+    while (std::chrono::steady_clock::now() < deadline) spins = spins + 1;
 }
 
 void startWatchedProcess() {
@@ -36,7 +46,7 @@ TEST(CloseWatchdogDeathTest, AMainThreadThatRunsOnWithoutTakingTheSignalIsEnded)
         {
             startWatchedProcess();
             ::raise(SIGTERM);
-            spinFor(kForeverSeconds);
+            spinUntilTheHangGuard();
             ::_exit(kOwnStatus);
         },
         testing::ExitedWithCode(0), "has run a second without taking the close signal");
@@ -48,7 +58,8 @@ TEST(CloseWatchdogDeathTest, AMainThreadAsleepInACallIsEnded) {
         {
             startWatchedProcess();
             ::raise(SIGINT);
-            for (;;) ::pause();
+            std::this_thread::sleep_for(testsupport::kHangGuard);
+            ::_exit(kOwnStatus);
         },
         testing::ExitedWithCode(0), "has waited a second in a call without taking the close signal");
 }
@@ -71,7 +82,7 @@ TEST(CloseWatchdogDeathTest, ASignalTheMainLoopTookLeavesTheProcessAloneUntilThe
             if (!platform::takeCloseRequest()) ::_exit(1);
             spinFor(kBeyondGraceSeconds);
             ::raise(SIGTERM);
-            spinFor(kForeverSeconds);
+            spinUntilTheHangGuard();
             ::_exit(kOwnStatus);
         },
         testing::ExitedWithCode(0), "without taking the close signal");

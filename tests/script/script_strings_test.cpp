@@ -275,26 +275,33 @@ TEST_F(Strings, LongWorkEndsAtTheInstructionBound) {
     script::setScriptLimits({kBound, size_t{16} << 20});
     struct Case {
         const char* what;
-        const char* script;
+        const char* script;  // a loop counts its turns in n
+        int maxTurns;        // the turns the work of each allows within the bound; 0: no loop
     };
     const Case cases[] = {
-        {"backtracking", "string.find(string.rep('a', 20000), '.-.-.-.-b')"},
-        {"backtracking under pcall", "for i = 1, 10 do pcall(string.find, string.rep('a', 20000), '.-.-.-.-b') end"},
-        {"a long gsub", "s = string.rep('a', 1000) for i = 1, 1e6 do s:gsub('b', '') end"},
-        {"gmatch", "for w in string.rep('a', 20000):gmatch('a-a-a-a-b') do end"},
-        {"balanced scans", "s = '(' .. string.rep('x', 1e5) for i = 1, 1e4 do s:find('%b()') end"},
-        {"plain search", "s = string.rep('a', 1e6) for i = 1, 1e6 do s:find('b', 1, true) end"},
-        {"repetition in a loop", "for i = 1, 1e6 do local s = string.rep('x', 1e6) end"},
+        {"backtracking", "string.find(string.rep('a', 20000), '.-.-.-.-b')", 0},
+        {"backtracking under pcall",
+         "for i = 1, 10 do n = i pcall(string.find, string.rep('a', 20000), '.-.-.-.-b') end", 1},
+        {"a long gsub", "s = string.rep('a', 1000) for i = 1, 1e6 do n = i s:gsub('b', '') end", 1000},
+        {"gmatch", "for w in string.rep('a', 20000):gmatch('a-a-a-a-b') do end", 0},
+        {"balanced scans", "s = '(' .. string.rep('x', 1e5) for i = 1, 1e4 do n = i s:find('%b()') end", 10},
+        {"plain search", "s = string.rep('a', 1e6) for i = 1, 1e6 do n = i s:find('b', 1, true) end", 17},
+        {"repetition in a loop", "for i = 1, 1e6 do n = i local s = string.rep('x', 1e6) end", 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TempDir caseDir;
         attrtest::LogCapture caseLog{caseDir};
+        ASSERT_EQ(run("n = 0"), kScriptOk);
         EXPECT_EQ(run(c.script), kScriptRunError);
         const auto errors = caseLog.lines("ERROR");
         ASSERT_EQ(errors.size(), 1u) << caseLog.text();
         EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 1000000 instructions"), std::string::npos)
             << errors[0];
+        if (c.maxTurns > 0) {
+            EXPECT_GE(std::stoi(eval("n")), 1);
+            EXPECT_LE(std::stoi(eval("n")), c.maxTurns);
+        }
         EXPECT_EQ(run("x = ('abc'):gsub('b', 'x')"), kScriptOk);
         EXPECT_EQ(eval("x"), "axc");
     }
