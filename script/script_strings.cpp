@@ -72,23 +72,24 @@ void step(Matcher& m, uint64_t count = 1) {
 }
 
 // Whether c is in the class of a letter after '%' (a capital: the complement). Any other
-// character after '%' stands for itself.
+// character after '%' stands for itself. The class letters are ASCII, lower or upper case in
+// every locale.
 bool inClass(int c, int letter) {
     bool in;
-    switch (std::tolower(letter)) {
-        case 'a': in = std::isalpha(c); break;
-        case 'c': in = std::iscntrl(c); break;
-        case 'd': in = std::isdigit(c); break;
-        case 'l': in = std::islower(c); break;
-        case 'p': in = std::ispunct(c); break;
-        case 's': in = std::isspace(c); break;
-        case 'u': in = std::isupper(c); break;
-        case 'w': in = std::isalnum(c); break;
-        case 'x': in = std::isxdigit(c); break;
-        case 'z': in = c == 0; break;
+    switch (letter) {
+        case 'a': case 'A': in = std::isalpha(c); break;
+        case 'c': case 'C': in = std::iscntrl(c); break;
+        case 'd': case 'D': in = std::isdigit(c); break;
+        case 'l': case 'L': in = std::islower(c); break;
+        case 'p': case 'P': in = std::ispunct(c); break;
+        case 's': case 'S': in = std::isspace(c); break;
+        case 'u': case 'U': in = std::isupper(c); break;
+        case 'w': case 'W': in = std::isalnum(c); break;
+        case 'x': case 'X': in = std::isxdigit(c); break;
+        case 'z': case 'Z': in = c == 0; break;
         default: return letter == c;
     }
-    return std::isupper(letter) ? !in : in;
+    return letter <= 'Z' ? !in : in;
 }
 
 // Whether c is in the set from its '[' to its closing ']'.
