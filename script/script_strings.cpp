@@ -349,8 +349,7 @@ int findOrMatch(lua_State* L, bool find) {
     const bool anchored = *pattern == '^';
     if (anchored) ++pattern;
     Matcher m = newMatcher(L, subject, length);
-    const char* from = subject + start;
-    do {
+    for (const char* from = subject + start;; ++from) {
         if (const char* end = matchAt(m, from, pattern)) {
             chargeSteps(m);
             if (!find) return pushCaptures(m, from, end);
@@ -358,7 +357,8 @@ int findOrMatch(lua_State* L, bool find) {
             lua_pushinteger(L, end - subject);
             return pushCaptures(m, nullptr, nullptr) + 2;
         }
-    } while (from++ < m.subjectEnd && !anchored);
+        if (anchored || from == m.subjectEnd) break;
+    }
     chargeSteps(m);
     lua_pushnil(L);
     return 1;
