@@ -40,52 +40,56 @@ void startWatchedProcess() {
     platform::startCloseWatchdog();
 }
 
-TEST(CloseWatchdogDeathTest, AMainThreadThatRunsOnWithoutTakingTheSignalIsEnded) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            startWatchedProcess();
-            ::raise(SIGTERM);
-            spinUntilTheHangGuard();
-            ::_exit(kOwnStatus);
-        },
-        testing::ExitedWithCode(0), "has run a second without taking the close signal");
+// The children: each ends with kOwnStatus unless the watchdog ends it first.
+void runsOnWithoutTakingTheSignal() {
+    startWatchedProcess();
+    ::raise(SIGTERM);
+    spinUntilTheHangGuard();
 }
 
-TEST(CloseWatchdogDeathTest, AMainThreadAsleepInACallIsEnded) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            startWatchedProcess();
-            ::raise(SIGINT);
-            std::this_thread::sleep_for(testsupport::kHangGuard);
-            ::_exit(kOwnStatus);
-        },
-        testing::ExitedWithCode(0), "has waited a second in a call without taking the close signal");
+void sleepsInACallWithoutTakingTheSignal() {
+    startWatchedProcess();
+    ::raise(SIGINT);
+    std::this_thread::sleep_for(testsupport::kHangGuard);
 }
 
-TEST(CloseWatchdogDeathTest, ASignalTheMainLoopTookLeavesTheProcessAloneUntilTheNextOne) {
+void takesTheSignalAndRunsOn() {
+    startWatchedProcess();
+    ::raise(SIGTERM);
+    if (!platform::takeCloseRequest()) ::_exit(1);
+    spinFor(kBeyondGraceSeconds);
+}
+
+void takesOneSignalButNotTheNext() {
+    takesTheSignalAndRunsOn();
+    ::raise(SIGTERM);
+    spinUntilTheHangGuard();
+}
+
+TEST(CloseWatchdogDeathTest, EndsAMainThreadThatDoesNotTakeTheSignalAndOnlyThen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            startWatchedProcess();
-            ::raise(SIGTERM);
-            if (!platform::takeCloseRequest()) ::_exit(1);
-            spinFor(kBeyondGraceSeconds);
-            ::_exit(kOwnStatus);
-        },
-        testing::ExitedWithCode(kOwnStatus), "");
-    EXPECT_EXIT(
-        {
-            startWatchedProcess();
-            ::raise(SIGTERM);
-            if (!platform::takeCloseRequest()) ::_exit(1);
-            spinFor(kBeyondGraceSeconds);
-            ::raise(SIGTERM);
-            spinUntilTheHangGuard();
-            ::_exit(kOwnStatus);
-        },
-        testing::ExitedWithCode(0), "without taking the close signal");
+    struct Case {
+        const char* what;
+        void (*child)();
+        int status;
+        const char* warning;  // a part of the watchdog's last log line, on standard error here
+    };
+    const Case cases[] = {
+        {"running on", runsOnWithoutTakingTheSignal, 0, "has run a second without taking the close signal"},
+        {"asleep in a call", sleepsInACallWithoutTakingTheSignal, 0,
+         "has waited a second in a call without taking the close signal"},
+        {"the signal taken", takesTheSignalAndRunsOn, kOwnStatus, ""},
+        {"a later signal not taken", takesOneSignalButNotTheNext, 0, "without taking the close signal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                c.child();
+                ::_exit(kOwnStatus);
+            },
+            testing::ExitedWithCode(c.status), c.warning);
+    }
 }
 
 }  // namespace
