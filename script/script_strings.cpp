@@ -21,10 +21,17 @@ constexpr ptrdiff_t kCaptureOpen = -1;
 constexpr ptrdiff_t kCapturePosition = -2;
 // A pattern without any of these is searched for as plain text by `find`.
 constexpr const char* kPatternSpecials = "^$*+?.([%-";
-// Matching steps gathered before they are charged to the run (each charge may end it).
-constexpr uint64_t kStepsPerCharge = 4096;
-// Bytes copied or searched in bulk count one instruction per this many.
-constexpr uint64_t kBytesPerInstruction = 16;
+// What each kind of work counts, in Lua instructions: about its time against one instruction of
+// a tight script loop, rounded up, so that work in here reaches the bound no later than a loop
+// of the same length would.
+constexpr uint64_t kInstructionsPerItem = 2;         // a pattern item tried at a place
+constexpr uint64_t kInstructionsPerCharacter = 1;    // a character scanned by *, +, - or %b
+constexpr uint64_t kInstructionsPerAttempt = 8;      // a match begun at a new place of the subject
+constexpr uint64_t kInstructionsPerReplacement = 8;  // a replacement gsub adds
+constexpr uint64_t kBytesCopiedPerInstruction = 4;   // by rep, or compared by a back reference
+constexpr uint64_t kBytesSearchedPerInstruction = 16;  // by a plain find
+// Matching work gathered before it is charged to the run (each charge may end it).
+constexpr uint64_t kInstructionsPerCharge = 4096;
 
 int byteAt(const char* p) { return static_cast<unsigned char>(*p); }
 
@@ -45,7 +52,7 @@ struct Matcher {
     const char* subjectEnd;
     int depth;       // nesting of matchFrom now
     int level;       // captures opened
-    uint64_t steps;  // not charged yet
+    uint64_t work;  // in instructions, not charged yet
     Capture captures[kMaxCaptures];
 };
 
@@ -56,19 +63,19 @@ Matcher newMatcher(lua_State* L, const char* subject, size_t length) {
     m.subjectEnd = subject + length;
     m.depth = 0;
     m.level = 0;
-    m.steps = 0;
+    m.work = 0;
     return m;
 }
 
-void chargeSteps(Matcher& m) {
-    const uint64_t steps = m.steps;
-    m.steps = 0;
-    chargeInstructions(m.L, steps);
+void chargeWork(Matcher& m) {
+    const uint64_t work = m.work;
+    m.work = 0;
+    chargeInstructions(m.L, work);
 }
 
-void step(Matcher& m, uint64_t count = 1) {
-    m.steps += count;
-    if (m.steps >= kStepsPerCharge) chargeSteps(m);
+void tally(Matcher& m, uint64_t instructions) {
+    m.work += instructions;
+    if (m.work >= kInstructionsPerCharge) chargeWork(m);
 }
 
 // Whether c is in the class of a letter after '%' (a capital: the complement). Any other
@@ -156,7 +163,7 @@ const char* matchBalanced(Matcher& m, const char* s, const char* p) {
     const char close = p[1];
     int openCount = 1;
     while (++s < m.subjectEnd) {
-        step(m);
+        tally(m, kInstructionsPerCharacter);
         if (*s == close) {
             if (--openCount == 0) return s + 1;
         } else if (*s == open) {
@@ -178,7 +185,7 @@ const char* matchBackReference(Matcher& m, const char* s, int digit) {
     const Capture& capture = m.captures[closedCapture(m, digit)];
     const size_t length = static_cast<size_t>(capture.length);
     if (static_cast<size_t>(m.subjectEnd - s) < length) return nullptr;
-    step(m, length / kBytesPerInstruction);
+    tally(m, length / kBytesCopiedPerInstruction);
     return std::memcmp(capture.start, s, length) == 0 ? s + length : nullptr;
 }
 
@@ -203,13 +210,13 @@ const char* closeCapture(Matcher& m, const char* s, const char* p) {
 
 // "x*" and "x+" (after its first): as many as match, then one fewer at a time.
 const char* matchLongest(Matcher& m, const char* s, const char* p, const char* end) {
-    ptrdiff_t count = 0;
-    while (matchesHere(m, s + count, p, end)) {
-        ++count;
-        step(m);
+    ptrdiff_t many = 0;
+    while (matchesHere(m, s + many, p, end)) {
+        ++many;
+        tally(m, kInstructionsPerCharacter);
     }
-    for (; count >= 0; --count)
-        if (const char* matched = matchFrom(m, s + count, end + 1)) return matched;
+    for (; many >= 0; --many)
+        if (const char* matched = matchFrom(m, s + many, end + 1)) return matched;
     return nullptr;
 }
 
@@ -219,14 +226,14 @@ const char* matchShortest(Matcher& m, const char* s, const char* p, const char* 
         if (const char* matched = matchFrom(m, s, end + 1)) return matched;
         if (!matchesHere(m, s, p, end)) return nullptr;
         ++s;
-        step(m);
+        tally(m, kInstructionsPerCharacter);
     }
 }
 
 // The pattern items from p on against the subject from s: where the match ends, or null.
 const char* matchItems(Matcher& m, const char* s, const char* p) {
     for (;;) {
-        step(m);
+        tally(m, kInstructionsPerItem);
         switch (*p) {
             case '\0': return s;
             case '(':
@@ -293,6 +300,7 @@ const char* matchFrom(Matcher& m, const char* s, const char* p) {
 
 // One match attempt from s with a fresh set of captures.
 const char* matchAt(Matcher& m, const char* s, const char* p) {
+    tally(m, kInstructionsPerAttempt);
     m.level = 0;
     m.depth = 0;
     return matchFrom(m, s, p);
@@ -335,7 +343,7 @@ int findOrMatch(lua_State* L, bool find) {
     const char* pattern = luaL_checklstring(L, 2, &patternLength);
     const size_t start = startOffset(luaL_optinteger(L, 3, 1), length);
     if (find && (lua_toboolean(L, 4) || !std::strpbrk(pattern, kPatternSpecials))) {
-        chargeInstructions(L, (length - start) / kBytesPerInstruction);
+        chargeInstructions(L, (length - start) / kBytesSearchedPerInstruction);
         const void* at = ::memmem(subject + start, length - start, pattern, patternLength);
         if (at) {
             const lua_Integer offset = static_cast<const char*>(at) - subject;
@@ -351,7 +359,7 @@ int findOrMatch(lua_State* L, bool find) {
     Matcher m = newMatcher(L, subject, length);
     for (const char* from = subject + start;; ++from) {
         if (const char* end = matchAt(m, from, pattern)) {
-            chargeSteps(m);
+            chargeWork(m);
             if (!find) return pushCaptures(m, from, end);
             lua_pushinteger(L, from - subject + 1);
             lua_pushinteger(L, end - subject);
@@ -359,7 +367,7 @@ int findOrMatch(lua_State* L, bool find) {
         }
         if (anchored || from == m.subjectEnd) break;
     }
-    chargeSteps(m);
+    chargeWork(m);
     lua_pushnil(L);
     return 1;
 }
@@ -379,11 +387,11 @@ int gmatchStep(lua_State* L) {
             // An empty match moves on by one, or the next call would find it again.
             lua_pushinteger(L, end - subject + (end == from ? 1 : 0));
             lua_replace(L, lua_upvalueindex(3));
-            chargeSteps(m);
+            chargeWork(m);
             return pushCaptures(m, from, end);
         }
     }
-    chargeSteps(m);
+    chargeWork(m);
     return 0;
 }
 
@@ -467,6 +475,7 @@ int gsub(lua_State* L) {
         const char* end = matchAt(m, s, pattern);
         if (end) {
             ++replaced;
+            tally(m, kInstructionsPerReplacement);
             addReplacement(m, &out, s, end);
         }
         if (end && end > s)
@@ -480,7 +489,7 @@ int gsub(lua_State* L) {
     luaL_addlstring(&out, s, m.subjectEnd - s);
     luaL_pushresult(&out);
     lua_pushinteger(L, replaced);
-    chargeSteps(m);
+    chargeWork(m);
     return 2;
 }
 
@@ -506,7 +515,7 @@ int rep(lua_State* L) {
         return 1;
     }
     const size_t total = length * static_cast<size_t>(count);
-    chargeInstructions(L, total / kBytesPerInstruction);
+    chargeInstructions(L, total / kBytesCopiedPerInstruction);
     char* block = static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(block, text, length);
     for (size_t made = length; made < total; made *= 2)

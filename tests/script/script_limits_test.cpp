@@ -103,7 +103,7 @@ TEST_F(Limits, MemoryRunsOutWithOneErrorAndTheStateGoesOn) {
          "[string \"hungry\"]: not enough memory (scripts may hold at most 16777216 bytes); the run ends"},
         {"in a hook", "\nfunction hook()\n local t = {} for i = 1, 1e7 do t[i] = {} end\nend", true, LUA_ERRMEM,
          "[string \"hungry\"]:2: not enough memory"},
-        {"one huge string", "local s = string.rep('x', 6e6) s = s .. s .. s", false, kScriptFailure, "not enough memory"},
+        {"one huge string", "local s = string.rep('x', 2e6) s = s .. s .. s s = s .. s .. s", false, kScriptFailure, "not enough memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
