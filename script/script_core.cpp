@@ -378,9 +378,6 @@ int callFunction(int argumentCount) {
         lua_settop(L, function - 1);
         return LUA_ERRRUN;
     }
-    // A copy stays below, to be marked should the call run into the instruction bound.
-    lua_pushvalue(L, function);
-    lua_insert(L, function);
     int status;
     {
         CallDepth depth;
@@ -390,14 +387,15 @@ int callFunction(int argumentCount) {
         if (!script::runEnding()) {
             std::string report = errorText(L, -1);
             if (script::lastCallHitInstructionBound()) {
-                markSpent(L, function);
-                report += " (" + functionName(L, function) + " is not called again)";
+                script::pushFunctionEndedAtBound(L);
+                markSpent(L, lua_gettop(L));
+                report += " (" + functionName(L, lua_gettop(L)) + " is not called again)";
+                lua_pop(L, 1);
             }
             reportScriptError(report.c_str());
         }
         lua_pop(L, 1);
     }
-    lua_remove(L, function);
     return status;
 }
 

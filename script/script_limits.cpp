@@ -19,6 +19,10 @@ uint64_t g_instructions = 0;
 bool g_ended = false;  // a bound ended the outermost call: the calls inside it end unreported
 bool g_endedAtBound = false;  // ... and that bound was the instruction count (not a close)
 
+// Registry slot of the function whose outermost call the instruction bound ended last (false when
+// none yet): made with the state, so that filling it never needs memory.
+char g_functionEndedAtBoundSlot;
+
 size_t g_memoryInUse = 0;
 uint64_t g_heapRequests = 0;
 
@@ -106,6 +110,20 @@ int makeMemoryReport(lua_State* L) {
     return 0;
 }
 
+int makeFunctionEndedAtBoundSlot(lua_State* L) {
+    lua_pushlightuserdata(L, &g_functionEndedAtBoundSlot);
+    lua_pushboolean(L, false);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+void setFunctionEndedAtBound(lua_State* L, int index) {
+    if (index < 0) index += lua_gettop(L) + 1;
+    lua_pushlightuserdata(L, &g_functionEndedAtBoundSlot);
+    lua_pushvalue(L, index);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 }  // namespace
 
 void setScriptLimits(const ScriptLimits& limits) { g_limits = limits; }
@@ -124,8 +142,21 @@ void chargeInstructions(lua_State* L, uint64_t count) {
 
 lua_State* newBoundedState() {
     lua_State* L = lua_newstate(boundedAlloc, nullptr);
-    if (L) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
+    if (!L) return nullptr;
+    if (lua_cpcall(L, makeFunctionEndedAtBoundSlot, nullptr) != 0) {
+        lua_close(L);
+        return nullptr;
+    }
+    lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
     return L;
+}
+
+void pushFunctionEndedAtBound(lua_State* L) {
+    lua_pushlightuserdata(L, &g_functionEndedAtBoundSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushboolean(L, false);
+    setFunctionEndedAtBound(L, -1);
+    lua_pop(L, 1);
 }
 
 int boundedCall(lua_State* L, int argumentCount, int resultCount) {
@@ -145,6 +176,7 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     ++g_depth;
     int status = lua_pcall(L, argumentCount, resultCount, 0);
     --g_depth;
+    if (outermost && g_endedAtBound) setFunctionEndedAtBound(L, function);
     if (status == LUA_ERRMEM) {
         // What the run left is garbage now; collecting it first gives the report room, and the
         // report itself is not refused.

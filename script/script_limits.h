@@ -51,6 +51,8 @@ bool runEnding();
 // True when the last outermost call from the game was ended by the instruction bound (not by
 // memory or a close); stays so until the next outermost call begins.
 bool lastCallHitInstructionBound();
+// Pushes the function of that call (false when there is none) and forgets it.
+void pushFunctionEndedAtBound(lua_State* L);
 
 // Work done inside one of the game's own library functions (pattern matching, repetition),
 // counted as that many instructions of the running call: past the bound, or past the grace while
