@@ -93,11 +93,13 @@ void watch(MainThread main) {
             lastLook = look;
             if (answered()) break;
             if (readClockNs(main.cpuClock) - cpuAtSignal >= kGraceNs)
-                endProcess("the main loop has run a second without taking the close signal (a script's library "
-                           "call that does not return?); the game ends now");
+                endProcess(
+                    "the main loop has run a second without taking the close signal (a script's library "
+                    "call that does not return?); the game ends now");
             if (asleepNs >= kGraceNs)
-                endProcess("the main loop has waited a second in a call without taking the close signal; the game "
-                           "ends now");
+                endProcess(
+                    "the main loop has waited a second in a call without taking the close signal; the game "
+                    "ends now");
         }
     }
 }

@@ -24,11 +24,11 @@ constexpr const char* kPatternSpecials = "^$*+?.([%-";
 // What each kind of work counts, in Lua instructions: about its time against one instruction of
 // a tight script loop, rounded up, so that work in here reaches the bound no later than a loop
 // of the same length would.
-constexpr uint64_t kInstructionsPerItem = 2;         // a pattern item tried at a place
-constexpr uint64_t kInstructionsPerCharacter = 1;    // a character scanned by *, +, - or %b
-constexpr uint64_t kInstructionsPerAttempt = 8;      // a match begun at a new place of the subject
-constexpr uint64_t kInstructionsPerReplacement = 8;  // a replacement gsub adds
-constexpr uint64_t kBytesCopiedPerInstruction = 4;   // by rep, or compared by a back reference
+constexpr uint64_t kInstructionsPerItem = 2;           // a pattern item tried at a place
+constexpr uint64_t kInstructionsPerCharacter = 1;      // a character scanned by *, +, - or %b
+constexpr uint64_t kInstructionsPerAttempt = 8;        // a match begun at a new place of the subject
+constexpr uint64_t kInstructionsPerReplacement = 8;    // a replacement gsub adds
+constexpr uint64_t kBytesCopiedPerInstruction = 4;     // by rep, or compared by a back reference
 constexpr uint64_t kBytesSearchedPerInstruction = 16;  // by a plain find
 // Matching work gathered before it is charged to the run (each charge may end it).
 constexpr uint64_t kInstructionsPerCharge = 4096;
@@ -50,8 +50,8 @@ struct Matcher {
     lua_State* L;
     const char* subject;
     const char* subjectEnd;
-    int depth;       // nesting of matchFrom now
-    int level;       // captures opened
+    int depth;      // nesting of matchFrom now
+    int level;      // captures opened
     uint64_t work;  // in instructions, not charged yet
     Capture captures[kMaxCaptures];
 };
@@ -82,21 +82,43 @@ void tally(Matcher& m, uint64_t instructions) {
 // character after '%' stands for itself. The class letters are ASCII, lower or upper case in
 // every locale.
 bool inClass(int c, int letter) {
+    const bool capital = letter >= 'A' && letter <= 'Z';
     bool in;
-    switch (letter) {
-        case 'a': case 'A': in = std::isalpha(c); break;
-        case 'c': case 'C': in = std::iscntrl(c); break;
-        case 'd': case 'D': in = std::isdigit(c); break;
-        case 'l': case 'L': in = std::islower(c); break;
-        case 'p': case 'P': in = std::ispunct(c); break;
-        case 's': case 'S': in = std::isspace(c); break;
-        case 'u': case 'U': in = std::isupper(c); break;
-        case 'w': case 'W': in = std::isalnum(c); break;
-        case 'x': case 'X': in = std::isxdigit(c); break;
-        case 'z': case 'Z': in = c == 0; break;
-        default: return letter == c;
+    switch (capital ? letter - 'A' + 'a' : letter) {
+        case 'a':
+            in = std::isalpha(c);
+            break;
+        case 'c':
+            in = std::iscntrl(c);
+            break;
+        case 'd':
+            in = std::isdigit(c);
+            break;
+        case 'l':
+            in = std::islower(c);
+            break;
+        case 'p':
+            in = std::ispunct(c);
+            break;
+        case 's':
+            in = std::isspace(c);
+            break;
+        case 'u':
+            in = std::isupper(c);
+            break;
+        case 'w':
+            in = std::isalnum(c);
+            break;
+        case 'x':
+            in = std::isxdigit(c);
+            break;
+        case 'z':
+            in = c == 0;
+            break;
+        default:
+            return letter == c;
     }
-    return letter <= 'Z' ? !in : in;
+    return capital ? !in : in;
 }
 
 // Whether c is in the set from its '[' to its closing ']'.
@@ -142,10 +164,14 @@ const char* classEnd(Matcher& m, const char* p) {
 
 bool matchesClass(int c, const char* p, const char* end) {
     switch (*p) {
-        case '.': return true;
-        case kEscape: return inClass(c, byteAt(p + 1));
-        case '[': return inSet(c, p, end - 1);
-        default: return byteAt(p) == c;
+        case '.':
+            return true;
+        case kEscape:
+            return inClass(c, byteAt(p + 1));
+        case '[':
+            return inSet(c, p, end - 1);
+        default:
+            return byteAt(p) == c;
     }
 }
 
@@ -235,11 +261,13 @@ const char* matchItems(Matcher& m, const char* s, const char* p) {
     for (;;) {
         tally(m, kInstructionsPerItem);
         switch (*p) {
-            case '\0': return s;
+            case '\0':
+                return s;
             case '(':
                 if (p[1] == ')') return openCapture(m, s, p + 2, kCapturePosition);
                 return openCapture(m, s, p + 1, kCaptureOpen);
-            case ')': return closeCapture(m, s, p + 1);
+            case ')':
+                return closeCapture(m, s, p + 1);
             case '$':
                 if (p[1] == '\0') return s == m.subjectEnd ? s : nullptr;
                 break;  // elsewhere '$' is itself
@@ -267,7 +295,8 @@ const char* matchItems(Matcher& m, const char* s, const char* p) {
                     continue;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
         // One character class with its repetition, if any.
         const char* end = classEnd(m, p);
@@ -278,9 +307,12 @@ const char* matchItems(Matcher& m, const char* s, const char* p) {
                     if (const char* matched = matchFrom(m, s + 1, end + 1)) return matched;
                 p = end + 1;
                 continue;
-            case '*': return matchLongest(m, s, p, end);
-            case '+': return here ? matchLongest(m, s + 1, p, end) : nullptr;
-            case '-': return matchShortest(m, s, p, end);
+            case '*':
+                return matchLongest(m, s, p, end);
+            case '+':
+                return here ? matchLongest(m, s + 1, p, end) : nullptr;
+            case '-':
+                return matchShortest(m, s, p, end);
             default:
                 if (!here) return nullptr;
                 ++s;
@@ -381,7 +413,8 @@ int gmatchStep(lua_State* L) {
     const char* subject = lua_tolstring(L, lua_upvalueindex(1), &length);
     const char* pattern = lua_tostring(L, lua_upvalueindex(2));
     Matcher m = newMatcher(L, subject, length);
-    for (size_t offset = static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3))); offset <= length; ++offset) {
+    for (size_t offset = static_cast<size_t>(lua_tointeger(L, lua_upvalueindex(3))); offset <= length;
+         ++offset) {
         const char* from = subject + offset;
         if (const char* end = matchAt(m, from, pattern)) {
             // An empty match moves on by one, or the next call would find it again.
@@ -433,7 +466,9 @@ void addReplacement(Matcher& m, luaL_Buffer* out, const char* s, const char* e) 
     lua_State* L = m.L;
     switch (lua_type(L, 3)) {
         case LUA_TNUMBER:
-        case LUA_TSTRING: addTemplate(m, out, s, e); return;
+        case LUA_TSTRING:
+            addTemplate(m, out, s, e);
+            return;
         case LUA_TFUNCTION: {
             lua_pushvalue(L, 3);
             const int count = pushCaptures(m, s, e);

@@ -2,6 +2,8 @@
 // status of a normal close, whether that thread keeps running (a library call that never returns)
 // or sleeps in a call; a process whose main loop took the signal is left alone. Each case runs in
 // a child process of its own (a death test).
+#include "platform/close_watchdog.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/close_watchdog.h"
 #include "platform/process.h"
 #include "tests/support/hang_guard.h"
 

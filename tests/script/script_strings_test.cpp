@@ -3,6 +3,8 @@
 // matching that nests too deep is a script error, matching or copying that runs long ends at the
 // instruction bound (or at a waiting close), and a repetition beyond the memory bound is refused
 // before it is made.
+#include "script/script_strings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 
 #include "platform/process.h"
 #include "script/script_limits.h"
-#include "script/script_strings.h"
 #include "tests/script/script_fixture.h"
 
 namespace scripttest {
@@ -248,18 +249,16 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
 
 TEST_F(Strings, DeepMatchingIsAScriptErrorThatPcallCatches) {
     const char* patterns[] = {
-        "('a'):rep(200):find(('a?'):rep(200))",
-        "('a'):rep(300000):find(('a?'):rep(150000))",
-        "('a'):rep(300):match(('a*'):rep(300))",
-        "('a'):rep(300):match(('a-'):rep(300) .. '$')",
-        "('ab'):rep(300):gsub(('a?b?'):rep(300), 'x')",
-        "string.gmatch(('a'):rep(300), ('a?'):rep(250))()",
+        "('a'):rep(200):find(('a?'):rep(200))",         "('a'):rep(300000):find(('a?'):rep(150000))",
+        "('a'):rep(300):match(('a*'):rep(300))",        "('a'):rep(300):match(('a-'):rep(300) .. '$')",
+        "('ab'):rep(300):gsub(('a?b?'):rep(300), 'x')", "string.gmatch(('a'):rep(300), ('a?'):rep(250))()",
     };
     for (const char* expression : patterns) {
         SCOPED_TRACE(expression);
         const std::string result = answer(L, expression);
         EXPECT_EQ(result.rfind("boolean:\"false\" string:", 0), 0u) << result;
-        EXPECT_NE(result.find("]:1: pattern too complex: its matching would nest more than 200 deep\""), std::string::npos)
+        EXPECT_NE(result.find("]:1: pattern too complex: its matching would nest more than 200 deep\""),
+                  std::string::npos)
             << result;
     }
     // Through the game's runner: one ERROR, and the state goes on.
@@ -296,7 +295,8 @@ TEST_F(Strings, LongWorkEndsAtTheInstructionBound) {
         EXPECT_EQ(run(c.script), kScriptRunError);
         const auto errors = caseLog.lines("ERROR");
         ASSERT_EQ(errors.size(), 1u) << caseLog.text();
-        EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 1000000 instructions"), std::string::npos)
+        EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 1000000 instructions"),
+                  std::string::npos)
             << errors[0];
         if (c.maxTurns > 0) {
             EXPECT_GE(std::stoi(eval("n")), 1);
@@ -314,7 +314,8 @@ TEST_F(Strings, AWaitingCloseEndsLongMatching) {
     EXPECT_TRUE(platform::takeCloseRequest());
     const auto errors = log.lines("ERROR");
     ASSERT_EQ(errors.size(), 1u) << log.text();
-    EXPECT_NE(errors[0].find("[string \"test\"]:1: script run stopped: the game is closing"), std::string::npos)
+    EXPECT_NE(errors[0].find("[string \"test\"]:1: script run stopped: the game is closing"),
+              std::string::npos)
         << errors[0];
     // Short matching while a close waits answers as usual.
     platform::raiseCloseRequest();
@@ -324,12 +325,14 @@ TEST_F(Strings, AWaitingCloseEndsLongMatching) {
 
 TEST_F(Strings, RepetitionBeyondTheMemoryBoundIsRefusedBeforeItIsMade) {
     script::setScriptLimits({script::ScriptLimits{}.instructions, size_t{16} << 20});
-    EXPECT_EQ(answer(L, "string.rep('', 2^31 - 1)"),
-              "boolean:\"false\" string:\"[string \\\"case\\\"]:1: string.rep: 2147483647 copies are more than "
-              "scripts may hold (16777216 bytes)\"");
-    EXPECT_EQ(answer(L, "string.rep('ab', 2^23 + 1)"),
-              "boolean:\"false\" string:\"[string \\\"case\\\"]:1: string.rep: a result of 16777218 bytes is more "
-              "than scripts may hold (16777216 bytes)\"");
+    EXPECT_EQ(
+        answer(L, "string.rep('', 2^31 - 1)"),
+        "boolean:\"false\" string:\"[string \\\"case\\\"]:1: string.rep: 2147483647 copies are more than "
+        "scripts may hold (16777216 bytes)\"");
+    EXPECT_EQ(
+        answer(L, "string.rep('ab', 2^23 + 1)"),
+        "boolean:\"false\" string:\"[string \\\"case\\\"]:1: string.rep: a result of 16777218 bytes is more "
+        "than scripts may hold (16777216 bytes)\"");
     // At the bound: the count and the result are allowed (the memory may still run out).
     EXPECT_EQ(eval("#string.rep('', 2^24)"), "0");
     EXPECT_EQ(eval("#string.rep('ab', 2^21)"), "4194304");
