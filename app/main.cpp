@@ -6,12 +6,14 @@
 #include "app/application.h"
 #include "core/crash_reporter.h"
 #include "core/test_clock.h"
+#include "platform/close_watchdog.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
     if (int rc = CrashReporter::runHelperIfRequested(argc, argv); rc >= 0) return rc;
     // Before SDL starts: SDL leaves handlers that are already set alone.
     platform::installCloseSignals();
+    platform::startCloseWatchdog();
     std::string clockError;
     if (core::useTestClockFromEnvironment(&clockError) == core::TestClock::Invalid) {
         std::fprintf(stderr, "game: %s\n", clockError.c_str());

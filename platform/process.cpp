@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -24,9 +25,29 @@ namespace {
 constexpr int kFirstUnsharedDescriptor = 3;
 
 std::atomic<bool> s_closeRequested{false};
+// Close signals received, and how many of them the last take answered (for the close watchdog).
+std::atomic<unsigned> s_closeSignalsReceived{0};
+std::atomic<unsigned> s_closeSignalsAnswered{0};
+// Posted by each close signal (sem_post is safe in a signal handler) once made.
+sem_t s_closeSignalPosted;
+std::atomic<bool> s_closeSemaphoreMade{false};
 std::string s_browser = "xdg-open";
 
-extern "C" void onCloseSignal(int) { s_closeRequested.store(true); }
+extern "C" void onCloseSignal(int) {
+    s_closeSignalsReceived.fetch_add(1);
+    s_closeRequested.store(true);
+    if (s_closeSemaphoreMade.load()) ::sem_post(&s_closeSignalPosted);
+}
+
+// Before the handlers are set; the program's first thread makes it.
+void makeCloseSemaphore() {
+    if (s_closeSemaphoreMade.load()) return;
+    if (::sem_init(&s_closeSignalPosted, 0, 0) != 0) {
+        platform::log("ERROR", std::string("installCloseSignals: cannot make a semaphore: ") + std::strerror(errno));
+        return;
+    }
+    s_closeSemaphoreMade.store(true);
+}
 
 const char* nonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);
@@ -70,6 +91,7 @@ void InstanceLock::release() {
 }
 
 void installCloseSignals() {
+    makeCloseSemaphore();
     struct sigaction action {};
     action.sa_handler = onCloseSignal;
     sigemptyset(&action.sa_mask);
@@ -78,11 +100,26 @@ void installCloseSignals() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
-bool takeCloseRequest() { return s_closeRequested.exchange(false); }
+bool takeCloseRequest() {
+    if (!s_closeRequested.exchange(false)) return false;
+    // Every signal counted so far set the flag before it was taken here.
+    s_closeSignalsAnswered.store(s_closeSignalsReceived.load());
+    return true;
+}
 
 bool closeRequestPending() { return s_closeRequested.load(std::memory_order_relaxed); }
 
-void raiseCloseRequest() { s_closeRequested.store(true); }
+void raiseCloseRequest() { onCloseSignal(0); }
+
+unsigned closeSignalsReceived() { return s_closeSignalsReceived.load(); }
+unsigned closeSignalsAnswered() { return s_closeSignalsAnswered.load(); }
+
+bool waitForCloseSignal() {
+    if (!s_closeSemaphoreMade.load()) return false;
+    while (::sem_wait(&s_closeSignalPosted) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
 
 std::optional<std::string> userDataFolder() {
     if (const char* data = nonEmptyEnv("XDG_DATA_HOME")) return std::string(data);

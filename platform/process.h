@@ -37,6 +37,13 @@ bool takeCloseRequest();
 bool closeRequestPending();
 // Sets the flag as a signal would (tests).
 void raiseCloseRequest();
+// Close signals received so far, and how many of them had arrived when takeCloseRequest last
+// took the flag: the close watchdog's measure of whether the main loop answered.
+unsigned closeSignalsReceived();
+unsigned closeSignalsAnswered();
+// Blocks until a close signal arrives (one return per signal); false at once when
+// installCloseSignals has not run.
+bool waitForCloseSignal();
 
 // "$XDG_DATA_HOME", else "$HOME/.local/share"; none when neither variable is set (or empty).
 std::optional<std::string> userDataFolder();

@@ -11,6 +11,7 @@
 #include "script/script_function.h"
 #include "script/script_limits.h"
 #include "script/script_registry.h"
+#include "script/script_strings.h"
 #include "vfs/vfs_manager.h"
 
 namespace {
@@ -37,6 +38,15 @@ public:
 
 // Registry slot of the global-name walk's position.
 char g_globalWalkKey;
+
+// Script functions that ran into the instruction bound when the game called them: the game does
+// not call them again (a level's update hook would otherwise spend the bound on every frame). A
+// table with weak keys in the registry, so a function the scripts drop (or define anew, as a
+// level's script file run again does) leaves it; the count, 0 until the first mark, spares the
+// look-up on every call. The second slot hands the function to the protected marking.
+char g_spentFunctionsKey;
+char g_functionToMarkKey;
+int g_spentCount = 0;
 
 // Precompiled chunks skip the parser's checks and can break the virtual machine; scripts are
 // always source text.
@@ -124,12 +134,82 @@ int panicHandler(lua_State* L) {
 // The count hook bounds every run; a script may not take it away.
 int refuseSetHook(lua_State* L) { return luaL_error(L, "debug.sethook is not available to game scripts"); }
 
+// Both slots are made here, so that setting them later never needs memory.
+void makeSpentFunctionTable(lua_State* L) {
+    lua_pushlightuserdata(L, &g_spentFunctionsKey);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &g_functionToMarkKey);
+    lua_pushboolean(L, false);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+bool isSpent(lua_State* L, int function) {
+    if (g_spentCount == 0) return false;
+    lua_pushlightuserdata(L, &g_spentFunctionsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushvalue(L, function);
+    lua_rawget(L, -2);
+    const bool spent = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    return spent;
+}
+
+// Runs protected: the entry may need memory.
+int markFunctionToMark(lua_State* L) {
+    lua_pushlightuserdata(L, &g_spentFunctionsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &g_functionToMarkKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushboolean(L, true);
+    lua_rawset(L, -3);
+    return 0;
+}
+
+void markSpent(lua_State* L, int function) {
+    lua_pushlightuserdata(L, &g_functionToMarkKey);
+    lua_pushvalue(L, function);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (lua_cpcall(L, markFunctionToMark, nullptr) == 0)
+        ++g_spentCount;
+    else
+        lua_pop(L, 1);  // no memory for the mark: the function stays callable
+    lua_pushlightuserdata(L, &g_functionToMarkKey);
+    lua_pushboolean(L, false);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// The function's global name, else where it is defined.
+std::string functionName(lua_State* L, int function) {
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        const bool found = lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function);
+        lua_pop(L, 1);
+        if (found) {
+            std::string name = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            return name;
+        }
+    }
+    lua_Debug where{};
+    lua_pushvalue(L, function);
+    if (lua_getinfo(L, ">S", &where) && where.linedefined > 0)
+        return std::string("the function of ") + where.short_src + ":" + std::to_string(where.linedefined);
+    return "the function";
+}
+
 int openState(lua_State* L) {
     luaL_openlibs(L);
     lua_getglobal(L, LUA_DBLIBNAME);
     lua_pushcfunction(L, refuseSetHook);
     lua_setfield(L, -2, "sethook");
     lua_pop(L, 1);
+    script::installStringFunctions(L);
+    makeSpentFunctionTable(L);
     registerScriptFunctions(L);
     ScriptBinding::buildClasses(L);
     registerScriptConstants(L);
@@ -231,6 +311,7 @@ bool startScriptState() {
     lua_atpanic(L, panicHandler);
     ScriptBinding::setStrictArguments(false);
     ++g_stateGeneration;
+    g_spentCount = 0;
     g_mainState = g_currentState = L;
     if (lua_cpcall(L, openState, nullptr) != 0) {
         Tov::LogLine("ERROR") << "startScriptState: " << errorText(L, -1);
@@ -292,13 +373,27 @@ int callFunction(int argumentCount) {
                               << " arguments but no function";
         return LUA_ERRRUN;
     }
+    const int function = lua_gettop(L) - argumentCount;
+    if (isSpent(L, function)) {
+        lua_settop(L, function - 1);
+        return LUA_ERRRUN;
+    }
     int status;
     {
         CallDepth depth;
         status = script::boundedCall(L, argumentCount, 1);
     }
     if (status != 0) {
-        if (!script::runEnding()) reportScriptError(errorText(L, -1).c_str());
+        if (!script::runEnding()) {
+            std::string report = errorText(L, -1);
+            if (script::lastCallHitInstructionBound()) {
+                script::pushFunctionEndedAtBound(L);
+                markSpent(L, lua_gettop(L));
+                report += " (" + functionName(L, lua_gettop(L)) + " is not called again)";
+                lua_pop(L, 1);
+            }
+            reportScriptError(report.c_str());
+        }
         lua_pop(L, 1);
     }
     return status;

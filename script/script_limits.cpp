@@ -17,6 +17,11 @@ ScriptLimits g_limits;
 int g_depth = 0;
 uint64_t g_instructions = 0;
 bool g_ended = false;  // a bound ended the outermost call: the calls inside it end unreported
+bool g_endedAtBound = false;  // ... and that bound was the instruction count (not a close)
+
+// Registry slot of the function whose outermost call the instruction bound ended last (false when
+// none yet): made with the state, so that filling it never needs memory.
+char g_functionEndedAtBoundSlot;
 
 size_t g_memoryInUse = 0;
 uint64_t g_heapRequests = 0;
@@ -39,14 +44,18 @@ void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
 
 void countHook(lua_State* L, lua_Debug*);
 
-// Ends the run with "<script>:<line>: <reason>". The error is raised again at every next
+// Ends the run with "<script>:<line>: <reason>", the place being the running script function's
+// (or, inside a library function, its caller's). The error is raised again at every next
 // instruction of the thread, so the script's own pcall or coroutine cannot catch it and go on.
 // Nothing here has a destructor: the error leaves the frame without unwinding it.
 [[noreturn]] void endRun(lua_State* L, const char* reason) {
     g_ended = true;
     lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
     lua_Debug where{};
-    if (lua_getstack(L, 0, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0)
+    bool placed = false;
+    for (int level = 0; level < 2 && !placed; ++level)
+        placed = lua_getstack(L, level, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0;
+    if (placed)
         lua_pushfstring(L, "%s:%d: %s", where.short_src, where.currentline, reason);
     else
         lua_pushstring(L, reason);
@@ -54,9 +63,10 @@ void countHook(lua_State* L, lua_Debug*);
     std::abort();  // lua_error does not return
 }
 
-void countHook(lua_State* L, lua_Debug*) {
-    g_instructions += static_cast<uint64_t>(lua_gethookcount(L));
+// Ends the run when the count is past the bound, or past the grace while a close waits.
+void checkCount(lua_State* L) {
     if (g_instructions > g_limits.instructions) {
+        g_endedAtBound = true;
         char reason[128];
         std::snprintf(reason, sizeof reason, "script ran past %" PRIu64 " instructions in one call from the game; it ends",
                       g_limits.instructions);
@@ -64,6 +74,11 @@ void countHook(lua_State* L, lua_Debug*) {
     }
     if (g_instructions > kCloseGraceInstructions && platform::closeRequestPending())
         endRun(L, "script run stopped: the game is closing");
+}
+
+void countHook(lua_State* L, lua_Debug*) {
+    g_instructions += static_cast<uint64_t>(lua_gethookcount(L));
+    checkCount(L);
 }
 
 // Runs protected: a full collection may call finalizers.
@@ -95,6 +110,20 @@ int makeMemoryReport(lua_State* L) {
     return 0;
 }
 
+int makeFunctionEndedAtBoundSlot(lua_State* L) {
+    lua_pushlightuserdata(L, &g_functionEndedAtBoundSlot);
+    lua_pushboolean(L, false);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+void setFunctionEndedAtBound(lua_State* L, int index) {
+    if (index < 0) index += lua_gettop(L) + 1;
+    lua_pushlightuserdata(L, &g_functionEndedAtBoundSlot);
+    lua_pushvalue(L, index);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 }  // namespace
 
 void setScriptLimits(const ScriptLimits& limits) { g_limits = limits; }
@@ -104,11 +133,30 @@ size_t scriptMemoryInUse() { return g_memoryInUse; }
 
 uint64_t scriptHeapRequests() { return g_heapRequests; }
 bool runEnding() { return g_ended && g_depth > 0; }
+bool lastCallHitInstructionBound() { return g_endedAtBound; }
+
+void chargeInstructions(lua_State* L, uint64_t count) {
+    g_instructions += count;
+    checkCount(L);
+}
 
 lua_State* newBoundedState() {
     lua_State* L = lua_newstate(boundedAlloc, nullptr);
-    if (L) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
+    if (!L) return nullptr;
+    if (lua_cpcall(L, makeFunctionEndedAtBoundSlot, nullptr) != 0) {
+        lua_close(L);
+        return nullptr;
+    }
+    lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
     return L;
+}
+
+void pushFunctionEndedAtBound(lua_State* L) {
+    lua_pushlightuserdata(L, &g_functionEndedAtBoundSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushboolean(L, false);
+    setFunctionEndedAtBound(L, -1);
+    lua_pop(L, 1);
 }
 
 int boundedCall(lua_State* L, int argumentCount, int resultCount) {
@@ -116,6 +164,7 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     if (outermost) {
         g_instructions = 0;
         g_ended = false;
+        g_endedAtBound = false;
     }
     // A new count on this thread: also undoes the instruction-by-instruction hook of a run that
     // ended, and gives a coroutine made before the hook was set its hook.
@@ -127,6 +176,7 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     ++g_depth;
     int status = lua_pcall(L, argumentCount, resultCount, 0);
     --g_depth;
+    if (outermost && g_endedAtBound) setFunctionEndedAtBound(L, function);
     if (status == LUA_ERRMEM) {
         // What the run left is garbage now; collecting it first gives the report room, and the
         // report itself is not refused.

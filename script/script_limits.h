@@ -48,5 +48,16 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount);
 // True inside a call from the game that a bound has ended: the calls nested in it end as well and
 // leave the one report to the outermost.
 bool runEnding();
+// True when the last outermost call from the game was ended by the instruction bound (not by
+// memory or a close); stays so until the next outermost call begins.
+bool lastCallHitInstructionBound();
+// Pushes the function of that call (false when there is none) and forgets it.
+void pushFunctionEndedAtBound(lua_State* L);
+
+// Work done inside one of the game's own library functions (pattern matching, repetition),
+// counted as that many instructions of the running call: past the bound, or past the grace while
+// a close waits, the run ends right there, as the count hook would end it. Raises a Lua error
+// then, so the caller's frame must have nothing to unwind.
+void chargeInstructions(lua_State* L, uint64_t count);
 
 }  // namespace script

@@ -1,9 +1,12 @@
-// The game program with level scripts that never end or allocate without end, run by GameRun on
-// the demo chapter: each run ends with one ERROR naming the script, and the game goes on and
-// answers a quit, or a close signal that comes while the script still runs.
+// The game program with level scripts that never end, allocate without end, or call the string
+// library with patterns that nest too deep or backtrack without end, run by GameRun on the demo
+// chapter: each run ends with one ERROR naming the script, no crash report, and the game goes on
+// and answers a quit, or a close signal that comes while the script still runs. An update hook
+// that runs into the instruction bound is called no more, so the game plays on at its pace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "tests/support/game_run.h"
@@ -13,7 +16,8 @@ namespace {
 
 struct Case {
     const char* what;
-    const char* init;        // the body of the intro's init hook
+    const char* hook;        // the intro's hook replaced: "init" or "update"
+    const char* body;        // its body
     const char* input;       // the input script; empty: none
     const char* closeAtLog;  // a close signal is sent once the log holds this; empty: none
     int line;                // of the ERROR's place: 0 the hook's line, 1 its body's
@@ -22,12 +26,29 @@ struct Case {
 
 TEST(HostileScripts, EachEndsWithOneErrorAndTheGameAnswersTheClose) {
     const Case cases[] = {
-        {"a close signal while a hook loops", "announce('looping') while true do end", "", "looping", 1,
+        {"a close signal while a hook loops", "init", "announce('looping') while true do end", "", "looping", 1,
          "script run stopped: the game is closing"},
-        {"a hook that never ends", "while true do end", "wait \"instructions in one call\" max 400\n+5 quit\n", "",
-         1, "script ran past 250000000 instructions in one call from the game; it ends"},
-        {"a hook that allocates without end", "local t = {} while true do t[#t + 1] = {} end",
+        {"a hook that never ends", "init", "while true do end", "wait \"instructions in one call\" max 400\n+5 quit\n",
+         "", 1, "script ran past 250000000 instructions in one call from the game; it ends"},
+        {"a hook that allocates without end", "init", "local t = {} while true do t[#t + 1] = {} end",
          "wait \"not enough memory\" max 400\n+5 quit\n", "", 0, "not enough memory"},
+        {"a pattern that nests without end", "init", "string.find(string.rep('a', 300000), string.rep('a?', 150000))",
+         "wait \"pattern too complex\" max 400\n+5 quit\n", "", 1,
+         "pattern too complex: its matching would nest more than 200 deep"},
+        {"a close signal while a pattern backtracks", "init",
+         "announce('matching') string.find(string.rep('a', 20000), '.-.-.-.-b')", "", "matching", 1,
+         "script run stopped: the game is closing"},
+        {"repetitions without end", "init", "for i = 1, 1e9 do string.rep('', 2^31 - 1) end",
+         "wait \"string.rep\" max 400\n+5 quit\n", "", 1,
+         "string.rep: 2147483647 copies are more than scripts may hold (268435456 bytes)"},
+        // The level updates once the first start's name is given; twenty frames after the first
+        // ERROR would bring one each, were the hook called on.
+        {"an update hook that runs into the bound", "update", "while true do end",
+         "wait \"LevelManager::startLevel intro\" max 400\n+170 type \"Ann\"\n+2 key Enter\n"
+         "wait \"instructions in one call\" max 400\n+20 quit\n",
+         "", 1,
+         "script ran past 250000000 instructions in one call from the game; it ends (intro_update is not called "
+         "again)"},
     };
     const std::string intro = testsupport::readFile(testsupport::demoFolder() / "data" / "levels" / "intro.lua");
     for (const Case& c : cases) {
@@ -40,8 +61,9 @@ TEST(HostileScripts, EachEndsWithOneErrorAndTheGameAnswersTheClose) {
         options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
         options.overlays["data/config.cfg"] =
             "d_FPSCount\t60\nd_DTMax\t0.1\nd_noLinkAtExit\ttrue\nd_StartLevel\t\"intro\"\nd_DisableDialogs\ttrue\n";
-        // The demo's intro with its init hook replaced: a later definition wins.
-        options.overlays["data/levels/intro.lua"] = intro + "\nfunction intro_init()\n" + c.init + "\nend\n";
+        // The demo's intro with one hook replaced: a later definition wins.
+        options.overlays["data/levels/intro.lua"] =
+            intro + "\nfunction intro_" + c.hook + "()\n" + c.body + "\nend\n";
         const auto hookLine = std::count(intro.begin(), intro.end(), '\n') + 2;
         const std::string expected = "intro.lua\"]:" + std::to_string(hookLine + c.line) + ": " + c.error;
         const testsupport::GameRunResult run = testsupport::runGame(options);
@@ -52,7 +74,14 @@ TEST(HostileScripts, EachEndsWithOneErrorAndTheGameAnswersTheClose) {
         EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
         ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
         EXPECT_NE(errors[0].find(expected), std::string::npos) << errors[0];
-        if (*c.closeAtLog) EXPECT_TRUE(run.closeSent);
+        if (*c.closeAtLog) {
+            EXPECT_TRUE(run.closeSent);
+            std::printf("%s: %lld ms from the close signal to the end\n", c.what,
+                        static_cast<long long>(run.closeToExit.count()));
+        }
+        for (const auto& [path, content] : run.written) {
+            EXPECT_EQ(path.find("Crash_"), std::string::npos) << path;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "script/script_function.h"
 #include "script/script_limits.h"
 #include "tests/script/script_fixture.h"
 
@@ -98,11 +99,11 @@ TEST_F(Limits, MemoryRunsOutWithOneErrorAndTheStateGoesOn) {
         const char* error;
     };
     const Case cases[] = {
-        {"at load", "local t = {} for i = 1, 1e7 do t[i] = string.rep('x', 100) .. i end", false, kScriptFailure,
+        {"at load", "local t = {} for i = 1, 1e7 do t[i] = {{}, {}, {}, {}, {}, {}} end", false, kScriptFailure,
          "[string \"hungry\"]: not enough memory (scripts may hold at most 16777216 bytes); the run ends"},
         {"in a hook", "\nfunction hook()\n local t = {} for i = 1, 1e7 do t[i] = {} end\nend", true, LUA_ERRMEM,
          "[string \"hungry\"]:2: not enough memory"},
-        {"one huge string", "local s = string.rep('x', 1e9)", false, kScriptFailure, "not enough memory"},
+        {"one huge string", "local s = string.rep('x', 2e6) s = s .. s .. s s = s .. s .. s", false, kScriptFailure, "not enough memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,6 +134,58 @@ TEST_F(Limits, AWaitingCloseEndsALongRunAndLeavesTheRequestToThePump) {
     EXPECT_EQ(run("n = 0 for i = 1, 1000 do n = n + 1 end"), kScriptOk);
     EXPECT_TRUE(platform::takeCloseRequest());
     EXPECT_EQ(run("for i = 1, 2e6 do end"), kScriptOk);
+}
+
+// A level's update hook is called every frame: one that runs into the bound would spend it on
+// every frame, so the game calls it no more.
+TEST_F(Limits, AFunctionThatRanIntoTheBoundIsNotCalledAgain) {
+    const auto callUpdate = [](const char* name) {
+        script::Function<int> hook;
+        hook.bind(name);
+        int result = 0;
+        return hook.call(result);
+    };
+    ASSERT_EQ(run("calls = 0\nfunction level_update() calls = calls + 1 while true do end end"), kScriptOk);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(callUpdate("level_update"));
+    EXPECT_EQ(eval("calls"), "1");
+    auto errors = log.lines("ERROR");
+    ASSERT_EQ(errors.size(), 1u) << log.text();
+    EXPECT_NE(errors[0].find("[string \"test\"]:2: script ran past 1000000 instructions in one call from the game; "
+                             "it ends (level_update is not called again)"),
+              std::string::npos)
+        << errors[0];
+
+    // Defined anew, as a level's script file run again defines it, it is called again.
+    ASSERT_EQ(run("function level_update() calls = calls + 1 while true do end end"), kScriptOk);
+    EXPECT_FALSE(callUpdate("level_update"));
+    EXPECT_FALSE(callUpdate("level_update"));
+    EXPECT_EQ(eval("calls"), "2");
+
+    // A function that fails otherwise, or that a close ended, is called each time.
+    ASSERT_EQ(run("function failing() calls = calls + 1 error('each time') end"), kScriptOk);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(callUpdate("failing"));
+    ASSERT_EQ(run("function closing() calls = calls + 1 while true do end end"), kScriptOk);
+    script::setScriptLimits({UINT64_MAX, kTestMemory});
+    for (int frame = 0; frame < 2; ++frame) {
+        platform::raiseCloseRequest();
+        EXPECT_FALSE(callUpdate("closing"));
+        EXPECT_TRUE(platform::takeCloseRequest());
+    }
+    EXPECT_EQ(eval("calls"), "7");
+    script::setScriptLimits({kTestInstructions, kTestMemory});
+
+    // A function without a global name is named by where it is defined.
+    ASSERT_EQ(run("holder = {\n function() while true do end end }"), kScriptOk);
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_EQ(run("held = holder[1]"), kScriptOk);
+        lua_getglobal(L, "held");
+        run("held = nil");
+        EXPECT_NE(ScriptBinding::callAndClear(0), 0);
+    }
+    errors = log.lines("ERROR");
+    ASSERT_EQ(errors.size(), 8u) << log.text();
+    EXPECT_NE(errors.back().find("(the function of [string \"test\"]:2 is not called again)"), std::string::npos)
+        << errors.back();
 }
 
 }  // namespace

@@ -1,0 +1,345 @@
+// The game's string.find, match, gmatch, gsub and rep: every ordinary use answers as Lua 5.1's own
+// functions answer (a plain state of the system's liblua5.1 gives the known answers), while
+// matching that nests too deep is a script error, matching or copying that runs long ends at the
+// instruction bound (or at a waiting close), and a repetition beyond the memory bound is refused
+// before it is made.
+#include "script/script_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/process.h"
+#include "script/script_limits.h"
+#include "tests/script/script_fixture.h"
+
+namespace scripttest {
+namespace {
+
+// Defined in both states: every result of a call, type and text, and every match of gmatch.
+constexpr const char* kHelpers = R"(
+function show(...)
+  local out = {}
+  for i = 1, select('#', ...) do
+    local v = select(i, ...)
+    out[#out + 1] = type(v) .. ':' .. string.format('%q', tostring(v))
+  end
+  return table.concat(out, ' ')
+end
+function gm(s, p)
+  local out = {}
+  for a, b, c in string.gmatch(s, p) do out[#out + 1] = show(a, b, c) end
+  return #out, table.concat(out, ' / ')
+end
+function gf(s, p)
+  local out = {}
+  for a, b in string.gfind(s, p) do out[#out + 1] = show(a, b) end
+  return table.concat(out, ' / ')
+end
+)";
+
+std::string answer(lua_State* L, const std::string& expression) {
+    const std::string chunk = "return show(pcall(function() return " + expression + " end))";
+    std::string out;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "case") != 0 || lua_pcall(L, 0, 1, 0) != 0)
+        out = std::string("chunk failed: ") + lua_tostring(L, -1);
+    else
+        out = lua_tostring(L, -1);
+    lua_settop(L, 0);
+    return out;
+}
+
+class Strings : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        library = luaL_newstate();
+        ASSERT_NE(library, nullptr);
+        luaL_openlibs(library);
+        // Both under one chunk name, so that errors raised inside the helpers read alike.
+        ASSERT_EQ(luaL_loadbuffer(library, kHelpers, std::strlen(kHelpers), "helpers"), 0);
+        ASSERT_EQ(lua_pcall(library, 0, 0, 0), 0);
+        ASSERT_EQ(runScriptBuffer(kHelpers, 0, "helpers"), kScriptOk);
+    }
+    void TearDown() override {
+        lua_close(library);
+        script::resetScriptLimits();
+        ScriptTest::TearDown();
+    }
+    lua_State* library = nullptr;  // Lua 5.1's own string functions
+};
+
+TEST_F(Strings, TheFunctionsAreTheGamesOwn) {
+    lua_getglobal(library, "string");
+    lua_getfield(library, -1, "find");
+    lua_CFunction libraryFind = lua_tocfunction(library, -1);
+    lua_settop(library, 0);
+    lua_getglobal(L, "string");
+    for (const char* name : {"find", "match", "gmatch", "gsub", "rep", "gfind"}) {
+        lua_getfield(L, -1, name);
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << name;
+        EXPECT_NE(lua_tocfunction(L, -1), libraryFind) << name;
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
+    EXPECT_EQ(eval("string.gfind == string.gmatch"), "true");
+    EXPECT_EQ(eval("('').find == string.find"), "true");
+}
+
+TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
+    const char* cases[] = {
+        // find: plain text, starts, anchors, captures, positions
+        "('hello world'):find('o w')",
+        "('hello world'):find('o', 6)",
+        "('hello'):find('l', -2)",
+        "('hello'):find('l', -100)",
+        "('hello'):find('', 10)",
+        "('hello'):find('', 3)",
+        "('abc'):find('b', 0)",
+        "('a.b'):find('.', 1, true)",
+        "('a+b'):find('+', 1, true)",
+        "('a%b'):find('%', 1, 1)",
+        "('a\\0b'):find('\\0b')",
+        "('a\\0b'):find('b\\0')",
+        "('hello'):find('(l)(l)')",
+        "('hello'):find('()ll()')",
+        "('hello'):find('^h')",
+        "('hello'):find('^e')",
+        "('hello'):find('o$')",
+        "('hel$lo'):find('l$l')",
+        "('  x'):find('%s*x')",
+        "('THE (quick) fox'):find('%((%a+)%)')",
+        "('f(a(b)c)d'):find('%b()')",
+        "('f(a(b c)d'):find('%b()')",
+        "('THE (quick) fox'):find('%f[%a]%a+', 5)",
+        "string.find(12345, 34)",
+        "('abc'):find('b()')",
+        "('aaaaaaaaab'):find('a-b')",
+        // match: classes, sets, repetitions, back references
+        "('key = value'):match('(%w+)%s*=%s*(%w+)')",
+        "('2024-01-05'):match('(%d+)-(%d+)-(%d+)')",
+        "('abcabc'):match('(abc)%1')",
+        "('abcabd'):match('(abc)%1')",
+        "('aaa'):match('a-b')",
+        "('aaab'):match('^(a*)(.-)$')",
+        "('[test]'):match('^%[(.*)%]$')",
+        "('x = [[y]] [[z]]'):match('%[%[(.-)%]%]')",
+        "('hello'):match('.-(l+)(.*)')",
+        "('\\n\\t '):match('^%s+$')",
+        "('abc'):match('[^%a]')",
+        "('ab1'):match('[^%a]')",
+        "('a-b-'):match('[a%-]+')",
+        "(']x'):match('[]]')",
+        "('^x'):match('[%^]')",
+        "('a^'):match('[a^]+')",
+        "('x-'):match('[x-]+')",
+        "('abcd'):match('[a-c]+')",
+        "('ABCd'):match('[%u]+')",
+        "('x9'):match('[%d]')",
+        "('hello'):match('h?e')",
+        "('ello'):match('h?e')",
+        "('hello'):match('l+')",
+        "('hello'):match('z*')",
+        "('hello'):match('', 3)",
+        "('hello'):match('()', 3)",
+        "('\\200\\201x'):match('[\\128-\\255]+')",
+        "('%d'):match('%%d')",
+        "('a.b'):match('%.')",
+        "('THE END'):match('%f[%w]%w+$')",
+        "('hello'):match('%f[%l]')",
+        "('hello'):match('%f[%z]')",
+        "('a\\0b'):match('%z')",
+        "('a\\0b'):match('[%z]')",
+        "('abc'):match('((a)(b))c')",
+        "('g'):match('%g')",
+        "('q'):match('%Q')",
+        "('aB1 ;\\1'):match('%A%L%D%S%P%C%W%X%U')",
+        "('int x;'):match('^%s*(%a+)%s+(%a+)%s*;$')",
+        "string.match(3.5, '%d')",
+        "('a'):rep(199):find(('a?'):rep(199))",
+        "('a'):rep(40):match(('a*'):rep(150))",
+        "('a'):rep(40):match(('a-'):rep(150) .. '$')",
+        // errors
+        "('a'):find('%')",
+        "('a'):find('[a')",
+        "('a'):find('[')",
+        "('a'):find('[%]')",
+        "('a'):find('(')",
+        "('a'):find(')')",
+        "('a'):find('%1')",
+        "('a'):find('(a)%2')",
+        "('a'):find('%0')",
+        "('a'):find('%b')",
+        "('a'):find('%ba')",
+        "('a'):find('%f')",
+        "('a'):find('%fa')",
+        "('a'):rep(40):find(('(a)'):rep(33))",
+        "('a'):find(nil)",
+        "string.find()",
+        "('a'):find('a', 'x')",
+        "string.match({}, 'a')",
+        // gsub: string, number, table and function replacements, counts, anchors
+        "('hello world'):gsub('o', '0')",
+        "('hello world'):gsub('o', '0', 1)",
+        "('hello'):gsub('', '-')",
+        "('hello world'):gsub('(%w+)', '<%1>')",
+        "('hello world'):gsub('%w+', '%0 %0')",
+        "('hello'):gsub('l', '%%')",
+        "('hello'):gsub('l', '%x')",
+        "('abc'):gsub('b', 'x%')",
+        "('$name is $age'):gsub('%$(%w+)', {name = 'Ann', age = 7})",
+        "('$name is $x'):gsub('%$(%w+)', {name = 'Ann'})",
+        "('a b c'):gsub('%w', function(c) return c:upper() end)",
+        "('a b c'):gsub('%w', function(c) if c == 'b' then return false end return c .. c end)",
+        "('abc'):gsub('(a)(b)', function(x, y) return y .. x end)",
+        "('abc'):gsub('()', '%1')",
+        "('abc'):gsub('()', function(p) return p end)",
+        "('abc'):gsub('^a', 'x')",
+        "('aaa'):gsub('^a', 'x')",
+        "('abc'):gsub('x*', '-')",
+        "('abc'):gsub('.', {a = 1, b = true})",
+        "('abc'):gsub('.', function() return {} end)",
+        "('abc'):gsub('.', 5)",
+        "('abc'):gsub('b', nil)",
+        "('abc'):gsub('b', 'x', 0)",
+        "('abc'):gsub('b', 'x', -1)",
+        "('abc'):gsub('(b)', '%2')",
+        "('abc'):gsub('b', '%1')",
+        "('hello world from lua'):gsub('(%w+) (%w+)', '%2 %1')",
+        "('abc'):gsub('%w', '%0%0')",
+        "('x'):gsub('.', {x = 3.5})",
+        "('one;two;;three'):gsub(';;', ';')",
+        "('  trim me  '):gsub('^%s*(.-)%s*$', '%1')",
+        "string.gsub(1234, 3, 'x')",
+        "('abc'):gsub('(', 'x')",
+        // gmatch and its old name
+        "gm('hello world from lua', '%a+')",
+        "gm('k1=v1, k2=v2', '(%w+)=(%w+)')",
+        "gm('abc', 'a*')",
+        "gm('abc', '')",
+        "gm('^a^a', '^a')",
+        "gm('one two', '()(%a+)()')",
+        "gm(123456, '%d%d')",
+        "gm('a,b,,c', '([^,]*)')",
+        "gm('abc', '%')",
+        "gm(nil, 'a')",
+        "gf('a=1, b=2', '(%w+)=(%w+)')",
+        // rep
+        "('ab'):rep(3)",
+        "('ab'):rep(0)",
+        "('ab'):rep(-1)",
+        "(''):rep(5)",
+        "('x'):rep(1)",
+        "string.rep(5, 2)",
+        "('ab'):rep(2.7)",
+        "('ab'):rep('3')",
+        "('ab'):rep(2^32 + 2)",
+        "('a\\0b'):rep(3)",
+        "#('abc'):rep(1000)",
+        "('ab'):rep()",
+        "('ab'):rep('x')",
+    };
+    for (const char* expression : cases) {
+        SCOPED_TRACE(expression);
+        const std::string known = answer(library, expression);
+        EXPECT_EQ(answer(L, expression), known);
+    }
+}
+
+TEST_F(Strings, DeepMatchingIsAScriptErrorThatPcallCatches) {
+    const char* patterns[] = {
+        "('a'):rep(200):find(('a?'):rep(200))",         "('a'):rep(300000):find(('a?'):rep(150000))",
+        "('a'):rep(300):match(('a*'):rep(300))",        "('a'):rep(300):match(('a-'):rep(300) .. '$')",
+        "('ab'):rep(300):gsub(('a?b?'):rep(300), 'x')", "string.gmatch(('a'):rep(300), ('a?'):rep(250))()",
+    };
+    for (const char* expression : patterns) {
+        SCOPED_TRACE(expression);
+        const std::string result = answer(L, expression);
+        EXPECT_EQ(result.rfind("boolean:\"false\" string:", 0), 0u) << result;
+        EXPECT_NE(result.find("]:1: pattern too complex: its matching would nest more than 200 deep\""),
+                  std::string::npos)
+            << result;
+    }
+    // Through the game's runner: one ERROR, and the state goes on.
+    EXPECT_EQ(run("string.find(string.rep('a', 300000), string.rep('a?', 150000))"), kScriptRunError);
+    const auto errors = log.lines("ERROR");
+    ASSERT_EQ(errors.size(), 1u) << log.text();
+    EXPECT_NE(errors[0].find("[string \"test\"]:1: pattern too complex"), std::string::npos) << errors[0];
+    EXPECT_EQ(eval("('key=value'):match('(%w+)=(%w+)')"), "key");
+}
+
+TEST_F(Strings, LongWorkEndsAtTheInstructionBound) {
+    constexpr uint64_t kBound = 1'000'000;
+    script::setScriptLimits({kBound, size_t{16} << 20});
+    struct Case {
+        const char* what;
+        const char* script;  // a loop counts its turns in n
+        int maxTurns;        // the turns the work of each allows within the bound; 0: no loop
+    };
+    const Case cases[] = {
+        {"backtracking", "string.find(string.rep('a', 20000), '.-.-.-.-b')", 0},
+        {"backtracking under pcall",
+         "for i = 1, 10 do n = i pcall(string.find, string.rep('a', 20000), '.-.-.-.-b') end", 1},
+        {"a long gsub", "s = string.rep('a', 1000) for i = 1, 1e6 do n = i s:gsub('b', '') end", 1000},
+        {"gmatch", "for w in string.rep('a', 20000):gmatch('a-a-a-a-b') do end", 0},
+        {"balanced scans", "s = '(' .. string.rep('x', 1e5) for i = 1, 1e4 do n = i s:find('%b()') end", 10},
+        {"plain search", "s = string.rep('a', 1e6) for i = 1, 1e6 do n = i s:find('b', 1, true) end", 17},
+        {"repetition in a loop", "for i = 1, 1e6 do n = i local s = string.rep('x', 1e6) end", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir caseDir;
+        attrtest::LogCapture caseLog{caseDir};
+        ASSERT_EQ(run("n = 0"), kScriptOk);
+        EXPECT_EQ(run(c.script), kScriptRunError);
+        const auto errors = caseLog.lines("ERROR");
+        ASSERT_EQ(errors.size(), 1u) << caseLog.text();
+        EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 1000000 instructions"),
+                  std::string::npos)
+            << errors[0];
+        if (c.maxTurns > 0) {
+            EXPECT_GE(std::stoi(eval("n")), 1);
+            EXPECT_LE(std::stoi(eval("n")), c.maxTurns);
+        }
+        EXPECT_EQ(run("x = ('abc'):gsub('b', 'x')"), kScriptOk);
+        EXPECT_EQ(eval("x"), "axc");
+    }
+}
+
+TEST_F(Strings, AWaitingCloseEndsLongMatching) {
+    script::setScriptLimits({UINT64_MAX, size_t{16} << 20});
+    platform::raiseCloseRequest();
+    EXPECT_EQ(run("string.find(string.rep('a', 20000), '.-.-.-.-b')"), kScriptRunError);
+    EXPECT_TRUE(platform::takeCloseRequest());
+    const auto errors = log.lines("ERROR");
+    ASSERT_EQ(errors.size(), 1u) << log.text();
+    EXPECT_NE(errors[0].find("[string \"test\"]:1: script run stopped: the game is closing"),
+              std::string::npos)
+        << errors[0];
+    // Short matching while a close waits answers as usual.
+    platform::raiseCloseRequest();
+    EXPECT_EQ(eval("('key=value'):match('=(%w+)')"), "value");
+    EXPECT_TRUE(platform::takeCloseRequest());
+}
+
+TEST_F(Strings, RepetitionBeyondTheMemoryBoundIsRefusedBeforeItIsMade) {
+    script::setScriptLimits({script::ScriptLimits{}.instructions, size_t{16} << 20});
+    EXPECT_EQ(
+        answer(L, "string.rep('', 2^31 - 1)"),
+        "boolean:\"false\" string:\"[string \\\"case\\\"]:1: string.rep: 2147483647 copies are more than "
+        "scripts may hold (16777216 bytes)\"");
+    EXPECT_EQ(
+        answer(L, "string.rep('ab', 2^23 + 1)"),
+        "boolean:\"false\" string:\"[string \\\"case\\\"]:1: string.rep: a result of 16777218 bytes is more "
+        "than scripts may hold (16777216 bytes)\"");
+    // At the bound: the count and the result are allowed (the memory may still run out).
+    EXPECT_EQ(eval("#string.rep('', 2^24)"), "0");
+    EXPECT_EQ(eval("#string.rep('ab', 2^21)"), "4194304");
+    EXPECT_EQ(eval("string.rep('ab', 2^21):sub(-5)"), "babab");
+    // In a loop: each call is refused at once.
+    EXPECT_EQ(run("for i = 1, 1e4 do pcall(string.rep, '', 2^31 - 1) end"), kScriptOk);
+}
+
+}  // namespace
+}  // namespace scripttest
