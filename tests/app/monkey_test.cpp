@@ -104,7 +104,7 @@ TEST(Monkey, AFewThousandTurnsOfRandomInputEndInAnOrdinaryQuit) {
     // A hang guard: the run takes about four minutes under the sanitizers on a machine loaded 65
     // deep, and past seven with three sanitizer suites beside it; only a game that stopped
     // answering comes near this.
-    options.limit = 2 * testsupport::kHangGuard;
+    options.limit = 3 * testsupport::kHangGuard;
     const testsupport::GameRunResult run = testsupport::runGame(options);
     std::string lastLines;
     for (size_t i = run.log.size() > 5 ? run.log.size() - 5 : 0; i < run.log.size(); ++i)
