@@ -51,6 +51,8 @@ BaseLevel::BaseLevel(BaseLevel* parent)
     : levels::ClipOwner(Kind::Level), m_winEffectName("on_win_effect"), m_parent(parent) {}
 
 BaseLevel::~BaseLevel() {
+    // The clips kept for a restart go before the movie does.
+    m_elementStarts.clear();
     retire();
     // A script holding the retired level may have given it minilevels since.
     releaseMinilevels();
