@@ -51,6 +51,8 @@ BaseLevel::BaseLevel(BaseLevel* parent)
     : levels::ClipOwner(Kind::Level), m_winEffectName("on_win_effect"), m_parent(parent) {}
 
 BaseLevel::~BaseLevel() {
+    // The clips kept for a restart go before the movie does.
+    m_elementStarts.clear();
     retire();
     // A script holding the retired level may have given it minilevels since.
     releaseMinilevels();
@@ -153,7 +155,10 @@ bool BaseLevel::initElements(const Attr::AttributePtr& description) {
     if (flash::character* area = getLevelArea()) {
         m_levelAreaMatrix = area->get_matrix();
         m_levelAreaWorldMatrix = area->get_world_matrix();
+        m_levelAreaColour = area->get_cxform();
     }
+    m_background = findCharacter(kCloseUpBackground, true);
+    if (flash::character* background = m_background.get_ptr()) m_backgroundColour = background->get_cxform();
 
     if (!initInternal(description)) return false;
 
@@ -265,6 +270,9 @@ bool BaseLevel::addMinilevel(BaseLevel* level) {
     }
     m_minilevels[static_cast<size_t>(slot)] = level;
     level->setVisible(false);
+    // Made by the level's set-up or its "_init": the level's start starts it too. Made later (a
+    // minigame a loader read), it starts when a script opens it, at a restart as the first time.
+    level->m_startsWithParent = !anyFlag(kFlagInited);
     return true;
 }
 

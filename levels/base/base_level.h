@@ -8,6 +8,7 @@
 // ended by `onEndLevel` and deleted. The level kinds derive from it.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "flash/runtime/character.h"
 #include "flash/shape/geometry.h"
 #include "levels/base/clip_owner.h"
+#include "levels/base/clip_start_place.h"
 #include "levels/base/level_kinds.h"
 #include "script/script_function.h"
 
@@ -50,6 +52,8 @@ public:
     static constexpr unsigned kFlagInited = 0x200;         // script ran and "_init" was called
 
     static constexpr int kMaxMinilevels = 10;
+    // The close-up's background clip, which fades with it.
+    static constexpr const char* kCloseUpBackground = "bg_alfa";
     // The inventory module's reset, run when the level's run is over (its end or its restart).
     static constexpr const char* kResetInventoryScript = "inventory.reset()";
     static constexpr int kFadeScriptCount = 2;
@@ -127,12 +131,31 @@ public:
     // True unless `other`'s movie is this level's or that of a parent before one with 0x040.
     bool isOutsideChainOf(const BaseLevel* other) const;
 
-    // Level start: chapter, script file, "_init"; then each minilevel's.
+    // Level start: chapter, script file, "_init"; then each minilevel's that the level held
+    // when it first started (a minigame loaded later starts when a script opens it).
     void startChapter();
     // Opens this minilevel as a close-up from the cursor's position.
     void enterMinilevel();
     // The leave step: the close-up fades out and "_ON_LEAVE" runs.
     void onLeave();
+
+    // The restart of a level (levels/base/base_level_restart.cpp).
+    // The close-up closed at once: an open one leaves as its zoom-out button leaves it (its
+    // "_ON_LEAVE" runs), and its fade-out ends there, so nothing of it stays drawn over its
+    // parent while a dialog holds the frame.
+    void closeAtOnce();
+    // Every open minilevel closed at once, the innermost first.
+    void closeMinilevels();
+    // What a run of the level leaves behind, forgotten for its next start: the flags its script
+    // and its win set (its script file and "_init" run again at the next `startChapter`), the
+    // started win, the elements' running animations and effects.
+    void forgetRun();
+    // Each minilevel back as at its parent's first start (`rewind`), in slot order.
+    void rewindMinilevels();
+    // A minilevel back as it was made: closed at once and hidden, "LevelArea" and "bg_alfa" as the
+    // level set them up, its run forgotten, its kind's `restart` run, and the same for its own
+    // minilevels. The next start of its parent runs its "_init" again when the first one did.
+    void rewind();
     void runEndScript();
     // Native event callback of "ZoomOutBtn".
     static void onZoomOutButton(flash::character* ch, int eventCode);
@@ -192,6 +215,19 @@ protected:
 
     // Puts a level into the first free slot (hidden); false when all ten are used.
     bool addMinilevel(BaseLevel* level);
+    // The element's clip back where the level first bound it, with the element's event scripts as
+    // they were then (the level's script sets its own again); the first time, the clip `find`
+    // gives, remembered there. Null when there is no clip.
+    template <class Find>
+    flash::character* clipAtStart(BaseElement* element, Find&& find) {
+        if (flash::character* ch = putBackAtStart(element)) return ch;
+        flash::character* ch = find();
+        rememberStart(element, ch);
+        return ch;
+    }
+    flash::character* putBackAtStart(BaseElement* element);
+    void rememberStart(BaseElement* element, flash::character* ch);
+
     // The names from the level of that name among this one and its parents down to this one and
     // the name again (" room closeup room"), empty when the name is none of them.
     std::string minilevelLoop(const std::string& name) const;
@@ -220,6 +256,10 @@ protected:
     flash::weak_ptr<flash::character> m_levelArea;
     flash::matrix m_levelAreaMatrix;
     flash::matrix m_levelAreaWorldMatrix;
+    flash::cxform m_levelAreaColour;
+    // The close-up's background ("bg_alfa") and its colour as the level set it up.
+    flash::weak_ptr<flash::character> m_background;
+    flash::cxform m_backgroundColour;
     int m_zoomOffsetX = 0;
     int m_zoomOffsetY = 0;
     bool m_winStarted = false;
@@ -245,9 +285,25 @@ protected:
 private:
     friend class MiniGameLoader;
 
+    // Where an element's clip stood at the level's first start, and the element's event scripts
+    // then. Elements are only ever added while the level lives, so their addresses are stable keys.
+    struct ElementStart {
+        levels::ClipStartPlace place;
+        bool ownsClip = false;
+        std::vector<std::string> scripts;
+    };
+    // The close-up's fade-out has ended: its movie hidden, the fade-out script run.
+    void endFadeOut();
+
     script::Function<int> m_updateHook;
     std::string m_updateName;
     bool m_notInitedLogged = false;
+    // The parent's start starts this level too: it was in its slot before the parent's first
+    // "_init" had run (a minigame loaded later starts when a script opens it).
+    bool m_startsWithParent = true;
+    // "_ON_LEAVE" ran since the level's start (its win's leave step): its end does not run it again.
+    bool m_leaveHookRan = false;
+    std::map<const BaseElement*, ElementStart> m_elementStarts;
     bool m_retired = false;
     bool m_ownVisible = true;
     // The movie this level loaded itself (a minilevel that shares its parent's loads none).

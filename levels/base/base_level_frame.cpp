@@ -81,6 +81,7 @@ void BaseLevel::startChapter() {
     // After each script call: the script may have deleted this level (it is retired then).
     if (anyFlag(kFlagInited) || m_retired) return;
     m_notInitedLogged = false;
+    m_leaveHookRan = false;
     if (!m_chapter.empty()) runText("common.set_chapter(" + quoted(m_chapter) + ")", "set_chapter");
     if (m_retired) return;
     if (currentScriptState() && runScriptFile((m_name + ".lua").c_str()) == kScriptOk) {
@@ -93,7 +94,7 @@ void BaseLevel::startChapter() {
     }
     for (BaseLevel* minilevel : m_minilevels) {
         if (m_retired) return;
-        if (minilevel) minilevel->startChapter();
+        if (minilevel && minilevel->m_startsWithParent) minilevel->startChapter();
     }
 }
 
@@ -189,16 +190,16 @@ void BaseLevel::stepCloseUp(float dt) {
     if (!area || !anyFlag(kFlagTransition)) return;
     flash::matrix matrix = area->get_matrix();
     flash::cxform colour = area->get_cxform();
-    flash::character* background = findCharacter("bg_alfa", true);
+    flash::character* background = findCharacter(kCloseUpBackground, true);
     flash::cxform backgroundColour = background ? background->get_cxform() : flash::cxform();
-    int fadeScript = -1;
+    bool fadedOut = false;
+    bool zoomedIn = false;
 
     if (anyFlag(kFlagFadingOut)) {
         if (colour.m_[kAlpha][0] <= 0.0f) {
-            setFlag(kFlagFadingOut, false);
+            // Written back below with the rest; the end itself is endFadeOut's.
             backgroundColour.m_[kAlpha][0] = 0.0f;
-            setVisible(false);
-            fadeScript = fsFadeOut;
+            fadedOut = true;
         } else {
             colour.m_[kAlpha][0] = flash::finite_or_zero(colour.m_[kAlpha][0] - kCloseUpRate * dt);
             backgroundColour.m_[kAlpha][0] = flash::finite_or_zero(backgroundColour.m_[kAlpha][0] - kCloseUpRate * dt);
@@ -208,7 +209,7 @@ void BaseLevel::stepCloseUp(float dt) {
         if (matrix.get_x_scale() >= 1.0f) {
             setFlag(kFlagZoomingIn, false);
             matrix = m_levelAreaMatrix;
-            fadeScript = fsFadeIn;
+            zoomedIn = true;
         } else {
             const float scale = flash::finite_or_zero(matrix.get_x_scale() + kCloseUpRate * dt);
             matrix.set_scale_rotation(scale, scale, matrix.get_rotation());
@@ -223,7 +224,14 @@ void BaseLevel::stepCloseUp(float dt) {
     area->set_cxform(colour);
     if (background) background->set_cxform(backgroundColour);
     // After the write-back, so that the script sees (and may change) the final state.
-    if (fadeScript >= 0) runText(m_fadeScripts[static_cast<size_t>(fadeScript)], "fade_script");
+    if (fadedOut) endFadeOut();
+    if (zoomedIn) runText(m_fadeScripts[fsFadeIn], "fade_script");
+}
+
+void BaseLevel::endFadeOut() {
+    setFlag(kFlagFadingOut, false);
+    setVisible(false);
+    runText(m_fadeScripts[fsFadeOut], "fade_script");
 }
 
 void BaseLevel::render(float dt) {
@@ -308,12 +316,14 @@ void BaseLevel::enterMinilevel() {
     setFlag(kFlagFadingOut, false);
     setFlag(kFlagZoomingIn | kFlagOpen, true);
     setVisible(true);
+    m_leaveHookRan = false;
     callHook("_ON_ENTER");
 }
 
 void BaseLevel::onLeave() {
     setFlag(kFlagZoomingIn | kFlagOpen, false);
     setFlag(kFlagFadingOut, true);
+    m_leaveHookRan = true;
     callHook("_ON_LEAVE");
 }
 
@@ -330,7 +340,12 @@ void BaseLevel::levelEventCallback(flash::character* ch, int eventCode) { InputR
 
 void BaseLevel::onEndLevel() {
     Tov::LogLine("MESSAGE") << "BaseLevel::onEndLevel";
-    callHook("_ON_LEAVE");
+    // Once a run: a level whose win has left it already (a closing dialog read past the win's
+    // leave step) is not left a second time.
+    if (!m_leaveHookRan) {
+        m_leaveHookRan = true;
+        callHook("_ON_LEAVE");
+    }
     runText(kResetInventoryScript, "inventory.reset");
     // Deleted by its leave scripts: the retirement has let go of what follows.
     if (m_retired) return;

@@ -17,6 +17,14 @@ void BaseLevel::loadMinigame(const std::string& names, bool threaded) {
         if (!m_loader->start()) m_loader.reset();
         return;
     }
+    if (BaseLevel* held = minilevelNamed(names)) {
+        // One level of a name in the slots: a second load (a restart's "_init" loading it again)
+        // gives the one held, as it was made, never a copy that could never be played. One the
+        // player has open is left to them.
+        Tov::LogLine("MESSAGE") << "Loading minigame: " << names << " is held already";
+        if (!held->anyFlag(kFlagOpen | kFlagTransition)) held->rewind();
+        return;
+    }
     if (freeMinilevelSlot() < 0) return;
     Tov::LogLine("MESSAGE") << "Loading minigame: " << names;
     addMinilevel(levels::createLevel(names, this));

@@ -13,7 +13,12 @@ ClipOwner::ClipOwner(const ClipOwner& other) : GameObject(other), m_kind(other.m
 ClipOwner::~ClipOwner() = default;
 
 void ClipOwner::setOwnerOf(flash::character* ch, ClipOwner* owner) {
-    if (ch) ch->set_owner(owner);
+    if (!ch) return;
+    ch->set_owner(owner);
+    // The end-of-animation callback only finds the clip's element: it goes with the element, or
+    // a clip a level has let go of would report its missing owner at every stop of its play.
+    if ((!owner || owner->m_kind != Kind::Element) && ch->m_stop_callback == &BaseElement::endAnimCallback)
+        ch->m_stop_callback = nullptr;
 }
 
 ClipOwner* ClipOwner::liveOwner(const flash::character* ch) {

@@ -25,7 +25,8 @@ public:
     ClipOwner& operator=(const ClipOwner&) { return *this; }
     virtual ~ClipOwner();
 
-    // Makes the owner the clip's owner (null clears it); nothing for a null clip.
+    // Makes the owner the clip's owner (null clears it); nothing for a null clip. A clip no element
+    // owns any more loses the element's end-of-animation callback too.
     static void setOwnerOf(flash::character* ch, ClipOwner* owner);
     // The clip's owner when it is a live owner of that kind, else null.
     static BaseLevel* levelOf(const flash::character* ch);

@@ -93,7 +93,9 @@ void ContourLevel::restart() {
     m_placedCount = 0;
     m_partCount = 0;
     for (BaseElement* element : m_elements) {
-        flash::character* clip = findCharacter(element->getName(), true);
+        // The clip back where the first start found it: an item the heads-up panel or the
+        // inventory row took comes back into the scene.
+        flash::character* clip = clipAtStart(element, [&] { return findCharacter(element->getName(), true); });
         const int kind = element->getKind();
         if (!clip) {
             if (kind == app::kElementContourPart)

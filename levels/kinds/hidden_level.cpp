@@ -204,8 +204,6 @@ void HiddenLevel::restart() {
         if (!minilevel) continue;
         minilevel->restart();
         minilevel->forgetWin();
-        // An open close-up is left as its zoom-out button leaves it: the scene is at its start.
-        if (minilevel->anyFlag(kFlagOpen | kFlagZoomingIn)) minilevel->onLeave();
     }
     m_forcedWin = false;
     forgetWin();
@@ -271,55 +269,11 @@ void HiddenLevel::restart() {
 }
 
 flash::character* HiddenLevel::clipAtStart(BaseElement* element, flash::sprite_instance* movie) {
-    auto known = m_startPlaces.find(element);
-    if (known != m_startPlaces.end() && known->second.parent.get_ptr()) {
-        const StartPlace& place = known->second;
-        putBack(place);
-        element->setOwnsCharacter(place.ownsClip);
-        for (int id = 0; id < BaseElement::kScriptCount; ++id)
-            element->setScriptCallback(id, place.scripts[static_cast<size_t>(id)]);
-        return place.clip.get_ptr();
-    }
-    const std::string& name = element->getName();
-    flash::character* ch = flash::find_descendant(movie, name.c_str());
-    if (!ch) ch = findCharacter(name, true);
-    // A clip outside every list has no place to remember.
-    flash::character* parent = ch ? ch->get_parent() : nullptr;
-    if (!parent || !parent->get_display_list()) return ch;
-    StartPlace& place = m_startPlaces[element];
-    place.clip = ch;
-    place.parent = parent;
-    place.depth = ch->get_depth();
-    place.matrix = ch->get_matrix();
-    place.colour = ch->get_cxform();
-    place.ratio = ch->get_ratio();
-    place.clipDepth = ch->get_clip_depth();
-    place.ownsClip = element->ownsCharacter();
-    for (int id = 0; id < BaseElement::kScriptCount; ++id)
-        place.scripts[static_cast<size_t>(id)] = element->getScript(id);
-    return ch;
-}
-
-void HiddenLevel::putBack(const StartPlace& place) {
-    flash::character* ch = place.clip.get_ptr();
-    flash::character* parent = place.parent.get_ptr();
-    flash::display_list* list = parent->get_display_list();
-    bool inPlace = ch->get_parent() == parent;
-    if (inPlace) {
-        const int index = list->find_display_index(place.depth);
-        inPlace = index < list->size() && list->get_character(index) == ch;
-    }
-    if (inPlace) {
-        ch->set_matrix(place.matrix);
-        ch->set_cxform(place.colour);
-        ch->set_ratio(place.ratio);
-        return;
-    }
-    // Out of the list it stands in now (one list at a time), into its own at its own depth.
-    if (flash::character* now = ch->get_parent())
-        if (flash::display_list* other = now->get_display_list()) other->remove_character(ch);
-    ch->set_parent(parent);
-    list->add_display_object(ch, place.depth, false, place.colour, place.matrix, place.ratio, place.clipDepth);
+    return BaseLevel::clipAtStart(element, [&] {
+        const std::string& name = element->getName();
+        flash::character* ch = flash::find_descendant(movie, name.c_str());
+        return ch ? ch : findCharacter(name, true);
+    });
 }
 
 void HiddenLevel::addElement(BaseElement* element) {

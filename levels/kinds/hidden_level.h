@@ -5,9 +5,6 @@
 // to the level base's; a press means what the pressed clip's element kind says, a press on the
 // background "clickarea" is a wrong click. It completes by its found objects (or by its script),
 // serves the heads-up panel's hint and skip, and shows debug labels on its objects.
-#include <array>
-#include <cstdint>
-#include <map>
 #include <string>
 
 #include "flash/base/smart_ptr.h"
@@ -89,24 +86,8 @@ public:
     int useTargetCount() const { return m_useTargetCount; }
 
 private:
-    // Where an element's clip stood when the level first bound it: a restart puts the clip back
-    // there from wherever it went (the heads-up panel, the inventory row, out of every list). The
-    // record keeps the clip alive, so a clip a script dropped can still come back.
-    struct StartPlace {
-        flash::smart_ptr<flash::character> clip;
-        flash::weak_ptr<flash::character> parent;
-        int depth = 0;
-        flash::matrix matrix;
-        flash::cxform colour;
-        float ratio = 0.0f;
-        uint16_t clipDepth = 0;
-        bool ownsClip = false;
-        // The element's event scripts before the level's scripts ran: they set theirs again.
-        std::array<std::string, BaseElement::kScriptCount> scripts;
-    };
     // The element's clip, back at its start place; null when it has none (logged).
     flash::character* clipAtStart(BaseElement* element, flash::sprite_instance* movie);
-    static void putBack(const StartPlace& place);
 
     // One element group of the description: its kind, its log line, and whether it makes use
     // targets (counted apart) rather than objects.
@@ -131,6 +112,4 @@ private:
     // The use targets the description made: all of them wait again after a restart.
     int m_useTargetTotal = 0;
     float m_playTime = 0.0f;
-    // Elements are only ever added while the level lives, so their addresses are stable keys.
-    std::map<const BaseElement*, StartPlace> m_startPlaces;
 };

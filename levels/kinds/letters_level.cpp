@@ -173,33 +173,41 @@ bool LettersLevel::initInternal(const Attr::AttributePtr& description) {
     }
     m_wordLength = static_cast<int>(m_finalWord.size());
     for (char letter : m_startWord) addElement(new LetterElement(letter, straight));
+    m_startOrder.assign(m_elements.begin(), m_elements.begin() + m_wordLength);
     return true;
 }
 
-void LettersLevel::restart() {
-    m_forcedWin = false;
-    m_selected = nullptr;
-    m_completed = false;
-    // A restarted or replayed level must be able to complete again.
-    m_placedLatch = false;
-    std::vector<flash::character*> taken;
+flash::character* LettersLevel::findLetterClip(LetterElement* letter, const std::vector<flash::character*>& taken) {
     const auto free = [&taken, this](flash::character* ch) {
         if (!ch || std::find(taken.begin(), taken.end(), ch) != taken.end()) return false;
         BaseElement* owner = ClipOwner::elementOf(ch);
         // A clip of another element of this level, not yet taken in this pass, is free again.
         return !owner || owner->getLevel() == this;
     };
+    flash::character* ch = findCharacter(letter->getName(), true);
+    if (free(ch)) return ch;
+    for (int k = 1; k <= kMaxRepeatedClips; ++k) {
+        flash::character* candidate = findCharacter(letter->getName() + "_" + std::to_string(k), true);
+        if (free(candidate)) return candidate;
+    }
+    return nullptr;
+}
+
+void LettersLevel::restart() {
+    m_forcedWin = false;
+    m_completed = false;
+    // A restarted or replayed level must be able to complete again.
+    m_placedLatch = false;
+    m_selected = nullptr;
+    // The row as the start word spells it: the letters in their first order, each clip back in
+    // the place the first start found it.
+    std::copy(m_startOrder.begin(), m_startOrder.end(), m_elements.begin());
+    std::vector<flash::character*> taken;
     for (int i = 0; i < m_wordLength; ++i) {
         LetterElement* letter = letterAt(i);
         if (!letter) continue;
-        flash::character* ch = findCharacter(letter->getName(), true);
-        if (!free(ch)) {
-            ch = nullptr;
-            for (int k = 1; k <= kMaxRepeatedClips && !ch; ++k) {
-                flash::character* candidate = findCharacter(letter->getName() + "_" + std::to_string(k), true);
-                if (free(candidate)) ch = candidate;
-            }
-        }
+        letter->stop();
+        flash::character* ch = clipAtStart(letter, [&] { return findLetterClip(letter, taken); });
         // The slots are the row's places as the first start found them, one per letter.
         const bool firstStart = m_slots.size() < static_cast<size_t>(m_wordLength);
         if (!ch) {

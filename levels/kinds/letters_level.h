@@ -84,7 +84,13 @@ private:
     // Runs "<name>_on_parts_placed" when the script defines it; false when it does not.
     bool callPartsPlaced();
 
+    // Finds the letter's clip: its own name, else the first of its numbered names that no other
+    // letter holds yet (`taken`).
+    flash::character* findLetterClip(LetterElement* letter, const std::vector<flash::character*>& taken);
+
     std::vector<flash::matrix> m_slots;
+    // The letters in the start word's order: a restart puts the row back so.
+    std::vector<BaseElement*> m_startOrder;
     int m_wordLength = 0;
     std::string m_finalWord;
     std::string m_startWord;

@@ -166,7 +166,8 @@ void PuzzleLevel::restart() {
     for (int i = 0; i < pairs; ++i) {
         PuzzlePart* part = piece(i);
         flash::character* area = m_areas[static_cast<size_t>(i)].get_ptr();
-        flash::character* ch = part ? findCharacter(part->getName(), true) : nullptr;
+        flash::character* ch =
+            part ? clipAtStart(part, [&] { return findCharacter(part->getName(), true); }) : nullptr;
         if (!ch || !area) continue;
         part->bind(ch);
         part->randomTurn();

@@ -115,7 +115,8 @@ void RotatorLevel::restart() {
     for (int i = 0; i < pieceCount(); ++i) {
         RotatorPart* part = piece(i);
         if (!part) continue;
-        flash::character* ch = findCharacter(part->getName(), true);
+        // Back where the first start found it (a raised piece at its own depth again).
+        flash::character* ch = clipAtStart(part, [&] { return findCharacter(part->getName(), true); });
         if (!ch) {
             // Counted upright, so that the other pieces still win the level.
             Tov::LogLine("WARNING") << "RotatorLevel::restart" << " not find element " << part->getName();
@@ -123,6 +124,8 @@ void RotatorLevel::restart() {
         }
         ch->set_event_callback(&BaseLevel::levelEventCallback);
         part->bind(ch);
+        // A piece turning when the level restarts stops, so that it takes its new start turn.
+        part->goHome();
         part->randomStartTurn();
     }
 }

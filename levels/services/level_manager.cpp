@@ -53,7 +53,7 @@ std::map<std::string, levels::LevelMaker>& makers() {
     return table;
 }
 
-// A type outside the level kinds has no maker, nor has a kind not built yet.
+// A type outside the level kinds has no maker.
 levels::LevelMaker makerOf(const std::string& type) {
     const auto known = [&type](const levels::LevelType& entry) { return type == entry.type; };
     if (std::none_of(std::begin(levels::kLevelTypes), std::end(levels::kLevelTypes), known)) return nullptr;
@@ -254,14 +254,21 @@ bool LevelManager::parentChainEnds(const std::string& name) const {
 
 BaseLevel* LevelManager::loadLevel(const std::string& name, BaseLevel* parent) {
     Tov::LogLine("MESSAGE") << "LevelManager::loadLevel" << " " << name;
-    if (m_levels.size() + m_levelsInMaking >= kMaxLevels) {
+    // A load begins where no level is being made: it makes this level and its minilevels, theirs
+    // included, and only what it makes is bounded. The levels held are not: a long game keeps
+    // the places it has been to.
+    if (m_levelsInMaking == 0) {
+        m_madeByLoad = 0;
+        m_levelCapLogged = false;
+    }
+    if (m_madeByLoad >= kMaxLevelsPerLoad) {
         if (!m_levelCapLogged)
-            Tov::LogLine("ERROR") << "LevelManager::loadLevel: " << name << " is not made: " << kMaxLevels
-                                  << " levels are held already";
+            Tov::LogLine("ERROR") << "LevelManager::loadLevel: " << name << " is not made: one load makes at most "
+                                  << kMaxLevelsPerLoad << " levels";
         m_levelCapLogged = true;
         return nullptr;
     }
-    m_levelCapLogged = false;
+    ++m_madeByLoad;
     // Counted while its minilevels are made inside it.
     struct Making {
         size_t& count;
@@ -425,6 +432,10 @@ void LevelManager::onEndCurrentLevel(const std::string& nextName) {
         profiles->LastLevel = level->getName();
         profiles->save();
     }
+    // Nothing the level left running outlives its end: its win sequence's leave step would leave
+    // it a second time while the loading screen runs, its script's timers would act on it.
+    clearScriptTimers();
+    clearGameTimers();
     if (level->anyFlag(kLevelDeleteWhenLeft)) deleteLevel(level);
     m_currentLevel = nullptr;
     if (anyFlag(kClearOnEnd) || clearList) {
@@ -617,7 +628,12 @@ void LevelManager::stopWorkers() {
 
 void LevelManager::restartCurrentLevel() {
     if (!m_currentLevel) return;
-    Tov::LogLine("MESSAGE") << "LevelManager::restartCurrentLevel" << ' ' << m_currentLevel->getName();
+    BaseLevel* level = m_currentLevel;
+    Tov::LogLine("MESSAGE") << "LevelManager::restartCurrentLevel" << ' ' << level->getName();
+    // An open close-up is left first, as its zoom-out button leaves it, and at once: nothing of
+    // it stays over the room while the room's start dialog holds the frame.
+    level->closeMinilevels();
+    if (m_currentLevel != level || level->isRetired()) return;
     // What the cursor carries belongs to the level as it was.
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
     // So does what the scripts keep of the run: the inventory row as at the level's end, the
@@ -625,12 +641,15 @@ void LevelManager::restartCurrentLevel() {
     // puts their clips back in the scene.
     runScriptBuffer(BaseLevel::kResetInventoryScript, 0, "inventory.reset");
     runScriptBuffer(kClearLevelScript, 0, "clear_level");
-    // The level's script starts again too ("_init" sets its element scripts again), as after
-    // the level's end.
-    m_currentLevel->setFlag(kLevelInited | kLevelScriptResult, false);
-    // Its timers go too, as at a level change: _init makes its own again.
+    if (m_currentLevel != level || level->isRetired()) return;
+    // Its timers and flights go too, as at a level change: its scripts make their own again.
     clearScriptTimers();
     clearGameTimers();
+    if (FlyElementsManager* flights = FlyElementsManager::instance()) flights->clear();
+    // The level and every minilevel it holds as at their first start: the entry step below runs
+    // the level's script file and "_init" again, then its minilevels', in the first start's order.
+    level->rewindMinilevels();
+    level->forgetRun();
     initElements();
 }
 

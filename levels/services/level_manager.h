@@ -61,9 +61,10 @@ public:
     static constexpr int kMaxMinilevels = 10;
     // Entries of a load list read at most; a longer list is cut there.
     static constexpr int kMaxLoadListEntries = 4096;
-    // Levels held and being made at once, at most: a chapter holds tens, but minilevel lists that
-    // fan out (each level listing the next ones again) would make them without end.
-    static constexpr size_t kMaxLevels = 256;
+    // Levels one load makes at most, its minilevels and theirs included: a scene holds a few, but
+    // minilevel lists that fan out (each level listing the next ones again) would make them
+    // without end. The levels held are not bounded.
+    static constexpr size_t kMaxLevelsPerLoad = 256;
     // How long the return to the main menu waits for a preload worker.
     static constexpr int kWaitLoaderMs = 10000;
 
@@ -109,8 +110,9 @@ public:
     void processLoadList();
     void loadSWF(const std::string& fileName);
     void waitLoader() override;
-    // The pause menu's restart: the cursor reset and the entry step run again on the running
-    // level, which is neither ended nor faded (ending it would delete its minilevels).
+    // The pause menu's restart: the running level and every minilevel it holds back as at their
+    // first start, their scripts run again, without ending or fading it (ending it would delete
+    // its minilevels).
     void restartCurrentLevel() override;
 
     // The graph's text and boolean values of a level's node (empty or false when missing).
@@ -156,7 +158,9 @@ private:
     std::vector<BaseLevel*> m_levels;
     // Levels whose making has begun and not ended (minilevels are made inside their level's).
     size_t m_levelsInMaking = 0;
-    // The level cap was reached and said so: said again only after the count fell below it.
+    // Levels the running load has made.
+    size_t m_madeByLoad = 0;
+    // The running load reached the cap and said so: once a load.
     bool m_levelCapLogged = false;
     // Deleted and retired, not yet freed.
     std::vector<BaseLevel*> m_parked;

@@ -18,3 +18,11 @@ tov_fuzz(levels_description_fuzz
 if(TARGET levels_description_fuzz)
   target_compile_definitions(levels_description_fuzz PRIVATE TOV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
+
+# The pause menu's restart of each level kind, played through the game's input on the demo
+# chapter and test levels beside it (one made by the demo's movie builder).
+tov_test(levels_restart_tests GL
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/level_restart_test.cpp
+    ${CMAKE_SOURCE_DIR}/tools/demo/movie_builder.cpp
+  DEPS game_fixture demo_layout swfwriter)

@@ -59,18 +59,51 @@ TEST_F(Minigames, OneNameLoadsAtOnceAndTenUsedSlotsLoadNothingMore) {
     TestLevel* level = topLevel("host", description("host", stringKey("FileName", "room.swf")));
     level->loadMinigame("letters", false);
     EXPECT_EQ(slotNames(level)[0], "letters");
-    for (int i = 1; i < BaseLevel::kMaxMinilevels; ++i) level->loadMinigame("puzzle", false);
+    for (int i = 1; i < BaseLevel::kMaxMinilevels; ++i) {
+        const std::string name = "puzzle" + std::to_string(i);
+        descriptions[name] = description(name, stringKey("FileName", "puzzle.swf"));
+        level->loadMinigame(name, false);
+    }
     EXPECT_EQ(level->minilevelCount(), BaseLevel::kMaxMinilevels);
     made.clear();
     level->loadMinigame("rotator", false);
     level->loadMinigame("rotator|letters", true);
     updateUntilLoaded(level);
     EXPECT_TRUE(made.empty());
-    EXPECT_EQ(slotNames(level)[9], "puzzle");
+    EXPECT_EQ(slotNames(level)[9], "puzzle9");
     // A name that makes no level leaves the slot free.
     TestLevel* other = topLevel("other", description("other", stringKey("FileName", "room.swf")));
     other->loadMinigame("no_such_level", false);
     EXPECT_EQ(other->minilevelCount(), 0);
+}
+
+// A name the level holds already gives that one back as it was made (closed, hidden, its script to
+// run again when it opens), never a second copy; at once or through the loader alike.
+TEST_F(Minigames, ALoadOfANameTheLevelHoldsGivesThatOneBackAsMade) {
+    TestLevel* level = topLevel("host", description("host", stringKey("FileName", "room.swf")));
+    level->loadMinigame("letters|puzzle", true);
+    updateUntilLoaded(level);
+    for (bool threaded : {true, false}) {
+        SCOPED_TRACE(threaded ? "through the loader" : "at once");
+        auto* letters = static_cast<TestLevel*>(level->minilevelNamed("letters"));
+        ASSERT_NE(letters, nullptr);
+        // Played: started and won, then closed by its win.
+        letters->startChapter();
+        letters->setVisible(true);
+        letters->complete = true;
+        letters->update(0.1f);
+        letters->setVisible(false);
+        ASSERT_TRUE(letters->isWinStarted());
+        made.clear();
+        level->loadMinigame("letters", threaded);
+        updateUntilLoaded(level);
+        EXPECT_TRUE(made.empty()) << "a second copy was made";
+        EXPECT_EQ(slotNames(level), (std::vector<std::string>{"letters", "puzzle", "", "", "", "", "", "", "", ""}));
+        EXPECT_EQ(level->minilevelNamed("letters"), letters);
+        EXPECT_FALSE(letters->isWinStarted());
+        EXPECT_FALSE(letters->anyFlag(BaseLevel::kFlagInited));
+        EXPECT_FALSE(letters->isVisible());
+    }
 }
 
 TEST_F(Minigames, DeletingTheLevelWhileItsLoaderRunsWaitsForItAndMakesNothing) {

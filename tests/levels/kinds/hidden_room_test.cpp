@@ -28,6 +28,7 @@
 #include "screens/main_panel_notice.h"
 #include "script/script_core.h"
 #include "script/script_timers.h"
+#include "tests/levels/demo_room_input.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,22 +73,7 @@ protected:
     }
 };
 
-// The play-through's presses in the room, in its order (demo/playthrough.input) with shorter
-// pauses; the last wins it.
-const char* const kRoomSteps[] = {
-    "+2 click @cup_1\n+2 click @cup_2\n",
-    "+2 click @book\n+2 click @clock\n",
-    "+2 click 480 350\n+2 click 480 350\n+2 click 480 350\n+5 click @msg_button_ok\n",
-    "+3 click @mp_hint_btn\n",
-    "+3 key Escape\n+3 click @continue_btn\n+3 click @candle\n",
-    "+3 click @key\n",
-    "+10 click @key\n",
-    "+3 move 762 422\n+3 click 762 422\n",
-    "+3 click @vase_1\n",
-    "+3 click @door\nwait \"closeup_ON_ENTER\" max 30\n",
-    "+20 click 462 254\nwait \"Start level win effect: closeup\" max 30\n",
-    "+40 click @bird\n",
-};
+using leveltest::kRoomSteps;
 
 // The pause menu's restart after any step leaves the room as it started, wherever the step left
 // its clips (flown into the heads-up panel, in the inventory row, on the cursor, used), and the
@@ -205,7 +191,9 @@ TEST_F(Room, TheKeyIsTakenIntoTheRowCarriedFromThereAndUsedOnTheLock) {
     EXPECT_EQ(runScriptBuffer(check, 0, "test"), kScriptOk) << game->log();
     flash::character* clip = key->getCharacter();
     ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(clip->get_event_callback(), nullptr) << "a taken item takes no more presses in the room";
+    // (The module's next update wires it as a row item, whenever the shared 0.4 s period falls.)
+    EXPECT_NE(clip->get_event_callback(), &BaseLevel::levelEventCallback)
+        << "a taken item takes no more presses in the room";
     EXPECT_EQ(clip->get_parent(), static_cast<flash::character*>(MainPanel::instance()->getRoot()->get_root_sprite()));
     // Laid out in the row by the module's update, a press there puts it on the cursor.
     game->runFrames(10);

@@ -169,10 +169,8 @@ TEST_F(Letters, ThePlacedEventIsRaisedOnceAndARestartCanCompleteAgain) {
     runLua("pool_on_parts_placed = nil");
     level->restart();
     EXPECT_FALSE(level->placedLatch());
+    EXPECT_EQ(row(level), "POOL") << "the restart puts the start word back";
     ASSERT_NE(p->get_event_callback(), nullptr) << "the restart gives the presses back";
-    press(p);
-    press(l);  // out of place
-    flyOut(level);
     EXPECT_FALSE(level->isComplete());
     press(l);
     press(p);  // solved a second time

@@ -17,6 +17,7 @@
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
 #include "flash/movie/player.h"
+#include "input/input_event.h"
 #include "levels/base/base_element.h"
 #include "levels/kinds/movie_level.h"
 #include "levels/services/level_manager.h"
@@ -58,7 +59,18 @@ const char* const kGraph =
     "<string name=\"1\" value=\"letters.swf\" /><string name=\"2\" value=\"puzzle.swf\" />"
     "<string name=\"4\" value=\"rotator.swf\" /></object></object>\n"
     "<object name=\"s\"><boolean name=\"loadscreen\" value=\"true\" /></object>\n"
-    "<object name=\"bad\"><string name=\"next_level\" value=\"nosuch\" /></object>\n";
+    "<object name=\"bad\"><string name=\"next_level\" value=\"nosuch\" /></object>\n"
+    // The routes a won level leaves by: w_direct, w_fade, w_late to w_to; w_child to its own
+    // w_child_in; w_cont_a on to its sibling w_cont_b; w_load and the movie w_movie (next_level)
+    // through the loading screen to w_loaded; w_last, the end of the game.
+    "<object name=\"w_movie\"><string name=\"next_level\" value=\"w_loaded\" /></object>\n"
+    "<object name=\"w_loaded\"><boolean name=\"loadscreen\" value=\"true\" /></object>\n"
+    "<object name=\"w_child_in\"><string name=\"parent\" value=\"w_child\" /></object>\n"
+    "<object name=\"w_cont_a\"><string name=\"parent\" value=\"w_cont\" /></object>\n"
+    "<object name=\"w_cont_b\"><string name=\"parent\" value=\"w_cont\" /></object>\n"
+    "<object name=\"w_last\"></object>\n"
+    // A room with a door, and the scene that continues it in the room's movie.
+    "<object name=\"door_room_on\"><string name=\"parent\" value=\"door_room\" /></object>\n";
 
 struct ScriptedLevel {
     const char* name;
@@ -79,6 +91,16 @@ const ScriptedLevel kScriptedLevels[] = {
 };
 
 constexpr int kFanDepth = 4;
+// A chain of levels each kept when left, longer than any bound on the levels held would allow.
+constexpr int kKeptChain = 300;
+
+// A hidden-object level on the demo room's movie (or its parent's, without a file) whose object
+// cup_1 (or another) is still to find, so that it never completes by itself.
+std::string hiddenLevel(const std::string& name, const std::string& file, const std::string& object,
+                        const std::string& inner = "") {
+    return document(name, str("Type", "hidden") + (file.empty() ? "" : str("FileName", file)) +
+                              "<object name=\"hidden\">" + str(object, "") + "</object>\n" + inner);
+}
 
 class Levels : public ::testing::Test {
 protected:
@@ -88,7 +110,15 @@ protected:
     void SetUp() override {
         fs::copy(fs::path(TOV_TEST_SOURCE_DIR) / "demo", dir.path(), fs::copy_options::recursive);
         const fs::path levels = dir.path() / "data" / "levels";
-        testsupport::writeFile(levels / "levels.xml", document("levels", kGraph));
+        // The kept chain k0 -> k1 -> ... of movie levels.
+        std::string chain;
+        for (int i = 0; i < kKeptChain; ++i) {
+            const std::string name = "k" + std::to_string(i);
+            chain += "<object name=\"" + name + "\">" +
+                     (i + 1 < kKeptChain ? str("next_level", "k" + std::to_string(i + 1)) : "") + "</object>\n";
+            testsupport::writeFile(levels / (name + ".xml"), movieLevel(name, "intro.swf"));
+        }
+        testsupport::writeFile(levels / "levels.xml", document("levels", kGraph + chain));
         for (const char* name : {"a", "d", "e", "x", "y", "l", "s", "bad"})
             testsupport::writeFile(levels / (std::string(name) + ".xml"), movieLevel(name, "intro.swf"));
         testsupport::writeFile(levels / "b.xml", movieLevel("b", ""));
@@ -114,6 +144,17 @@ protected:
                                    document(name, str("Type", "hidden") + (depth == 0 ? str("FileName", "room.swf") : "") +
                                                       "<object name=\"minilevels\">" + doors + "</object>\n"));
         }
+        for (const char* name : {"w_direct", "w_fade", "w_late", "w_to", "w_child", "w_cont", "w_load", "w_loaded",
+                                 "w_last"})
+            testsupport::writeFile(levels / (std::string(name) + ".xml"), hiddenLevel(name, "room.swf", "cup_1"));
+        testsupport::writeFile(levels / "w_child_in.xml", hiddenLevel("w_child_in", "", "cup_2"));
+        testsupport::writeFile(levels / "w_cont_a.xml", hiddenLevel("w_cont_a", "", "cup_2"));
+        testsupport::writeFile(levels / "w_cont_b.xml", hiddenLevel("w_cont_b", "", "book"));
+        testsupport::writeFile(levels / "w_movie.xml", movieLevel("w_movie", "intro.swf"));
+        testsupport::writeFile(levels / "door_room.xml",
+                               hiddenLevel("door_room", "room.swf", "cup_1",
+                                           "<object name=\"minilevels\">" + str("door", "closeup") + "</object>\n"));
+        testsupport::writeFile(levels / "door_room_on.xml", hiddenLevel("door_room_on", "", "cup_2"));
         // Levels whose scripts delete levels from each place a level calls a script.
         for (const ScriptedLevel& level : kScriptedLevels) {
             testsupport::writeFile(levels / (std::string(level.name) + ".xml"),
@@ -220,20 +261,41 @@ TEST_F(Levels, AMinilevelLoopIsSkippedWithOneError) {
 }
 
 TEST_F(Levels, AMinilevelTreeThatFansOutStopsAtTheLevelCapWithOneError) {
+    const char* const capped = "ERROR\tLevelManager::loadLevel: f3 is not made: one load makes at most 256 levels\n";
     const size_t from = log().size();
     ASSERT_TRUE(manager()->startLevel("f0"));
     const std::string text = log().substr(from);
-    size_t capped = 0;
-    for (size_t at = text.find("levels are held already"); at != std::string::npos;
-         at = text.find("levels are held already", at + 1))
-        ++capped;
-    EXPECT_EQ(capped, 1u) << text.substr(0, 2000);
-    EXPECT_EQ(manager()->levels().size(), LevelManager::kMaxLevels);
+    size_t said = 0;
+    for (size_t at = text.find(" is not made: "); at != std::string::npos; at = text.find(" is not made: ", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << text.substr(0, 2000);
+    EXPECT_NE(text.find(capped), std::string::npos) << text.substr(0, 2000);
+    EXPECT_EQ(manager()->levels().size(), LevelManager::kMaxLevelsPerLoad);
     EXPECT_EQ(current(), "f0");
-    // Once they go, levels are made again, and a new burst past the cap says so again.
+    // The bound is each load's, not the levels held: the next load makes its level beside the 256.
+    EXPECT_NE(manager()->findLevel("a", true), nullptr);
+    EXPECT_EQ(manager()->levels().size(), LevelManager::kMaxLevelsPerLoad + 1);
+    // A new load of the tree says so again.
     manager()->clear();
     ASSERT_TRUE(manager()->startLevel("f0"));
-    EXPECT_NE(log().find("levels are held already", from + text.size()), std::string::npos);
+    EXPECT_NE(log().find(capped, from + text.size()), std::string::npos);
+}
+
+// A long game keeps the places it has been to: a chain of 300 levels, each kept when left, plays
+// through to its last level, all of them held.
+TEST_F(Levels, AChainOfMoreKeptLevelsThanOneLoadMayMakePlaysThrough) {
+    ASSERT_EQ(lua("set_need_fade(false)"), kScriptOk);
+    d_DisableDialogs->value.b = true;
+    ASSERT_TRUE(manager()->startLevel("k0"));
+    for (int i = 1; i < kKeptChain; ++i) {
+        const std::string next = "k" + std::to_string(i);
+        manager()->currentLevel()->forceWin();
+        for (int check = 0; check < 3 && current() != next; ++check) manager()->update();
+        ASSERT_EQ(current(), next) << log().substr(log().size() > 2000 ? log().size() - 2000 : 0);
+    }
+    d_DisableDialogs->value.b = false;
+    EXPECT_EQ(manager()->levels().size(), static_cast<size_t>(kKeptChain));
+    EXPECT_EQ(log().find("\tERROR\t"), std::string::npos);
 }
 
 TEST_F(Levels, TheDebugStartLevelSkipsTheMenuAndIsEmptied) {
@@ -335,6 +397,95 @@ TEST_F(Levels, EveryRouteEndsTheLevelItLeavesOnceAndDropsItsTimers) {
         EXPECT_EQ(lua("assert(ticks == ticks_before)"), kScriptOk) << "a timer of the level left still runs";
         EXPECT_EQ(GameTimerManager::instance()->size(), 0u) << "a game timer of the level left is still due";
     }
+}
+
+// A won level is ended once whichever route leaves it: one _ON_LEAVE, also when its win's leave
+// step (3 s after the win) falls in the loading screen's time, or came before the end.
+TEST_F(Levels, AWonLevelIsEndedOnceOnEveryRoute) {
+    std::string hooks = "leaves = {}\n";
+    for (const char* name : {"w_direct", "w_fade", "w_late", "w_to", "w_child", "w_child_in", "w_cont", "w_cont_a",
+                             "w_cont_b", "w_load", "w_loaded", "w_movie", "w_last"})
+        hooks += std::string("function ") + name + "_ON_LEAVE() leaves." + name + " = (leaves." + name +
+                 " or 0) + 1 end\n";
+    ASSERT_EQ(lua(hooks), kScriptOk);
+    // Past the win's leave step: the loading screen stays 4 s.
+    s_LoadingLevelTime->value.f[0] = 4.0f;
+    const auto win = [this] {
+        manager()->currentLevel()->forceWin();
+        // The level's own step starts its win sequence (the manager's check comes with the frames).
+        manager()->currentLevel()->update(0.1f);
+        ASSERT_TRUE(manager()->currentLevel()->isWinStarted());
+    };
+    const auto arrive = [this](const char* level) {
+        for (int i = 0; i < 200 && current() != level; ++i) game->runFrames(1);
+    };
+    const auto escape = [this] {
+        KeyEvent key;
+        key.type = KEY_CLICKED;
+        key.scanCode = 1;
+        manager()->currentLevel()->onKey(&key);
+    };
+    struct Route {
+        const char* what;
+        std::vector<const char*> before;  // started first
+        std::function<void()> leave;      // after the level's start
+        const char* left;
+        const char* arrives;  // empty: the main menu
+    };
+    const std::vector<Route> routes = {
+        {"a direct start", {"w_direct"}, [&] { win(); manager()->startLevel("w_to"); }, "w_direct", "w_to"},
+        {"the fade", {"w_fade"}, [&] { win(); manager()->goToLevel("w_to"); }, "w_fade", "w_to"},
+        {"a scene inside the running one", {"w_child"}, [&] { win(); manager()->goToLevel("w_child_in"); },
+         "w_child", "w_child_in"},
+        {"the continuation of a scene", {"w_cont", "w_cont_a"}, [&] { win(); manager()->goToLevel("w_cont_b"); },
+         "w_cont_a", "w_cont_b"},
+        {"the loading screen", {"w_load"}, [&] { win(); manager()->goToLevel("w_loaded"); }, "w_load", "w_loaded"},
+        {"a movie level skipped with Escape, on to its next level", {"w_movie"}, escape, "w_movie", "w_loaded"},
+        {"the end of the game", {"w_last"}, [&] { win(); }, "w_last", ""},
+        {"the win's leave step before the end (a closing dialog read for 3 s)", {"w_late"},
+         [&] {
+             win();
+             GameTimerManager::instance()->update(BaseLevel::kLeaveDelay + 0.1f);
+             manager()->goToLevel("w_to");
+         },
+         "w_late", "w_to"},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.what);
+        manager()->clear();
+        for (const char* level : route.before) {
+            ASSERT_TRUE(manager()->startLevel(level));
+            settle();
+        }
+        ASSERT_EQ(lua("leaves = {}"), kScriptOk);
+        // The closing dialog is not this test's.
+        manager()->setFlag(LevelManager::kSkipFinishDialog, true);
+        route.leave();
+        arrive(route.arrives);
+        ASSERT_EQ(current(), route.arrives);
+        // Well past the win's leave (3 s) and end script (3.5 s).
+        game->runFrames(45);
+        ASSERT_EQ(current(), route.arrives);
+        EXPECT_EQ(lua(std::string("assert(leaves.") + route.left + " == 1)"), kScriptOk)
+            << route.left << " was not left exactly once";
+        EXPECT_EQ(lua("local n = 0 for _ in pairs(leaves) do n = n + 1 end assert(n == 1)"), kScriptOk)
+            << "another level was left too";
+    }
+    s_LoadingLevelTime->value.f[0] = 2.0f;
+}
+
+// A room left for the scene that continues it lets its door clips go with their owner: no line a
+// frame about an end of their animation that no element is there to hear.
+TEST_F(Levels, TheDoorsOfARoomLeftForItsContinuationReportNothing) {
+    ASSERT_TRUE(manager()->startLevel("door_room"));
+    settle();
+    ASSERT_NE(manager()->currentLevel()->getElementByName("door"), nullptr);
+    const size_t from = log().size();
+    manager()->goToLevel("door_room_on");
+    ASSERT_EQ(current(), "door_room_on");
+    game->runFrames(30);
+    const std::string text = log().substr(from);
+    EXPECT_EQ(text.find("endAnimCallback"), std::string::npos) << text.substr(0, 2000);
 }
 
 TEST_F(Levels, TheLoadingScreenStaysForItsMinimumTimeOfTheFixedClock) {
