@@ -25,6 +25,32 @@ namespace {
 
 using namespace testasm;
 
+// A movie of the stage's size, its frames still to be written.
+swf::MovieWriter stage_movie() {
+    swf::MovieWriter m(8);
+    m.frame_rect({0, 550 * 20, 0, 400 * 20});
+    return m;
+}
+
+// Ends the movie with a frame that runs script and stops.
+movietest::bytes stopped_movie(swf::MovieWriter& m, const assembler& script) {
+    m.do_action(assembler(script).op(STOP).end().take());
+    m.show_frame();
+    m.end();
+    return m.finish_fws();
+}
+
+// Loads the movie under name and plays its first frame; false when it cannot be loaded.
+bool play_first_frame(movietest::movie_fixture& f, flash::smart_ptr<flash::root>& r, const char* name,
+                      movietest::bytes movie) {
+    f.files.add(name, std::move(movie));
+    r = f.owner->load_file(name);
+    EXPECT_TRUE(r) << name;
+    if (!r) return false;
+    r->advance(0.0f);
+    return true;
+}
+
 struct cycle_case {
     const char* name;
     assembler script;
@@ -57,23 +83,11 @@ std::vector<cycle_case> cycles() {
     return rows;
 }
 
-movietest::bytes movie_of(const assembler& script) {
-    swf::MovieWriter m(8);
-    m.frame_rect({0, 550 * 20, 0, 400 * 20});
-    m.do_action(assembler(script).op(STOP).end().take());
-    m.show_frame();
-    m.end();
-    return m.finish_fws();
-}
-
 // Plays the movie's first frame; the function of the cycle, held weakly.
 flash::weak_ptr<flash::as_object> play(movietest::movie_fixture& f, flash::smart_ptr<flash::root>& r,
                                        const cycle_case& c) {
-    f.files.add("cycle.swf", movie_of(c.script));
-    r = f.owner->load_file("cycle.swf");
-    EXPECT_TRUE(r);
-    if (!r) return {};
-    r->advance(0.0f);
+    swf::MovieWriter m = stage_movie();
+    if (!play_first_frame(f, r, "cycle.swf", stopped_movie(m, c.script))) return {};
     flash::as_value value;
     r->get_root_movie()->get_member(c.variable, &value);
     if (*c.member) value.to_object()->get_member(c.member, &value);
@@ -230,8 +244,7 @@ std::vector<self_holding_case> self_holding_cases() {
 }
 
 movietest::bytes self_holding_movie(const self_holding_case& c) {
-    swf::MovieWriter m(8);
-    m.frame_rect({0, 550 * 20, 0, 400 * 20});
+    swf::MovieWriter m = stage_movie();
     if (c.clip_script.size() > 0) {
         swf::SpriteWriter clip = m.sprite();
         clip.do_action(assembler(c.clip_script).op(STOP).end().take());
@@ -241,10 +254,7 @@ movietest::bytes self_holding_movie(const self_holding_case& c) {
         place.name = "c";
         m.place_object2(place);
     }
-    m.do_action(assembler(c.main_script).op(STOP).end().take());
-    m.show_frame();
-    m.end();
-    return m.finish_fws();
+    return stopped_movie(m, c.main_script);
 }
 
 // The main timeline and its clip, held weakly, after the movie's first frame.
@@ -255,11 +265,7 @@ struct played_timelines {
 
 played_timelines play_self_holding(movietest::movie_fixture& f, flash::smart_ptr<flash::root>& r,
                                    const self_holding_case& c) {
-    f.files.add("self.swf", self_holding_movie(c));
-    r = f.owner->load_file("self.swf");
-    EXPECT_TRUE(r) << c.name;
-    if (!r) return {};
-    r->advance(0.0f);
+    if (!play_first_frame(f, r, "self.swf", self_holding_movie(c))) return {};
     played_timelines played;
     played.main = r->get_root_movie();
     flash::as_value clip;
@@ -342,18 +348,14 @@ uint16_t nesting_clip(swf::MovieWriter& m, uint16_t child, const char* child_nam
 }
 
 movietest::bytes set_target_movie(const char* path) {
-    swf::MovieWriter m(8);
-    m.frame_rect({0, 550 * 20, 0, 400 * 20});
+    swf::MovieWriter m = stage_movie();
     const uint16_t c = nesting_clip(m, 0, nullptr, assembler().set_target(path));
     const uint16_t b = nesting_clip(m, c, "c", {});
     const uint16_t a = nesting_clip(m, b, "b", {});
     swf::PlaceObject place = swf::PlaceObject::place(1, a);
     place.name = "a";
     m.place_object2(place);
-    m.do_action(assembler().op(STOP).end().take());
-    m.show_frame();
-    m.end();
-    return m.finish_fws();
+    return stopped_movie(m, {});
 }
 
 struct nested_clips {
@@ -368,11 +370,7 @@ flash::as_object* member_clip(flash::as_object* parent, const char* name) {
 
 // Plays the movie's first frame (and removes "b" when the case says so); the clips, held weakly.
 nested_clips play_set_target(movietest::movie_fixture& f, flash::smart_ptr<flash::root>& r, const set_target_case& c) {
-    f.files.add("target.swf", set_target_movie(c.path));
-    r = f.owner->load_file("target.swf");
-    EXPECT_TRUE(r) << c.name;
-    if (!r) return {};
-    r->advance(0.0f);
+    if (!play_first_frame(f, r, "target.swf", set_target_movie(c.path))) return {};
     nested_clips clips;
     clips.main = r->get_root_movie();
     clips.a = member_clip(clips.main.get_ptr(), "a");
@@ -434,8 +432,7 @@ TEST(ScriptHeap, ATimelineTargetingItsAncestorIsKeptWhilePlayingAndFreedByAPassO
 // A clip's target keeps what it targets alive: a removed clip that a playing clip still targets
 // is kept whole by a pass (its own cycle, this.self = this, is not cut), and the target stays.
 TEST(ScriptHeap, ARemovedClipThatAPlayingClipTargetsIsKeptWhole) {
-    swf::MovieWriter m(8);
-    m.frame_rect({0, 550 * 20, 0, 400 * 20});
+    swf::MovieWriter m = stage_movie();
     const uint16_t holding_itself =
         nesting_clip(m, 0, nullptr, this_value().push({str("self")}).raw(this_value().take()).op(SET_MEMBER));
     const uint16_t targeting = nesting_clip(m, 0, nullptr, assembler().set_target("_root.x"));
@@ -444,14 +441,9 @@ TEST(ScriptHeap, ARemovedClipThatAPlayingClipTargetsIsKeptWhole) {
         place.name = name;
         m.place_object2(place);
     }
-    m.do_action(assembler().op(STOP).end().take());
-    m.show_frame();
-    m.end();
     movietest::movie_fixture f;
-    f.files.add("kept.swf", m.finish_fws());
-    flash::smart_ptr<flash::root> r = f.owner->load_file("kept.swf");
-    ASSERT_TRUE(r);
-    r->advance(0.0f);
+    flash::smart_ptr<flash::root> r;
+    ASSERT_TRUE(play_first_frame(f, r, "kept.swf", stopped_movie(m, {})));
     flash::weak_ptr<flash::as_object> x = member_clip(r->get_root_movie(), "x");
     flash::as_object* d = member_clip(r->get_root_movie(), "d");
     ASSERT_TRUE(x.get_ptr() && d);
@@ -469,8 +461,7 @@ TEST(ScriptHeap, ARemovedClipThatAPlayingClipTargetsIsKeptWhole) {
 // frame and removes it on its second, looping: every clip placed is freed again, so what stays
 // alive does not grow with the loops.
 TEST(ScriptHeap, PlacingAndRemovingAClipTargetedFromWithinLeavesNothingBehind) {
-    swf::MovieWriter m(8);
-    m.frame_rect({0, 550 * 20, 0, 400 * 20});
+    swf::MovieWriter m = stage_movie();
     const uint16_t child = nesting_clip(m, 0, nullptr, assembler().set_target("_parent"));
     const uint16_t placed = nesting_clip(m, child, "c", {});
     swf::PlaceObject place = swf::PlaceObject::place(1, placed);
@@ -481,12 +472,10 @@ TEST(ScriptHeap, PlacingAndRemovingAClipTargetedFromWithinLeavesNothingBehind) {
     m.show_frame();
     m.end();
     movietest::movie_fixture f;
-    f.files.add("loop.swf", m.finish_fws());
-    flash::smart_ptr<flash::root> r = f.owner->load_file("loop.swf");
-    ASSERT_TRUE(r);
+    flash::smart_ptr<flash::root> r;
+    ASSERT_TRUE(play_first_frame(f, r, "loop.swf", m.finish_fws()));
     constexpr int kLoops = 300;
     std::vector<flash::weak_ptr<flash::as_object>> placed_clips;
-    r->advance(0.0f);
     for (int loop = 0; loop < kLoops; ++loop) {
         flash::as_object* clip = member_clip(r->get_root_movie(), "p");
         ASSERT_NE(clip, nullptr) << "loop " << loop;
