@@ -258,6 +258,17 @@ public:
     bool is_empty() const { return size() == 0; }
     // Slot count; 0 without a table.
     int slot_count() const { return m_table ? slot_mask() + 1 : 0; }
+    // The slot count the table has once one more entry is added: the first add makes the
+    // smallest table, and an add to a table two thirds full doubles it.
+    int slot_count_after_add() const {
+        if (!m_table) return min_slots;
+        const int slots = slot_mask() + 1;
+        return static_cast<long long>(m_table->entry_count) * 3 > static_cast<long long>(slots) * 2 ? slots * 2 : slots;
+    }
+    // The bytes a table of that many slots takes in memory (none for 0).
+    static size_t table_bytes(int slots) {
+        return slots > 0 ? header_size + static_cast<size_t>(slots) * sizeof(entry) : 0;
+    }
 
     iterator begin() { return iterator(this, next_live(0)); }
     iterator end() { return iterator(this, slot_mask() + 1); }
@@ -310,12 +321,8 @@ private:
     }
 
     void check_expand() {
-        if (!m_table) {
-            set_raw_capacity(min_slots);
-        } else if (static_cast<long long>(m_table->entry_count) * 3 >
-                   static_cast<long long>(slot_mask() + 1) * 2) {
-            set_raw_capacity((slot_mask() + 1) * 2);
-        }
+        const int slots = slot_count_after_add();
+        if (slots != slot_count()) set_raw_capacity(slots);
     }
 
     bool rebuild(int slots) {

@@ -9,14 +9,6 @@
 
 namespace flash {
 
-namespace {
-
-// Masks nested in one list; one more ends the innermost first. The render handler nests no
-// deeper than its stencil's bits anyway.
-constexpr int max_nested_masks = 8;
-
-}  // namespace
-
 character* display_list::get_character(int index) const {
     if (index < 0 || index >= m_list.size()) return nullptr;
     return m_list[index].get_ptr();
@@ -244,30 +236,25 @@ void display_list::advance(float dt) {
 
 void display_list::display() {
     render_handler* handler = get_render_handler();
-    // The clip depths of the masks in force, innermost last. A mask inside another's range clips
-    // together with it (to both shapes), and each ends after the last depth it covers.
-    int mask_clip_depths[max_nested_masks];
-    int masks = 0;
-    auto end_innermost_mask = [&] {
-        if (handler) handler->disable_mask();
-        --masks;
-    };
+    bool masking = false;
+    int mask_clip_depth = 0;
     for (int i = 0; i < m_list.size(); ++i) {
         character* ch = m_list[i].get_ptr();
         if (!ch->get_visible()) continue;  // masks included
-        while (masks > 0 && ch->get_depth() > mask_clip_depths[masks - 1]) end_innermost_mask();
-        const int clip_depth = ch->get_clip_depth();
-        if (clip_depth != 0) {
-            if (masks == max_nested_masks) end_innermost_mask();
-            if (handler) handler->begin_submit_mask();
+        if (masking && ch->get_depth() > mask_clip_depth) {
+            if (handler) handler->disable_mask();
+            masking = false;
         }
+        const int clip_depth = ch->get_clip_depth();
+        if (clip_depth != 0 && handler) handler->begin_submit_mask();
         ch->display();
         if (clip_depth != 0) {
             if (handler) handler->end_submit_mask();
-            mask_clip_depths[masks++] = clip_depth;
+            mask_clip_depth = clip_depth;
+            masking = true;
         }
     }
-    while (masks > 0) end_innermost_mask();
+    if (masking && handler) handler->disable_mask();
 }
 
 void display_list::clear_refs(hash<as_object*, bool>* visited) {

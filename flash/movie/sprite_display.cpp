@@ -141,19 +141,16 @@ void sprite_instance::clear_refs(hash<as_object*, bool>* visited, as_object* thi
     m_display_list.clear_refs(visited);
 }
 
-int sprite_instance::get_held_count() const { return m_env.get_value_count() + m_display_list.size(); }
+int sprite_instance::get_held_count() const { return m_env.get_reference_count() + m_display_list.size(); }
 
 as_object* sprite_instance::get_held(int i) const {
-    const int values = m_env.get_value_count();
-    if (i < values) {
-        const as_value* slot = m_env.get_value_slot(i);
-        return slot ? slot->to_object() : nullptr;
-    }
-    return i - values < m_display_list.size() ? m_display_list.get_character(i - values) : nullptr;
+    const int references = m_env.get_reference_count();
+    if (i < references) return m_env.get_reference(i);
+    return i - references < m_display_list.size() ? m_display_list.get_character(i - references) : nullptr;
 }
 
 void sprite_instance::drop_held(int i) {
-    if (as_value* slot = m_env.get_value_slot(i)) slot->set_undefined();
+    if (i < m_env.get_reference_count()) m_env.drop_reference(i);
 }
 
 void sprite_instance::mark_references() {

@@ -52,11 +52,12 @@ public:
     void enumerate(as_environment* env) override;
     void clear_refs(hash<as_object*, bool>* visited, as_object* this_ptr) override;
     void mark_references() override;
-    // Held references for the garbage pass: the timeline's stack, registers and locals (a local
-    // that holds the clip, var r = this, closes a cycle only through them), then the children of
-    // its display list, which a child's local holding its parent closes a cycle through. Only the
-    // values can be dropped: a child leaves through the display list alone, and the display lists
-    // form no cycle by themselves.
+    // Held references for the garbage pass: the timeline's stack, registers, locals and target (a
+    // local that holds the clip, var r = this, closes a cycle only through them, and so does a
+    // target that setTarget left on an ancestor), then the children of its display list, which a
+    // child's local or target holding its parent closes a cycle through. Only the timeline's
+    // references can be dropped: a child leaves through the display list alone, and the display
+    // lists form no cycle by themselves.
     int get_held_count() const override;
     as_object* get_held(int i) const override;
     void drop_held(int i) override;

@@ -294,9 +294,6 @@ void sprite_set_mask(const fn_call& fn) {
     if (!clip || fn.arg_count < 1) return;
     if (sprite_instance* old = clip->get_mask()) old->set_visible(true);
     sprite_instance* mask = cast_to<sprite_instance>(fn.arg(0).to_object());
-    // A clip given a mask by script is masked, not a mask: a clip depth from the timeline ends
-    // there (it is drawn, and the depths above it are no longer clipped by it), as in Flash.
-    clip->set_clip_depth(0);
     clip->set_mask(mask);
     // A mask is drawn only as a mask.
     if (mask) mask->set_visible(false);

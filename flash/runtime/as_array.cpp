@@ -70,8 +70,9 @@ as_array::as_array(engine_instance* owner) : as_object(owner) {
     builtin_member("push", shared_method(shelf, "push", as_array_push));
     builtin_member("pop", shared_method(shelf, "pop", as_array_pop));
     // The length getter stays the array's own: a "length" function on the prototype would be
-    // copied into the instances of script classes whose prototype it is.
-    builtin_member("length", as_value(as_value(as_array_length), as_value()));
+    // copied into the instances of script classes whose prototype it is. It is the player's, so
+    // the movie's account counts it with the array.
+    builtin_member("length", as_value(as_value(new as_c_function(owner, as_array_length)), as_value()));
     builtin_member("loadFromString", shared_method(shelf, "loadFromString", as_array_load_from_string));
     add_fixed_builtin(get_constructor_name(), array_function);
 }

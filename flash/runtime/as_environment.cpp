@@ -178,8 +178,7 @@ bool as_environment::charge_local_slot(const bx_string& name) {
     }
     script_account* account = m_locals_account ? m_locals_account.get_ptr() : current_script_account();
     if (!account) return true;
-    // A slot is counted as a member is.
-    const int64_t bytes = script_member_bytes + name.size();
+    const int64_t bytes = script_local_bytes + name.size();
     if (!account->charge(bytes)) return false;
     m_locals_account = account;
     m_locals_charged += bytes;

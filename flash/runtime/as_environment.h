@@ -362,19 +362,26 @@ public:
     // The garbage pass (as_environment_garbage.cpp): drops the environment's references to
     // this_ptr (part of cutting a garbage cycle).
     void clear_refs(hash<as_object*, bool>* visited, as_object* this_ptr);
-    // Marks the objects its stack, registers and local variables hold.
+    // Marks the objects its stack, registers and local variables hold, and the target it holds.
     void mark_values();
-    // The same values one by one, for an owner that reports them as held references (a clip's
-    // timeline): how many, and the slot at i (null past the end). A clip whose local holds the
-    // clip itself is a cycle only through these.
-    int get_value_count() const;
-    const as_value* get_value_slot(int i) const;
-    as_value* get_value_slot(int i) {
-        return const_cast<as_value*>(static_cast<const as_environment*>(this)->get_value_slot(i));
-    }
+    // The same references one by one, for an owner that reports them as held references (a
+    // clip's timeline): the objects of its values, then the target it holds (one that setTarget
+    // named; the owner as its target is held weakly and is no reference). A clip whose local
+    // holds the clip itself, or whose target is an ancestor holding it, is a cycle only through
+    // these. How many, the object of reference i (null when it holds none or past the end), and
+    // dropping it: a value becomes undefined, the target goes back to the owner.
+    int get_reference_count() const;
+    as_object* get_reference(int i) const;
+    void drop_reference(int i);
 
 private:
     friend class start_target_hold;
+    // The value of reference i (stack, global registers, local registers, locals in that order);
+    // null past them.
+    const as_value* value_slot(int i) const;
+    as_value* value_slot(int i) { return const_cast<as_value*>(static_cast<const as_environment*>(this)->value_slot(i)); }
+    // The target held counted: null when the target is the owner (held weakly) or none.
+    as_object* held_target() const { return m_target.get_ptr(); }
     // The running executions' start targets, before the target changes.
     void take_target_holds();
 

@@ -34,6 +34,7 @@ const char* as_function::to_string() {
 as_c_function::as_c_function(engine_instance* owner, as_c_function_ptr func)
     : as_function(owner), m_func(func) {
     m_members.set("prototype", as_value(new as_object(owner)));
+    charge_member_table();
 }
 
 bool as_c_function::is(int class_id) const {

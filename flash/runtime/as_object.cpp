@@ -1,5 +1,6 @@
 #include "flash/runtime/as_object.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,24 @@ thread_local std::vector<as_object*>* t_alive_pending = nullptr;
 thread_local std::vector<as_object*> t_alive_stack;
 thread_local array<as_object*>* t_clear_pending = nullptr;
 
+// The bytes a table was charged for at 2^shift slots (none for 0).
+template <class Table>
+int64_t charged_table_bytes(uint8_t shift) {
+    return shift ? static_cast<int64_t>(Table::table_bytes(1 << shift)) : 0;
+}
+
+// What a table (null: not made yet) costs the account beyond its charge at 2^*shift slots once
+// it holds one more entry: the bytes it grows by, when the entry makes it grow, with *shift
+// then set to its new slot count.
+template <class Table>
+int64_t table_growth_for_add(const Table* table, uint8_t* shift) {
+    const int slots = table ? table->slot_count_after_add() : Table::min_slots;
+    const int charged = *shift ? 1 << *shift : 0;
+    if (slots <= charged) return 0;
+    *shift = static_cast<uint8_t>(std::countr_zero(static_cast<unsigned>(slots)));
+    return static_cast<int64_t>(Table::table_bytes(slots)) - static_cast<int64_t>(Table::table_bytes(charged));
+}
+
 // A walk up the prototype chain has passed the bound on its steps (the object itself and
 // max_prototype_chain levels): the running scripts end.
 bool chain_too_long(int steps) {
@@ -45,7 +64,9 @@ as_object::as_object(engine_instance* owner) : m_player(owner) {
 
 as_object::~as_object() {
     if (m_account) {
-        m_account->credit(script_object_bytes + m_charged);
+        m_account->credit(script_object_bytes + m_charged +
+                          charged_table_bytes<stringi_hash<as_value>>(m_member_table_shift) +
+                          charged_table_bytes<stringi_hash<watch_entry>>(m_watch_table_shift));
         m_account->drop_ref();
         m_account = nullptr;
     }
@@ -151,10 +172,31 @@ int64_t text_bytes(const as_value& value) { return value.is_string() ? value.to_
 }  // namespace
 
 bool as_object::charge_member(const bx_stringi& name, const as_value& value) {
-    const int64_t bytes = script_member_bytes + name.size() + text_bytes(value);
-    if (!m_account->charge(bytes)) return false;
+    const int64_t bytes = name.size() + text_bytes(value);
+    uint8_t shift = m_member_table_shift;
+    const int64_t growth = table_growth_for_add(&m_members, &shift);
+    if (!m_account->charge(bytes + growth)) return false;
     m_charged += bytes;
+    m_member_table_shift = shift;
     return true;
+}
+
+bool as_object::charge_watch(const bx_stringi& name, const as_value& user_data) {
+    const int64_t bytes = name.size() + text_bytes(user_data);
+    uint8_t shift = m_watch_table_shift;
+    const int64_t growth = table_growth_for_add(m_watches, &shift);
+    if (!m_account->charge(bytes + growth)) return false;
+    m_charged += bytes;
+    m_watch_table_shift = shift;
+    return true;
+}
+
+void as_object::charge_member_table() {
+    const int slots = m_members.slot_count();
+    if (!m_account || slots <= (m_member_table_shift ? 1 << m_member_table_shift : 0)) return;
+    const int64_t charged = charged_table_bytes<stringi_hash<as_value>>(m_member_table_shift);
+    m_member_table_shift = static_cast<uint8_t>(std::countr_zero(static_cast<unsigned>(slots)));
+    m_account->charge_always(charged_table_bytes<stringi_hash<as_value>>(m_member_table_shift) - charged);
 }
 
 bool as_object::charge_text_change(const as_value& old, const as_value& value) {
@@ -283,9 +325,11 @@ void as_object::set_proto(as_object* proto) {
 
 bool as_object::watch(const bx_string& name, as_function* func, const as_value& user_data) {
     if (!func) return false;
+    // A new watch is counted as a member is, in the watch table, its user data as its value.
+    if (m_account && (!m_watches || m_watches->find_index(name) < 0) && !charge_watch(name, user_data)) {
+        return false;
+    }
     if (!m_watches) m_watches = new stringi_hash<watch_entry>();
-    // A new watch is counted as a member is, its user data as the member's value.
-    if (m_account && m_watches->find_index(name) < 0 && !charge_member(name, user_data)) return false;
     watch_entry entry;
     entry.func = func;
     entry.user_data = user_data;
@@ -544,9 +588,8 @@ void as_object_addproperty(const fn_call& fn) {
         fn.result->set_bool(false);
         return;
     }
-    as_value property(fn.arg(1), fn.arg(2));
-    property.set_flags(AS_DONT_ENUM);
-    fn.this_object->get_members().set(fn.arg(0).to_bx_string(), property);
+    // Counted against the account like every member.
+    fn.this_object->builtin_member(fn.arg(0).to_bx_string(), as_value(fn.arg(1), fn.arg(2)));
     fn.result->set_bool(true);
 }
 

@@ -168,6 +168,9 @@ public:
 protected:
     enum kind_bit : uint8_t { KIND_CHARACTER = 1, KIND_FUNCTION = 2, KIND_SCRIPT_FUNCTION = 4 };
     void add_kind(kind_bit bit) { m_kinds = static_cast<uint8_t>(m_kinds | bit); }
+    // Charges the account for the member table as it stands, for a constructor that filled it
+    // directly.
+    void charge_member_table();
 
     stringi_hash<as_value> m_members;
 
@@ -180,12 +183,15 @@ private:
     // Writes a value into the own member at a table index, unless the member is read-only;
     // always true, as set_member is.
     bool store_own(int index, as_value& new_value);
-    // Charges a new member to the account of the movie that made this object; false when the
-    // account refuses it (nothing may be added then). Without an account nothing is counted.
+    // Charges a new member to the account of the movie that made this object: its name's and a
+    // text's bytes, and the growth of the member table when it makes the table grow. False when
+    // the account refuses it (nothing may be added then). Without an account nothing is counted.
     bool charge_new_member(const bx_stringi& name, const as_value& value) {
         return !m_account || charge_member(name, value);
     }
     bool charge_member(const bx_stringi& name, const as_value& value);
+    // The same for a new watch, in the watch table.
+    bool charge_watch(const bx_stringi& name, const as_value& user_data);
     bool charge_text_change(const as_value& old, const as_value& value);
     // The account's charge for the text of old, which a number replaces, given back. Out of
     // line: the loops that write numbers never need it.
@@ -196,11 +202,14 @@ private:
     as_object* m_proto = nullptr;  // counted
     weak_ptr<engine_instance> m_player;
     weak_ptr<as_object> m_class;
-    // The account of the movie whose scripts made this object (counted), and what its members
-    // were charged there.
+    // The account of the movie whose scripts made this object (counted), what its members'
+    // names and texts were charged there, and the slot counts (as powers of two, 0 for none) its
+    // member and watch tables were charged for: the tables are counted at the size they take.
     script_account* m_account = nullptr;
     int64_t m_charged = 0;
     uint8_t m_kinds = 0;
+    uint8_t m_member_table_shift = 0;
+    uint8_t m_watch_table_shift = 0;
 };
 
 inline void as_value::set_undefined_releasing_object() {

@@ -47,6 +47,7 @@ as_s_function::as_s_function(engine_instance* owner, const action_buffer& buffer
     add_kind(KIND_SCRIPT_FUNCTION);
     m_members.set("prototype", as_value(new as_object(owner)));
     m_members.set("call", as_value(new as_c_function(owner, as_s_function_call)));
+    charge_member_table();
 }
 
 as_s_function::~as_s_function() = default;

@@ -33,10 +33,12 @@ constexpr int max_prototype_chain = 256;
 // Bytes of objects and members one movie's scripts may hold, as counted by script_account.
 constexpr int64_t max_script_bytes_per_movie = int64_t{32} << 20;
 
-// What the account counts for one object and for one member (about what they take, their
-// tables' spare room and growth included); a member adds its name's bytes and a string's.
+// What the account counts for one object itself (its fields and its entry in the script heap)
+// and for one local variable (its slot, the locals' spare room and growth included). An object's
+// member and watch tables count at the size they take, a member or watch adding its name's bytes
+// and a string's; a local adds its name's bytes.
 constexpr int64_t script_object_bytes = 256;
-constexpr int64_t script_member_bytes = 128;
+constexpr int64_t script_local_bytes = 128;
 
 // The objects and members one movie's scripts hold. Objects made while a run scope of the
 // account is open are charged to it, and credit it back when they go. While the outermost such

@@ -20,23 +20,6 @@ constexpr int max_gradient_ratio = 255;
 constexpr double radial_ratio_scale = 255.5;
 constexpr int bytes_per_pixel = 4;
 
-// The in-between of two matrices that map shape space into a fill's space (the inverses of the
-// file's placements): the placements are what a morph blends, so a gradient that grows from 20 to
-// 80 pixels is 50 wide halfway, where blending the inverses would give 32.
-matrix blend_inverse_placements(const matrix& a, const matrix& b, float t) {
-    if (t == 0.0f) return a;
-    if (t == 1.0f) return b;
-    matrix place_a;
-    matrix place_b;
-    place_a.set_inverse(a);
-    place_b.set_inverse(b);
-    matrix place;
-    place.set_lerp(place_a, place_b, t);
-    matrix result;
-    result.set_inverse(place);
-    return result;
-}
-
 void log_rgba(const rgba& c) {
     log_msg("  color: ");
     log_msg("rgba: %d %d %d %d\n", c.m_r, c.m_g, c.m_b, c.m_a);
@@ -146,7 +129,9 @@ bool fill_style::make_gradient_pixels(gradient_pixels* out) const {
 void fill_style::set_lerp(const fill_style& a, const fill_style& b, float t) {
     m_type = a.m_type;
     m_color.set_lerp(a.m_color, b.m_color, t);
-    m_gradient_matrix = blend_inverse_placements(a.m_gradient_matrix, b.m_gradient_matrix, t);
+    // The gradient and bitmap matrices are blended as stored (shape space into the fill's space),
+    // entry by entry, not rebuilt from the file's placements: the game's morphs are drawn so.
+    m_gradient_matrix.set_lerp(a.m_gradient_matrix, b.m_gradient_matrix, t);
     // Only records both ends have take part.
     const int count = std::min({m_gradients.size(), a.m_gradients.size(), b.m_gradients.size()});
     for (int i = 0; i < count; ++i) {
@@ -158,7 +143,7 @@ void fill_style::set_lerp(const fill_style& a, const fill_style& b, float t) {
     // The next draw makes a fresh texture for the new colours.
     m_gradient_bitmap = nullptr;
     m_bitmap_id = a.m_bitmap_id;
-    m_bitmap_matrix = blend_inverse_placements(a.m_bitmap_matrix, b.m_bitmap_matrix, t);
+    m_bitmap_matrix.set_lerp(a.m_bitmap_matrix, b.m_bitmap_matrix, t);
 }
 
 void line_style::set(const swf_line_style& record) {

@@ -23,8 +23,7 @@ constexpr uint8_t opaque_alpha = 255;
 constexpr float max_addend = 255.0f;
 constexpr float byte_scale = 255.0f;
 constexpr DWORD all_colour_channels = 0xF;
-// Farther than any target's side: a quad this large covers the whole target.
-constexpr float whole_target_pixels = 65536.0f;
+constexpr DWORD stencil_bit = 1;
 
 D3DCOLOR argb(const rgba& c) { return D3DCOLOR_ARGB(c.m_a, c.m_r, c.m_g, c.m_b); }
 
@@ -94,7 +93,6 @@ void render_handler_d3d::begin_display(rgba background, int viewport_x0, int vie
     m_device->SetViewport(&viewport);
     m_display_width = static_cast<float>(viewport_width);
     m_display_height = static_cast<float>(viewport_height);
-    m_masks.reset();  // a frame left with masks open does not nest the next frame's in them
     if (FAILED(m_device->BeginScene())) {
         // A scene left open by a frame that never ended: close it and start ours.
         m_device->EndScene();
@@ -367,65 +365,31 @@ void render_handler_d3d::draw_bitmap(const matrix& m, bitmap_info* bitmap, const
 
 void render_handler_d3d::begin_submit_mask() {
     if (!m_device) return;
-    const int level = m_masks.begin();
-    if (level == 0) {
-        m_device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
-    } else if (level > 0) {
-        clear_stencil_bit(static_cast<DWORD>(1) << level);
-    }
-    apply_mask_state();
+    m_device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    m_device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    m_device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    m_device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    m_device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    m_device->SetRenderState(D3DRS_STENCILREF, stencil_bit);
+    m_device->SetRenderState(D3DRS_STENCILMASK, stencil_bit);
+    m_device->SetRenderState(D3DRS_STENCILWRITEMASK, stencil_bit);
+    m_device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    m_device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    m_device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
 }
 
 void render_handler_d3d::end_submit_mask() {
     if (!m_device) return;
-    m_masks.end();
-    apply_mask_state();
+    m_device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    m_device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    m_device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+    m_device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    m_device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    m_device->SetRenderState(D3DRS_COLORWRITEENABLE, all_colour_channels);
 }
 
 void render_handler_d3d::disable_mask() {
-    if (!m_device) return;
-    m_masks.disable();
-    if (m_masks.depth() == 0) {
-        m_device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-        return;
-    }
-    apply_mask_state();
-}
-
-void render_handler_d3d::apply_mask_state() {
-    const d3d_mask_stack::state s = m_masks.current();
-    m_device->SetRenderState(D3DRS_ZWRITEENABLE, s.colour ? TRUE : FALSE);
-    m_device->SetRenderState(D3DRS_COLORWRITEENABLE, s.colour ? all_colour_channels : 0);
-    m_device->SetRenderState(D3DRS_STENCILENABLE, s.stencil ? TRUE : FALSE);
-    m_device->SetRenderState(D3DRS_STENCILFUNC, s.test_equal ? D3DCMP_EQUAL : D3DCMP_ALWAYS);
-    m_device->SetRenderState(D3DRS_STENCILREF, s.ref);
-    m_device->SetRenderState(D3DRS_STENCILMASK, s.test_mask);
-    m_device->SetRenderState(D3DRS_STENCILWRITEMASK, s.write_mask);
-    m_device->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
-    m_device->SetRenderState(D3DRS_STENCILPASS, s.replace_on_pass ? D3DSTENCILOP_REPLACE : D3DSTENCILOP_KEEP);
-    m_device->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
-}
-
-void render_handler_d3d::clear_stencil_bit(DWORD bit) {
-    // A clear empties every stencil bit, the outer masks' too: this bit is zeroed by a quad over
-    // the whole target instead, drawing nothing else.
-    if (!m_bitmap_buffer) return;
-    void* data = nullptr;
-    if (FAILED(m_bitmap_buffer->Lock(0, bitmap_vertices * sizeof(vertex), &data, D3DLOCK_DISCARD)) || !data) return;
-    auto* out = static_cast<vertex*>(data);
-    const float xs[4] = {-whole_target_pixels, whole_target_pixels, -whole_target_pixels, whole_target_pixels};
-    const float ys[4] = {-whole_target_pixels, -whole_target_pixels, whole_target_pixels, whole_target_pixels};
-    for (int i = 0; i < 4; ++i) out[i] = vertex{xs[i], ys[i], 1.0f, 1.0f, 0.0f, 0.0f};
-    m_bitmap_buffer->Unlock();
-    m_device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    m_device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
-    m_device->SetRenderState(D3DRS_STENCILENABLE, TRUE);
-    m_device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    m_device->SetRenderState(D3DRS_STENCILWRITEMASK, bit);
-    m_device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_ZERO);
-    m_device->SetStreamSource(0, m_bitmap_buffer, 0, sizeof(vertex));
-    m_device->SetFVF(vertex_format);
-    m_device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, quad_primitives);
+    if (m_device) m_device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
 }
 
 }  // namespace flash

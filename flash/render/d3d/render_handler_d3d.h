@@ -2,7 +2,7 @@
 // The render handler over a Direct3D 9 device: the fixed-function pipeline with pre-transformed
 // vertices (the current matrix is applied on the processor, twips become pixels), colour
 // transforms as a texture factor plus an additive second pass for positive addends on bitmaps,
-// masks nested in the stencil's bits (d3d_mask_stack.h), and textures in an id table grouped by the movie they came from.
+// masks in one stencil bit, and textures in an id table grouped by the movie they came from.
 //
 // Device loss: end_display raises the lost flag; the host calls release_render_handler_d3d, resets
 // its device, calls reset_render_handler_d3d and clears the flag. Between the release and the
@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "flash/render/bitmap_info.h"
-#include "flash/render/d3d/d3d_mask_stack.h"
 #include "flash/render/d3d/d3d_texture_table.h"
 #include "platform/graphics/d3d9.h"
 
@@ -119,10 +118,6 @@ private:
                                 D3DFORMAT source_format, const bx_string& owner_name);
     void choose_formats();
     void save_texture(IDirect3DSurface9* surface, texture_kind kind, int id, bool plain_format);
-    // The device's stencil and write state for the masks open now.
-    void apply_mask_state();
-    // Zeroes one stencil bit over the whole target, before a nested mask writes it.
-    void clear_stencil_bit(DWORD bit);
 
     matrix m_matrix;
     cxform m_cxform;
@@ -135,7 +130,6 @@ private:
     bool m_device_lost = false;
     style_record m_fill[2];
     style_record m_line;
-    d3d_mask_stack m_masks;
     bool m_resize_textures = false;
 
     // Written by the drawing thread under m_device_mutex; loader threads read them under it.

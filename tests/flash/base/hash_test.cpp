@@ -68,6 +68,23 @@ TEST(Hash, GrowsWhenTheTwelfthEntryArrives) {
     EXPECT_EQ(h.size(), 12);
 }
 
+
+// What the script account charges for a table is its size after the next add: the answer ahead
+// of each add is the slot count the add leaves, and the bytes are the slots' and the head's.
+TEST(Hash, TheSlotCountAfterAnAddIsKnownAhead) {
+    using table = hash<int, int>;
+    table h;
+    EXPECT_EQ(h.slot_count(), 0);
+    EXPECT_EQ(table::table_bytes(0), 0u);
+    for (int i = 0; i < 200; ++i) {
+        const int ahead = h.slot_count_after_add();
+        h.add(i, i);
+        ASSERT_EQ(h.slot_count(), ahead) << "add " << i;
+    }
+    EXPECT_EQ(h.slot_count(), 512);
+    EXPECT_GE(table::table_bytes(512), 512 * sizeof(table::entry));
+    EXPECT_LT(table::table_bytes(512), 513 * sizeof(table::entry));
+}
 TEST(Hash, TheReservedHashValueIsReplaced) {
     forced_table h;
     h.add({1, 0xFFFFFFFFu}, 7);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,9 +249,11 @@ TEST_F(DisplayListTest, AMaskCoversTheObjectsUpToItsClipDepth) {
     last.clear();
 }
 
-// A mask inside another's range nests in it; each ends after its own last depth, innermost
-// first, and one reaching past the outer's keeps the outer open until it ends.
-TEST_F(DisplayListTest, MasksInsideAMasksRangeNestAndEndInnermostFirst) {
+// One mask is active at a time: a mask inside another's range takes its place (the render
+// handler's one stencil bit is written anew), and the first depth past the new mask's clip depth
+// switches masking off, even inside the first mask's range. Masks in a row each begin, and only
+// the last one is switched off.
+TEST_F(DisplayListTest, AMaskInsideAnothersRangeTakesItsPlace) {
     mask_journal_handler handler;
     list.add_display_object(make("outer"), 1, true, cxform(), matrix(), 0.0f, 10);
     list.add_display_object(make("inner"), 2, true, cxform(), matrix(), 0.0f, 5);
@@ -268,25 +269,20 @@ TEST_F(DisplayListTest, MasksInsideAMasksRangeNestAndEndInnermostFirst) {
     EXPECT_EQ(journal, (std::vector<std::string>{
                            "begin mask", "outer display", "end mask", "begin mask", "inner display", "end mask",
                            "both display", "disable mask", "outer_only display", "begin mask", "long display",
-                           "end mask", "long_and_outer display", "disable mask", "disable mask", "free display"}));
-    // Past the nesting bound a new mask ends the innermost first, and every begun mask ends.
-    display_list deep;
-    for (int depth = 1; depth <= 10; ++depth)
-        deep.add_display_object(make("m"), depth, true, cxform(), matrix(), 0.0f, 100);
+                           "end mask", "long_and_outer display", "disable mask", "free display"}));
+    display_list row;
+    std::vector<std::string> want;
+    for (int depth = 1; depth <= 10; ++depth) {
+        row.add_display_object(make("m"), depth, true, cxform(), matrix(), 0.0f, 100);
+        want.insert(want.end(), {"begin mask", "m display", "end mask"});
+    }
+    want.push_back("disable mask");
     journal.clear();
     flash::set_render_handler(&handler);
-    deep.display();
+    row.display();
     flash::set_render_handler(nullptr);
-    int open = 0;
-    int most_open = 0;
-    for (const std::string& call : journal) {
-        open += call == "begin mask" ? 1 : call == "disable mask" ? -1 : 0;
-        most_open = std::max(most_open, open);
-    }
-    EXPECT_EQ(open, 0);
-    EXPECT_EQ(most_open, 8);
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "begin mask"), 10);
-    deep.clear();
+    EXPECT_EQ(journal, want);
+    row.clear();
 }
 
 TEST_F(DisplayListTest, ACharacterMovedToAnotherListOutlivesItsOldParent) {

@@ -92,9 +92,10 @@ TEST_F(DrawingGolden, MorphAtThreeRatios) {
     }
 }
 
-// A box whose red-to-yellow ramp, centred on it, widens from 20 to 80 pixels: halfway it is 50
-// pixels wide (x 7 to 57), as the blended placement says, not 32 as blended inverses would give.
-TEST_F(DrawingGolden, MorphGradientWidensAsItsPlacementBlends) {
+// A box whose red-to-yellow ramp, centred on it, widens from 20 to 80 pixels. Halfway the
+// stored matrices (shape space to the ramp's texture) are blended: 1/20 and 1/80 of the ramp per
+// pixel give 1/32, so the ramp is 32 pixels wide (x 16 to 48), red before it and yellow after.
+TEST_F(DrawingGolden, MorphGradientRampBlendsItsStoredMatrix) {
     const double square_twips = 32768.0;
     auto ramp = [&](double width_pixels) {
         const double scale = width_pixels * 20 / square_twips;
@@ -107,11 +108,11 @@ TEST_F(DrawingGolden, MorphGradientWidensAsItsPlacementBlends) {
     m.end.fill0(1).rect(2 * 20, 14 * 20, 60 * 20, 20 * 20);
     auto def = read_morph(m);
     const platform::gfx::Image img = draw(def.get_ptr(), 0.5f);
-    // Green along the ramp: (x + 0.5 - 7) / 50 of 255.
+    // Green along the ramp: (x + 0.5 - 16) / 32 of 255 (meshes sit half a pixel over).
     const struct {
         int x;
         int green;
-    } samples[] = {{12, 28}, {32, 130}, {44, 191}, {52, 232}};
+    } samples[] = {{8, 0}, {20, 36}, {32, 131}, {44, 227}, {56, 255}};
     for (const auto& c : samples) {
         const uint32_t argb = img.argb(c.x, 24);
         EXPECT_NEAR(static_cast<int>((argb >> 8) & 0xFF), c.green, 8) << "x " << c.x;

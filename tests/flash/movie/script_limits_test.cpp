@@ -191,6 +191,7 @@ TEST(ScriptLimits, RunawayScriptsEndWithOneErrorAndTheMovieGoesOn) {
     constexpr int64_t actions = 2000000;
     constexpr int stack = 50000;
     constexpr int64_t bytes = 1 << 20;
+    constexpr double kFullTable = 8192 * 2 / 3 + 1;
     const lowered_limits limits(actions, stack, bytes);
     struct row {
         const char* name;
@@ -206,9 +207,10 @@ TEST(ScriptLimits, RunawayScriptsEndWithOneErrorAndTheMovieGoesOn) {
              // The counter's own value is pushed for a moment each turn.
              {"growing stack", growing_stack(), "grew its stack past 50000 values", stack - 2, stack},
              {"prototype walk", prototype_walk(), "walked a prototype chain past 256 levels", 255, 258},
-             // A member is counted with its name's bytes: "0" to "9999".
-             {"growing array", growing_array(), "they may grow no further)", bytes / 133.0, bytes / 129.0},
-             {"pushing array", pushing_array(), "they may grow no further)", bytes / 133.0, bytes / 129.0},
+             // A member table doubles once two thirds full: at 8,192 slots (96 bytes each) it
+             // holds 5,461 members, and 16,384 slots would pass 1 MiB.
+             {"growing array", growing_array(), "they may grow no further)", kFullTable - 8, kFullTable + 1},
+             {"pushing array", pushing_array(), "they may grow no further)", kFullTable - 8, kFullTable + 1},
              // The text held twice (the member's and the one held since the host call began)
              // and its doubled copy pass 1 MiB when it is 16 << 14 bytes long.
              {"doubling text", doubling_text(), "they may grow no further)", 13, 15},
@@ -216,7 +218,8 @@ TEST(ScriptLimits, RunawayScriptsEndWithOneErrorAndTheMovieGoesOn) {
              {"array as text", array_as_text(), "they may grow no further)", 11, 14},
              // A local is counted as a member: 128 bytes and its name ("v0" to "v9999").
              {"growing locals", growing_locals(), "they may grow no further)", bytes / 134.0, bytes / 129.0},
-             {"growing watches", growing_watches(), "they may grow no further)", bytes / 134.0, bytes / 129.0},
+             // Watches fill their own table the same way.
+             {"growing watches", growing_watches(), "they may grow no further)", kFullTable - 8, kFullTable + 1},
          }) {
         const played p = play(r.script);
         EXPECT_EQ(count_of(p.errors, "error:"), 1) << r.name << "\n" << p.errors;
@@ -322,6 +325,43 @@ TEST(ScriptLimits, ShippedStackPrototypeAndMemoryLimitsHoldThePeakUnder256MB) {
         EXPECT_EQ(count_of(p.errors, "error:"), 1) << p.errors;
         EXPECT_EQ(p.messages, "start\nframe 2\n");
         if (testsupport::PeakLiveBytes::available()) EXPECT_LT(p.peak, 256ll << 20);
+    }
+}
+
+// for (;;) { o = new Object(); o.x = i; }: objects of one member each, dropped as soon as made;
+// the script heap keeps them until the frame's garbage pass.
+assembler object_churn() {
+    return counted_loop(assembler(), assembler()
+                                         .push({str("o"), i32(0), str("Object")}).op(NEW_OBJECT).op(SET_VARIABLE)
+                                         .push({str("o")}).op(GET_VARIABLE)
+                                         .push({str("x"), str("i")}).op(GET_VARIABLE).op(SET_MEMBER));
+}
+
+// An object with a member holds its member table, 16 slots of 96 bytes, and a small array also
+// its length getter, a function with a prototype and a table of its own: the account counts
+// them, so the objects made before the limit hold about the memory it names. The peak (seen
+// under the sanitizers) is the limit and the engine's fixed cost, where counting 256 bytes for
+// an object and 128 for a member let a churn of one-member objects reach 157 MB.
+TEST(ScriptLimits, ObjectsChurnedUpToTheLimitHoldAboutTheMemoryItNames) {
+    const lowered_limits limits(40000000, flash::max_stack_values, flash::max_script_bytes_per_movie);
+    const struct {
+        const char* name;
+        assembler script;
+        double least_bytes_each;
+    } rows[] = {
+        {"one-member objects", object_churn(), 1536},
+        {"small arrays", array_literals(), 2 * 1536},
+    };
+    for (const auto& row : rows) {
+        const played p = play(row.script);
+        EXPECT_EQ(count_of(p.errors, "error:"), 1) << row.name << "\n" << p.errors;
+        EXPECT_NE(p.errors.find("they may grow no further)"), std::string::npos) << row.name << "\n" << p.errors;
+        EXPECT_EQ(p.messages, "start\nframe 2\n") << row.name;
+        EXPECT_LT(p.turns, flash::max_script_bytes_per_movie / row.least_bytes_each) << row.name;
+        EXPECT_GT(p.turns, flash::max_script_bytes_per_movie / (2 * row.least_bytes_each)) << row.name;
+        if (testsupport::PeakLiveBytes::available()) {
+            EXPECT_LT(p.peak, flash::max_script_bytes_per_movie + (8ll << 20)) << row.name;
+        }
     }
 }
 

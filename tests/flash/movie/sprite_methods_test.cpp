@@ -148,6 +148,24 @@ TEST(SpriteMethods, MasksLeadingBackToTheClipBeingDrawnEnd) {
     EXPECT_EQ(a->get_mask(), nullptr);
 }
 
+// setMask changes the mask link and the visibility of the masks, nothing else: a clip placed as
+// a clip-depth mask keeps its clip depth, with a script mask and after setMask of nothing.
+TEST(SpriteMethods, SetMaskKeepsTheClipDepth) {
+    clip_scene s;
+    sprite_instance* a = s.clip("a");
+    sprite_instance* b = s.clip("b");
+    a->set_clip_depth(7);
+    s.call(a, "setMask", {as_value(b)});
+    EXPECT_EQ(a->get_mask(), b);
+    EXPECT_EQ(a->get_clip_depth(), 7);
+    EXPECT_TRUE(a->get_visible());
+    EXPECT_FALSE(b->get_visible());
+    s.call(a, "setMask", {as_value()});
+    EXPECT_EQ(a->get_mask(), nullptr);
+    EXPECT_EQ(a->get_clip_depth(), 7);
+    EXPECT_TRUE(b->get_visible());
+}
+
 TEST(SpriteMethods, DrawingMethodsBuildTheClipsCanvas) {
     clip_scene s;
     sprite_instance* a = s.clip("a");

@@ -1,11 +1,11 @@
 // Whole frames of writer movies drawn by the Direct3D handler and compared with golden pictures:
 // solid and translucent fills over the background at overlapping depths, a circle at scale 1 and
 // 4, linear and radial gradients, bitmap fills repeated and clamped under colour transforms
-// (multiplying, and adding: the second pass), 1-pixel lines, a clip-depth mask, masks nested in
-// one another (clip depths, and a script mask over a clip with clip depths of its own), and a
-// clip-depth mask that a script mask turns into a drawn clip. Each movie's first frame places its
-// shapes with PlaceObject2; its top-level clip is drawn by a movie root. Last, one movie in three
-// viewports with the root's background alpha 0, 0.5 and 1.
+// (multiplying, and adding: the second pass), 1-pixel lines, a clip-depth mask, a mask inside
+// another's range and under a script mask (one mask at a time: masks do not nest), and a
+// clip-depth mask given a script mask. Each movie's first frame places its shapes with
+// PlaceObject2; its top-level clip is drawn by a movie root. Last, one movie in three viewports
+// with the root's background alpha 0, 0.5 and 1.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,8 +77,8 @@ protected:
     void SetUp() override { open_handler(kStageWidth, kStageHeight); }
 
     // Loads the scene's movie (its bitmaps become textures), makes its top-level clip (frame 0
-    // placed) and draws it through a root over the scene's background.
-    // `before` runs on the top-level clip, its first frame placed, before it is drawn.
+    // placed) and draws it through a root over the scene's background. `before` runs on the
+    // top-level clip, its first frame placed, before it is drawn.
     platform::gfx::Image draw(scene& s, const std::string& name,
                               const std::function<void(flash::sprite_instance*)>& before = {}) {
         movietest::movie_fixture f;
@@ -240,21 +240,21 @@ flash::sprite_instance* child_clip(flash::sprite_instance* top, const char* name
     return flash::cast_to<flash::sprite_instance>(top->get_character_by_name(name));
 }
 
-// Masks inside masks clip to both shapes: a 75-pixel mask inside the range of a 50-pixel one shows
-// 50 pixels of what both cover, and 50 pixels of what follows the inner range; a clip whose script
-// mask is 50 pixels wide shows 50 pixels of what its own 75-pixel clip-depth mask covers; a clip
-// that masks through a clip depth masks with the part of its content its own mask lets show.
-TEST_F(MoviePictures, NestedMasksClipToEveryShapeAroundThem) {
+// One mask is active at a time, in one stencil bit. A 75-pixel mask inside the range of a
+// 50-pixel one takes its place: what it covers shows 75 pixels wide, and the first depth past
+// its own clip depth is drawn whole although the outer range goes on. A clip under a 50-pixel
+// script mask whose own 75-pixel clip-depth mask clips its bar shows that bar 75 pixels wide.
+TEST_F(MoviePictures, AMaskInsideAnotherMaskTakesItsPlace) {
     scene s({255, 255, 255, 255});
     swf::MovieWriter& m = s.movie();
     const swf::FillStyle magenta = swf::FillStyle::solid({255, 0, 255, 255});
-    const uint16_t outer = m.define_shape(rect_shape(10, 2, 50, 24, magenta));
-    const uint16_t inner = m.define_shape(rect_shape(10, 2, 75, 12, magenta));
     const uint16_t bar = m.define_shape(rect_shape(0, 0, 96, 6, swf::FillStyle::solid({0, 128, 0, 255})));
-    const uint16_t clip_inner_mask = m.define_shape(rect_shape(10, 30, 75, 14, magenta));
-    const uint16_t script_mask = m.define_shape(rect_shape(10, 28, 50, 18, magenta));
+    s.place(m.define_shape(rect_shape(10, 2, 50, 24, magenta)), 1, swf::Matrix(), std::nullopt, 10);
+    s.place(m.define_shape(rect_shape(10, 2, 75, 12, magenta)), 2, swf::Matrix(), std::nullopt, 5);
+    s.place(bar, 3, swf::Matrix::translation(0, 4 * 20));
+    s.place(bar, 7, swf::Matrix::translation(0, 17 * 20), adding(0, 0, 200));  // past the inner range
     swf::SpriteWriter masked = m.sprite();
-    swf::PlaceObject own_mask = swf::PlaceObject::place(1, clip_inner_mask);
+    swf::PlaceObject own_mask = swf::PlaceObject::place(1, m.define_shape(rect_shape(10, 30, 75, 14, magenta)));
     own_mask.clip_depth = 2;
     masked.place_object2(own_mask);
     swf::PlaceObject own_bar = swf::PlaceObject::place(2, bar);
@@ -262,66 +262,45 @@ TEST_F(MoviePictures, NestedMasksClipToEveryShapeAroundThem) {
     own_bar.cxform = adding(255, 0, 0);  // orange
     masked.place_object2(own_bar);
     masked.show_frame();
-    const uint16_t masked_clip = m.define_sprite(masked);
-    const uint16_t script_mask_clip = shape_clip(m, script_mask);
-
-    s.place(outer, 1, swf::Matrix(), std::nullopt, 10);
-    s.place(inner, 2, swf::Matrix(), std::nullopt, 5);
-    s.place(bar, 3, swf::Matrix::translation(0, 4 * 20));
-    s.place(bar, 7, swf::Matrix::translation(0, 16 * 20), adding(0, 0, 200));  // past the inner range
-    // A second inner mask, beside the outer one's shape: what it covers shows nowhere, not where
-    // the first inner mask was.
-    s.place(m.define_shape(rect_shape(70, 2, 20, 24, magenta)), 8, swf::Matrix(), std::nullopt, 9);
-    s.place(bar, 9, swf::Matrix::translation(0, 11 * 20), adding(255, 0, 0));
-    s.place(masked_clip, 15, swf::Matrix(), std::nullopt, 0, "masked");
-    s.place(script_mask_clip, 16, swf::Matrix(), std::nullopt, 0, "mask");
-    // A clip as a clip-depth mask whose own content is masked: it masks with what shows of it.
-    swf::SpriteWriter masking = m.sprite();
-    swf::PlaceObject masking_own_mask = swf::PlaceObject::place(1, m.define_shape(rect_shape(66, 30, 12, 14, magenta)));
-    masking_own_mask.clip_depth = 2;
-    masking.place_object2(masking_own_mask);
-    masking.place_object2(swf::PlaceObject::place(2, m.define_shape(rect_shape(62, 28, 34, 18, magenta))));
-    masking.show_frame();
-    s.place(m.define_sprite(masking), 17, swf::Matrix(), std::nullopt, 18);
-    s.place(bar, 18, swf::Matrix::translation(0, 34 * 20));
-    s.place(bar, 20, swf::Matrix::translation(0, 50 * 20), multiply(0, 0, 0));  // unmasked
-    const platform::gfx::Image img = draw(s, "nested_masks", [](flash::sprite_instance* top) {
+    s.place(m.define_sprite(masked), 15, swf::Matrix(), std::nullopt, 0, "masked");
+    s.place(shape_clip(m, m.define_shape(rect_shape(10, 28, 50, 18, magenta))), 16, swf::Matrix(), std::nullopt, 0,
+            "mask");
+    s.place(bar, 20, swf::Matrix::translation(0, 52 * 20), multiply(0, 0, 0));  // unmasked
+    const platform::gfx::Image img = draw(s, "mask_in_mask", [](flash::sprite_instance* top) {
         child_clip(top, "masked")->call_method_with_args("setMask", {flash::as_value(child_clip(top, "mask"))});
     });
     const struct {
         int x, y;
         uint32_t rgb;
     } samples[] = {
-        {30, 7, 0x008000},  {58, 7, 0x008000},  {62, 7, 0xFFFFFF},  {70, 7, 0xFFFFFF},   // in both masks
-        {30, 19, 0x0080C8}, {70, 19, 0xFFFFFF}, {5, 19, 0xFFFFFF},                        // in the outer one
-        {30, 12, 0xFFFFFF}, {80, 12, 0xFFFFFF},                                            // in neither
-        {30, 37, 0xFF8000}, {5, 37, 0xFFFFFF},                                             // script and clip
-        {64, 37, 0xFFFFFF}, {70, 37, 0x008000}, {76, 37, 0x008000}, {80, 37, 0xFFFFFF},   // mask of a mask
-        {70, 30, 0xFFFFFF},
-        {90, 54, 0x000000}, {30, 30, 0xFFFFFF},                                            // free; no mask shows
+        {30, 7, 0x008000},  {70, 7, 0x008000},  {80, 7, 0x008000},  {5, 7, 0xFFFFFF},  {90, 7, 0xFFFFFF},
+        {5, 20, 0x0080C8},  {30, 20, 0x0080C8}, {90, 20, 0x0080C8},  // drawn whole
+        {30, 12, 0xFFFFFF}, {30, 26, 0xFFFFFF},                      // no mask shows colour
+        {30, 37, 0xFF8000}, {70, 37, 0xFF8000}, {5, 37, 0xFFFFFF},  {90, 37, 0xFFFFFF},
+        {5, 55, 0x000000},  {90, 55, 0x000000},
     };
     for (const auto& c : samples) EXPECT_TRUE(near(img.argb(c.x, c.y), c.rgb)) << c.x << "," << c.y;
-    EXPECT_TRUE(gfxtest::matchesGolden(img, golden("movie_nested_masks")));
+    EXPECT_TRUE(gfxtest::matchesGolden(img, golden("movie_mask_in_mask")));
 }
 
-// A clip placed as a clip-depth mask and then given a script mask is no longer a mask: it is
-// drawn (inside its script mask), and the depths it covered are drawn whole. With no script mask
-// (setMask of nothing) it is drawn whole.
-TEST_F(MoviePictures, AScriptMaskEndsTheClipDepthOfTheClipItMasks) {
+// setMask leaves the clip depth of a clip placed as a mask. Given a script mask, the clip draws
+// its content inside it (its own mask switches the one stencil bit off after), and the depth it
+// covered is drawn whole; after setMask of nothing it stays a clip-depth mask: it shows nothing
+// and clips the depths up to its clip depth.
+TEST_F(MoviePictures, AClipDepthMaskGivenAScriptMaskKeepsItsClipDepth) {
     scene s({255, 255, 255, 255});
     swf::MovieWriter& m = s.movie();
-    const uint16_t red = shape_clip(m, m.define_shape(rect_shape(10, 4, 40, 24, swf::FillStyle::solid({255, 0, 0, 255}))));
-    const uint16_t red_low =
-        shape_clip(m, m.define_shape(rect_shape(10, 34, 40, 24, swf::FillStyle::solid({255, 0, 0, 255}))));
-    const uint16_t right_half =
-        shape_clip(m, m.define_shape(rect_shape(30, 0, 60, 30, swf::FillStyle::solid({255, 0, 255, 255}))));
+    const swf::FillStyle red = swf::FillStyle::solid({255, 0, 0, 255});
     const uint16_t bar = m.define_shape(rect_shape(0, 0, 96, 6, swf::FillStyle::solid({0, 128, 0, 255})));
-    s.place(red, 1, swf::Matrix(), std::nullopt, 2, "red");
+    s.place(shape_clip(m, m.define_shape(rect_shape(10, 4, 40, 24, red))), 1, swf::Matrix(), std::nullopt, 2, "red");
     s.place(bar, 2, swf::Matrix::translation(0, 8 * 20));
-    s.place(right_half, 3, swf::Matrix(), std::nullopt, 0, "half");
-    s.place(red_low, 4, swf::Matrix(), std::nullopt, 5, "red_low");
+    s.place(shape_clip(m, m.define_shape(rect_shape(30, 0, 60, 30, swf::FillStyle::solid({255, 0, 255, 255})))), 3,
+            swf::Matrix(), std::nullopt, 0, "half");
+    s.place(shape_clip(m, m.define_shape(rect_shape(10, 34, 40, 24, red))), 4, swf::Matrix(), std::nullopt, 5,
+            "red_low");
     s.place(bar, 5, swf::Matrix::translation(0, 40 * 20));
-    const platform::gfx::Image img = draw(s, "ended_clip_mask", [](flash::sprite_instance* top) {
+    s.place(bar, 6, swf::Matrix::translation(0, 52 * 20), adding(0, 0, 200));  // past its clip depth
+    const platform::gfx::Image img = draw(s, "clip_depth_script_mask", [](flash::sprite_instance* top) {
         child_clip(top, "red")->call_method_with_args("setMask", {flash::as_value(child_clip(top, "half"))});
         child_clip(top, "red_low")->call_method_with_args("setMask", {flash::as_value()});
     });
@@ -331,11 +310,12 @@ TEST_F(MoviePictures, AScriptMaskEndsTheClipDepthOfTheClipItMasks) {
     } samples[] = {
         {40, 20, 0xFF0000}, {20, 20, 0xFFFFFF}, {70, 20, 0xFFFFFF},  // red inside its script mask only
         {5, 11, 0x008000},  {70, 11, 0x008000},                      // the bar it covered, whole
-        {20, 50, 0xFF0000}, {45, 36, 0xFF0000}, {70, 50, 0xFFFFFF},  // without a script mask: whole
-        {5, 43, 0x008000},  {90, 43, 0x008000},
+        {20, 50, 0xFFFFFF}, {45, 36, 0xFFFFFF},                      // a mask: no colour of its own
+        {20, 43, 0x008000}, {45, 43, 0x008000}, {5, 43, 0xFFFFFF},  {70, 43, 0xFFFFFF},  // clipped
+        {5, 55, 0x0080C8},  {90, 55, 0x0080C8},
     };
     for (const auto& c : samples) EXPECT_TRUE(near(img.argb(c.x, c.y), c.rgb)) << c.x << "," << c.y;
-    EXPECT_TRUE(gfxtest::matchesGolden(img, golden("movie_ended_clip_mask")));
+    EXPECT_TRUE(gfxtest::matchesGolden(img, golden("movie_clip_depth_script_mask")));
 }
 
 TEST_F(MoviePictures, BackgroundAlphaZeroHalfAndOneInThreeViewports) {

@@ -205,6 +205,56 @@ TEST_F(D3dHandler, MaskClipsUntilDisabledGolden) {
     EXPECT_TRUE(gfxtest::matchesGolden(img, golden("mask")));
 }
 
+// Masks live in one stencil bit: each mask's submission clears the stencil and writes bit 1, the
+// draws after it pass where the bit is set, and disabling switches the stencil test off.
+TEST_F(D3dHandler, MasksUseOneStencilBit) {
+    auto state = [&](D3DRENDERSTATETYPE which) {
+        DWORD value = 0xDEADBEEF;
+        device->GetRenderState(which, &value);
+        return value;
+    };
+    struct expected_state {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    };
+    auto expect_states = [&](const char* step, std::initializer_list<expected_state> states) {
+        for (const expected_state& e : states) EXPECT_EQ(state(e.state), e.value) << step << ", state " << e.state;
+    };
+    begin(rgba(255, 255, 255, 255));
+    handler->begin_submit_mask();
+    expect_states("begin", {{D3DRS_ZWRITEENABLE, FALSE},
+                            {D3DRS_COLORWRITEENABLE, 0},
+                            {D3DRS_STENCILENABLE, TRUE},
+                            {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+                            {D3DRS_STENCILREF, 1},
+                            {D3DRS_STENCILMASK, 1},
+                            {D3DRS_STENCILWRITEMASK, 1},
+                            {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+                            {D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE},
+                            {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP}});
+    fill_rect(8, 8, 40, 40, rgba(255, 0, 0, 255));
+    handler->end_submit_mask();
+    expect_states("end", {{D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+                          {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
+                          {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
+                          {D3DRS_STENCILFUNC, D3DCMP_EQUAL},
+                          {D3DRS_ZWRITEENABLE, TRUE},
+                          {D3DRS_COLORWRITEENABLE, 0xF},
+                          {D3DRS_STENCILENABLE, TRUE}});
+    // A second mask clears the first: the draws after it pass inside the second alone.
+    handler->begin_submit_mask();
+    fill_rect(32, 8, 56, 40, rgba(255, 0, 0, 255));
+    handler->end_submit_mask();
+    fill_rect(0, 16, 64, 24, rgba(0, 128, 0, 255));
+    handler->disable_mask();
+    expect_states("disable", {{D3DRS_STENCILENABLE, FALSE}});
+    const platform::gfx::Image img = end();
+    EXPECT_TRUE(near(img.argb(20, 20), 0xFFFFFF));  // inside the first mask only
+    EXPECT_TRUE(near(img.argb(36, 20), 0x008000));
+    EXPECT_TRUE(near(img.argb(50, 20), 0x008000));
+    EXPECT_TRUE(near(img.argb(60, 20), 0xFFFFFF));
+}
+
 TEST_F(D3dHandler, DrawBitmapPlacesATexturedQuadModulatedByItsColour) {
     std::unique_ptr<flash::image::rgb> img8 = d3dtest::checker(4);
     flash::smart_ptr<flash::bitmap_info> bi(handler->create_bitmap_info_rgb(img8.get(), "quad.swf"));

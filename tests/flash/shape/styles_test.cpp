@@ -258,44 +258,46 @@ TEST(StyleMorph, LerpOfColoursRatiosAndMatrices) {
     EXPECT_NEAR(mid.m_color.m_a, 127, 1);
 }
 
-// A morph blends the placements the file gives (scale, rotation and offset of the gradient square
-// or the bitmap), not the inverses the styles keep: halfway between 1x and 4x is 2.5x.
-TEST(StyleMorph, GradientAndBitmapPlacementsBlendAsTheFileGivesThem) {
-    auto placement = [](float scale, float tx) {
+// The in-between gradient and bitmap matrices are the stored ones (shape space to the fill's
+// space) interpolated entry by entry: a stored scale of 1 and 1/4 is 0.625 halfway, what the
+// movies made for this engine are drawn with (0.4, the inverse of the blended placement, is not).
+TEST(StyleMorph, StoredGradientAndBitmapMatricesInterpolateEntryByEntry) {
+    auto stored = [](float a, float b, float tx, float c, float d, float ty) {
         flash::matrix m;
-        m.m_[0][0] = m.m_[1][1] = scale;
+        m.m_[0][0] = a;
+        m.m_[0][1] = b;
         m.m_[0][2] = tx;
+        m.m_[1][0] = c;
+        m.m_[1][1] = d;
+        m.m_[1][2] = ty;
         return m;
     };
+    const flash::matrix from = stored(1.0f, 0.0f, 100.0f, 0.0f, 1.0f, 0.0f);
+    const flash::matrix to = stored(0.25f, 0.5f, 500.0f, -0.5f, 0.25f, 40.0f);
     const struct {
         int type;
         float t;
-        float expect_scale;
+        flash::matrix want;
     } cases[] = {
-        {flash::fill_linear_gradient, 0.5f, 2.5f}, {flash::fill_radial_gradient, 0.25f, 1.75f},
-        {flash::fill_repeating_bitmap, 0.5f, 2.5f}, {flash::fill_linear_gradient, 0.0f, 1.0f},
-        {flash::fill_linear_gradient, 1.0f, 4.0f},
+        {flash::fill_linear_gradient, 0.5f, stored(0.625f, 0.25f, 300.0f, -0.25f, 0.625f, 20.0f)},
+        {flash::fill_radial_gradient, 0.25f, stored(0.8125f, 0.125f, 200.0f, -0.125f, 0.8125f, 10.0f)},
+        {flash::fill_repeating_bitmap, 0.5f, stored(0.625f, 0.25f, 300.0f, -0.25f, 0.625f, 20.0f)},
+        {flash::fill_linear_gradient, 0.0f, from},
+        {flash::fill_clipped_bitmap, 1.0f, to},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " t " << c.t);
         flash::fill_style a = two_stop(c.type, 0, 255);
         flash::fill_style b = two_stop(c.type, 0, 255);
-        flash::fill_style want = two_stop(c.type, 0, 255);
-        a.set_gradient_matrix(placement(1.0f, 100.0f));
-        b.set_gradient_matrix(placement(4.0f, 500.0f));
-        want.set_gradient_matrix(placement(c.expect_scale, 100.0f + c.t * 400.0f));
-        a.m_bitmap_matrix.set_inverse(placement(1.0f, 100.0f));
-        b.m_bitmap_matrix.set_inverse(placement(4.0f, 500.0f));
-        want.m_bitmap_matrix.set_inverse(placement(c.expect_scale, 100.0f + c.t * 400.0f));
+        a.m_gradient_matrix = a.m_bitmap_matrix = from;
+        b.m_gradient_matrix = b.m_bitmap_matrix = to;
         flash::fill_style mid;
         mid.m_gradients.resize(2);
         mid.set_lerp(a, b, c.t);
         for (int row = 0; row < 2; ++row) {
             for (int col = 0; col < 3; ++col) {
-                EXPECT_NEAR(mid.m_gradient_matrix.m_[row][col], want.m_gradient_matrix.m_[row][col], 1e-4f)
-                    << row << "," << col;
-                EXPECT_NEAR(mid.m_bitmap_matrix.m_[row][col], want.m_bitmap_matrix.m_[row][col], 1e-4f)
-                    << row << "," << col;
+                EXPECT_NEAR(mid.m_gradient_matrix.m_[row][col], c.want.m_[row][col], 1e-4f) << row << "," << col;
+                EXPECT_NEAR(mid.m_bitmap_matrix.m_[row][col], c.want.m_[row][col], 1e-4f) << row << "," << col;
             }
         }
     }
