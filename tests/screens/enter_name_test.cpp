@@ -1,7 +1,7 @@
 // The name entry on the demo chapter: what the first start shows, typed names with their limit
-// of ten characters (multi-byte ones too), the key repeat by the fixed clock, Enter creating the
-// profile, bad names refused with the screen open and no file written; and the whole first start
-// in the game program, typed through its input file.
+// of ten characters (multi-byte ones too), typing where the editing keys put the cursor, the key
+// repeat by the fixed clock, Enter creating the profile, bad names refused with the screen open
+// and no file written; and the whole first start in the game program, typed through its input file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +29,8 @@ using screentest::keyEvent;
 namespace fs = std::filesystem;
 
 constexpr int kAScanCode = 0x1E;
+constexpr int kHomeScanCode = 0xC7;
+constexpr int kLeftScanCode = 0xCB;
 
 void press(EnterName* entry, char16_t c) {
     KeyEvent down = keyEvent(KEY_PRESSED, 0, c);
@@ -43,6 +45,13 @@ void typeText(EnterName* entry, const std::u16string& text) {
         press(entry, c);
         release(entry);
     }
+}
+// An editing key that types nothing: it moves the field's cursor.
+void editKey(EnterName* entry, int scanCode) {
+    KeyEvent down = keyEvent(KEY_PRESSED, scanCode, kNoKeyChar);
+    entry->onInput(&down);
+    KeyEvent up = keyEvent(KEY_RELEASED, scanCode, kNoKeyChar);
+    entry->onInput(&up);
 }
 void enter(EnterName* entry, int scanCode = EnterName::kEnterScanCode, int modifiers = 0) {
     KeyEvent clicked = keyEvent(KEY_CLICKED, scanCode, kNoKeyChar, modifiers);
@@ -131,6 +140,33 @@ TEST(EnterName, TypedNameAndEnterMakeTheProfileAndTheEleventhCharacterIsRefused)
     EXPECT_EQ(testsupport::readFile(game.profilesFolder() / "Ann.prof"), screentest::newProfileFile("Ann"));
     EXPECT_NE(testsupport::readFile(game.profilesFolder() / "config.sta").find("s_LastProfileName\t\"Ann\""),
               std::string::npos);
+}
+
+TEST(EnterName, CharactersGoInAtTheCursorWhereverTheEditingKeysPutIt) {
+    screentest::ScreenGame game;
+    ASSERT_TRUE(game.start());
+    EnterName* entry = EnterName::instance();
+    struct Case {
+        const char* what;
+        std::u16string before;
+        std::vector<int> moves;  // scan codes of editing keys
+        std::u16string typed;
+        std::u16string name;
+    };
+    const Case cases[] = {
+        // Two characters, so that the second goes after the first, not back at the start.
+        {"at the start", u"bc", {kHomeScanCode}, u"ax", u"axbc"},
+        {"one character back", u"bc", {kLeftScanCode}, u"ax", u"baxc"},
+        {"one two-byte character back", u"\u0416\u0416", {kLeftScanCode}, u"a", u"\u0416a\u0416"},
+        {"at the end", u"bc", {}, u"ax", u"bcax"},
+    };
+    for (const Case& c : cases) {
+        entry->show();
+        typeText(entry, c.before);
+        for (int scanCode : c.moves) editKey(entry, scanCode);
+        typeText(entry, c.typed);
+        EXPECT_EQ(fieldText(), wstringToUtf8(c.name)) << c.what;
+    }
 }
 
 TEST(EnterName, AHeldKeyTypesAtOnceAgainJustAfter300MsThenEvery100Ms) {

@@ -375,5 +375,37 @@ TEST_F(Drawing, EachSceneIsDrawnOnceAndACloseUpWithoutAreaDrawsTheSceneBehindIt)
     EXPECT_EQ(drawn(room), 0);
 }
 
+TEST_F(Drawing, ACloseUpInsideAMinilevelsMovieDrawsTheRoomBehindAndThatMovieOnce) {
+    // None of these movies has a "LevelArea": the middle close-up has a movie of its own, and the
+    // inner one lives in the middle's movie, so the scene behind the inner one is the room.
+    descriptions["middle"] =
+        description("middle", stringKey("FileName", "cursor.swf") + list("minilevels", {{"lock", "inner"}}));
+    descriptions["inner"] = description("inner", "");
+    const long long roomMovie =
+        drawn(topLevel("bare_room", description("bare_room", stringKey("FileName", "loading.swf"))));
+    const long long middleMovie =
+        drawn(topLevel("bare_middle", description("bare_middle", stringKey("FileName", "cursor.swf"))));
+    // Told apart only when the two pictures differ.
+    ASSERT_GT(roomMovie, 0);
+    ASSERT_GT(middleMovie, 0);
+    ASSERT_NE(roomMovie, middleMovie);
+    TestLevel* room = topLevel("rooms", description("rooms", stringKey("FileName", "loading.swf") +
+                                                                 list("minilevels", {{"door", "middle"}})));
+    BaseLevel* middle = room->getMinilevel(0);
+    ASSERT_NE(middle, nullptr);
+    BaseLevel* inner = middle->getMinilevel(0);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(middle->getRoot(), room->getRoot());
+    ASSERT_EQ(inner->getRoot(), middle->getRoot());
+    ASSERT_EQ(middle->getLevelArea(), nullptr);
+    ASSERT_EQ(inner->getLevelArea(), nullptr);
+    middle->setVisible(true);
+    inner->setVisible(true);
+    // From the room: the room, then the middle's movie, which holds the inner close-up.
+    EXPECT_EQ(drawn(room), roomMovie + middleMovie);
+    // Drawn alone, the inner close-up draws the room behind it, not its own movie twice.
+    EXPECT_EQ(drawn(inner), roomMovie + middleMovie);
+}
+
 }  // namespace
 }  // namespace leveltest
