@@ -18,7 +18,7 @@ done
 
 packages=(build-essential binutils pkg-config cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev liblua5.1-0-dev libtinyxml-dev libjpeg62-turbo-dev libsdl2-dev libvorbis-dev libstb-dev
-  xvfb xauth)
+  xvfb xauth xdotool)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -330,6 +330,9 @@ bool Application::createDevices(bool fullScreen) {
     auto* frame = new CMyD3DApplication(fullScreen);
     (void)kIconResource;  // the frame asks for icon 101 itself
     if (FAILED(frame->Create(m_instance, &applicationWindowProc))) return false;
+    // The saved mode follows the window made: a full screen the display could not give is a window
+    // in the setting (and so in the pause menu's switch and "config.sta") too.
+    if (s_fullScreenMode->value.b != !frame->isWindowed()) s_fullScreenMode->setEnabled(!frame->isWindowed());
     // A headless window never gets the focus: it counts as always active.
     if (platform::gfx::headlessVideo()) frame->setActive(true);
     auto* device = new CD3DDevice();

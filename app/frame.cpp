@@ -16,6 +16,7 @@
 #include "flash/render/d3d/render_handler_d3d.h"
 #include "flash/shape/geometry.h"
 #include "graphics/d3d_application.h"
+#include "platform/graphics/window.h"
 #include "graphics/d3d_device.h"
 #include "graphics/font.h"
 #include "graphics/font_manager.h"
@@ -44,7 +45,7 @@ constexpr const char* kDebugFont = "debug_font";
 constexpr const char* kExitPage = "https://orlimand.invalid/thanks";
 constexpr const char* kLocalExitPage = "Data\\xmlfiles\\test.html";
 // Where a device restore puts the mouse, from the client area's corner.
-constexpr float kRestoredMouseX = 420.0f, kRestoredMouseY = 435.0f;
+constexpr int kRestoredMouseX = 420, kRestoredMouseY = 435;
 constexpr DWORD kQuadFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 struct QuadVertex {
@@ -265,7 +266,9 @@ void Application::draw(float step) {
     if (m_resetRequested) {
         m_resetRequested = false;
         restoreDevice(false);
+        // The mode the window is in, also when the display refused the switch.
         s_fullScreenMode->setEnabled(!frameApp->isWindowed());
+        if (app::PauseMenu* menu = app::pauseMenu()) menu->showWindowMode();
         return;
     }
     const bool pointScene = d_noRenderFilter1->value.b;
@@ -413,7 +416,9 @@ void Application::restoreDevice(bool resetOnly) {
     m_input.updateWindowMapping(false);
     if (CDirectInput8* input = CDirectInput8::instance()) {
         const Vector3 origin = m_input.getClientOrigin();
-        input->setMousePosition(Vector3(origin.x + kRestoredMouseX, origin.y + kRestoredMouseY, 0), true);
+        int x = kRestoredMouseX, y = kRestoredMouseY;
+        platform::gfx::mapBackBufferToWindow(frameApp->getWindow(), x, y);
+        input->setMousePosition(Vector3(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y), 0), true);
     }
     m_input.routeMouse(nullptr);
     // Hidden: the game draws its own.

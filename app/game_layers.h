@@ -170,6 +170,8 @@ class PauseMenu {
 public:
     virtual ~PauseMenu() = default;
     virtual void show(bool fromMainMenu) = 0;
+    // After a window-mode switch, made or refused: the full-screen switch shows `s_fullScreenMode`.
+    virtual void showWindowMode() = 0;
 };
 // The registered pause menu (null while none exists).
 PauseMenu* pauseMenu();

@@ -8,6 +8,7 @@
 #include "flash/movie/movie_root.h"
 #include "input/named_target.h"
 #include "graphics/d3d_application.h"
+#include "platform/graphics/window.h"
 #include "input/direct_input.h"
 #include "platform/graphics/gfx_control.h"
 #include "platform/graphics/message_pump.h"
@@ -97,9 +98,13 @@ bool InputScriptRunner::step() {
 void InputScriptRunner::apply(const inputscript::Action& action) {
     using inputscript::ActionKind;
     CDirectInput8* input = CDirectInput8::instance();
-    // Game pixels are the window's: DirectInput's mouse counts from the desktop's corner.
+    // Game pixels are the back buffer's, shown scaled in a letterboxed full screen; DirectInput's
+    // mouse counts from the desktop's corner.
     const Vector3 origin = Application::instance() ? Application::instance()->input().getClientOrigin() : Vector3(0, 0, 0);
-    const Vector3 at(origin.x + static_cast<float>(action.x), origin.y + static_cast<float>(action.y), 0.0f);
+    int x = action.x, y = action.y;
+    if (CMyD3DApplication* frame = CMyD3DApplication::instance())
+        platform::gfx::mapBackBufferToWindow(frame->getWindow(), x, y);
+    const Vector3 at(origin.x + static_cast<float>(x), origin.y + static_cast<float>(y), 0.0f);
     switch (action.kind) {
         case ActionKind::Move:
             if (input) input->setMousePosition(at, true);

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr LONG kMinimumWindowSize = 100;
+// The system's own bits of a system command.
+constexpr WPARAM kSystemCommandMask = 0xFFF0;
 
 void trackMouseLeave(HWND window) {
     TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
@@ -73,6 +75,14 @@ LRESULT Application::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 showSystemCursor(false);
             }
             break;
+        case WM_SYSCOMMAND: {
+            // In full screen the window is not maximised, sized or moved, and the display stays on.
+            const WPARAM command = wParam & kSystemCommandMask;
+            if (frame && !frame->isWindowed() &&
+                (command == SC_MAXIMIZE || command == SC_SIZE || command == SC_MOVE || command == SC_MONITORPOWER))
+                return 1;
+            break;
+        }
         case WM_EXITSIZEMOVE: m_input.updateWindowMapping(false); break;
         case WM_MOUSELEAVE:
             showSystemCursor(true);

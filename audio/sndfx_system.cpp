@@ -86,9 +86,12 @@ int SndfxSystem::playFile(const std::string& name, bool loop, bool transient, bo
     if (!m_device) {
         m_device = audiere::AdrOpenDevice("directsound", "");
         if (!m_device) {
-            Tov::LogLine("ERROR") << "MediaSystem::SndfxSystem::playFile" << " can't open mDevice!";
+            if (!m_deviceFailureLogged)
+                Tov::LogLine("ERROR") << "MediaSystem::SndfxSystem::playFile" << " can't open mDevice!";
+            m_deviceFailureLogged = true;
             return -1;
         }
+        m_deviceFailureLogged = false;
     }
     Slot& slot = m_slots[static_cast<size_t>(index)];
     if (slot.stream) {

@@ -77,6 +77,8 @@ private:
     std::map<std::string, VFS::FilePtr> m_fileCache;
     std::map<std::string, float> m_soundVolumes;
     audiere::RefPtr<audiere::AudioDevice> m_device;
+    // The device's failure is told once, until it opens: a game without sound plays on silently.
+    bool m_deviceFailureLogged = false;
     ChannelState m_state = ChannelState::NeverStarted;
     bool m_pausedByFocus = false;
 };

@@ -154,7 +154,9 @@ HRESULT CD3DApplication::Create(HINSTANCE instance, WNDPROC windowProc) {
 }
 
 HRESULT CD3DApplication::ChooseInitialD3DSettings() {
-    bool fullScreen = findFullScreenSetting(1024, 768) || findFullScreenSetting(1280, 720);
+    bool fullScreen = findFullScreenSetting(kFullScreenWidth, kFullScreenHeight) ||
+                      findFullScreenSetting(kFallbackFullScreenWidth, kFallbackFullScreenHeight) ||
+                      findDesktopFullScreenSetting(kFullScreenWidth, kFullScreenHeight);
     bool windowed = findWindowedSetting(false);
     if (m_bStartFullscreen && fullScreen) m_d3dSettings.IsWindowed = false;
     if (!windowed && fullScreen) m_d3dSettings.IsWindowed = false;
@@ -211,7 +213,7 @@ found:
     return true;
 }
 
-bool CD3DApplication::findFullScreenSetting(UINT width, UINT height) {
+bool CD3DApplication::chooseFullScreenCombo(UINT width, UINT height, FullScreenCombo& choice) {
     D3DAdapterInfo* bestAdapter = nullptr;
     D3DDeviceInfo* bestDevice = nullptr;
     D3DDeviceCombo* bestCombo = nullptr;
@@ -243,22 +245,43 @@ bool CD3DApplication::findFullScreenSetting(UINT width, UINT height) {
     }
 found:
     if (!bestCombo) return false;
+    choice = FullScreenCombo{bestAdapter, bestDevice, bestCombo, bestDesktop};
+    return true;
+}
+
+bool CD3DApplication::findFullScreenSetting(UINT width, UINT height) {
+    FullScreenCombo choice;
+    if (!chooseFullScreenCombo(width, height, choice)) return false;
     D3DDISPLAYMODE best{};
     bool haveMode = false;
-    for (UINT m = 0; m < bestAdapter->displayModes.count(); ++m) {
-        auto* mode = static_cast<D3DDISPLAYMODE*>(bestAdapter->displayModes.at(m));
-        if (mode->Format != bestCombo->AdapterFormat || mode->Width != width || mode->Height != height) continue;
+    for (UINT m = 0; m < choice.adapter->displayModes.count(); ++m) {
+        auto* mode = static_cast<D3DDISPLAYMODE*>(choice.adapter->displayModes.at(m));
+        if (mode->Format != choice.combo->AdapterFormat || mode->Width != width || mode->Height != height) continue;
         if (!haveMode || mode->RefreshRate > best.RefreshRate) {
             best = *mode;
             haveMode = true;
         }
     }
     if (!haveMode) return false;
-    takeSetting(m_d3dSettings.Fullscreen_Settings, bestAdapter, bestDevice, bestCombo, best,
-                *static_cast<VertexProcessingType*>(bestCombo->vertexProcessingTypes.at(0)),
+    takeFullScreenSetting(choice, best);
+    return true;
+}
+
+bool CD3DApplication::findDesktopFullScreenSetting(UINT width, UINT height) {
+    FullScreenCombo choice;
+    if (!chooseFullScreenCombo(width, height, choice)) return false;
+    const D3DDISPLAYMODE& desktop = choice.desktop;
+    if (desktop.Width == 0 || desktop.Height == 0 || desktop.Format != choice.combo->AdapterFormat) return false;
+    // The back buffer keeps the picture's size: the device covers the desktop with it.
+    takeFullScreenSetting(choice, D3DDISPLAYMODE{width, height, desktop.RefreshRate, desktop.Format});
+    return true;
+}
+
+void CD3DApplication::takeFullScreenSetting(const FullScreenCombo& choice, const D3DDISPLAYMODE& mode) {
+    takeSetting(m_d3dSettings.Fullscreen_Settings, choice.adapter, choice.device, choice.combo, mode,
+                *static_cast<VertexProcessingType*>(choice.combo->vertexProcessingTypes.at(0)),
                 D3DPRESENT_INTERVAL_IMMEDIATE);
     m_d3dSettings.IsWindowed = false;
-    return true;
 }
 
 void CD3DApplication::buildPresentParameters() {
@@ -394,6 +417,15 @@ HRESULT CD3DApplication::Initialize3DEnvironment() {
         if (!m_hWndFocus) Tov::LogLine("MESSAGE") << "CD3DApplication::Initialize3DEnvironment" << "!!!!!!! !m_hWndFocus !!!!!!!!";
     }
 
+    if (hr == D3DERR_NOTAVAILABLE && !m_bWindowed && m_d3dSettings.Windowed_Settings.pDeviceInfo) {
+        // The display refused full screen: the game goes on in its window.
+        Tov::LogLine("ERROR") << "CD3DApplication::Initialize3DEnvironment" << ": full screen refused, windowed";
+        m_d3dSettings.IsWindowed = true;
+        m_bWindowed = true;
+        applyWindowStyle();
+        placeWindowAtBounds();
+        return Initialize3DEnvironment();
+    }
     if (hr != D3DAPPERR_MEDIANOTFOUND && hr != E_FILE_NOT_FOUND &&
         deviceInfo->DevType == D3DDEVTYPE_HAL && findWindowedSetting(true)) {
         // Fall back to a windowed reference device.
@@ -471,6 +503,12 @@ HRESULT CD3DApplication::changeResolution() {
         Cleanup3DEnvironment();
         hr = Initialize3DEnvironment();
     }
+    if (hr == D3DERR_NOTAVAILABLE && !m_bWindowed && backToWindow()) {
+        // The display refused full screen and the device works on in the window: nothing is lost,
+        // the player is shown the window and the setting says so.
+        Tov::LogLine("ERROR") << "CD3DApplication::changeResolution" << ": full screen refused, windowed";
+        return D3DERR_NOTAVAILABLE;
+    }
     if (FAILED(hr)) {
         if (hr != D3DERR_OUTOFVIDEOMEMORY) hr = D3DAPPERR_RESETFAILED;
         if (!m_bWindowed) {
@@ -483,6 +521,16 @@ HRESULT CD3DApplication::changeResolution() {
     }
     if (m_bWindowed) placeWindowAtBounds();
     return S_OK;
+}
+
+bool CD3DApplication::backToWindow() {
+    m_bWindowed = true;
+    m_d3dSettings.IsWindowed = true;
+    applyWindowStyle();
+    buildPresentParameters();
+    if (FAILED(Reset3DEnvironment())) return false;
+    placeWindowAtBounds();
+    return true;
 }
 
 HRESULT CD3DApplication::applyWindowStyle() {
@@ -544,12 +592,12 @@ HRESULT CD3DApplication::showError(HRESULT hr, APPMSGTYPE type) {
 // ---- the game's frame ----
 
 CMyD3DApplication::CMyD3DApplication(bool startFullScreen) {
-    m_dwCreationWidth = 1024;
-    m_dwCreationHeight = 768;
-    m_d3dEnumeration.AppMinFullscreenWidth = 1024;
-    m_d3dEnumeration.AppMinFullscreenHeight = 768;
-    m_d3dEnumeration.AppFallbackFullscreenWidth = 1280;
-    m_d3dEnumeration.AppFallbackFullscreenHeight = 720;
+    m_dwCreationWidth = kFullScreenWidth;
+    m_dwCreationHeight = kFullScreenHeight;
+    m_d3dEnumeration.AppMinFullscreenWidth = kFullScreenWidth;
+    m_d3dEnumeration.AppMinFullscreenHeight = kFullScreenHeight;
+    m_d3dEnumeration.AppFallbackFullscreenWidth = kFallbackFullScreenWidth;
+    m_d3dEnumeration.AppFallbackFullscreenHeight = kFallbackFullScreenHeight;
     m_strWindowTitle = "Orlimand";
     m_d3dEnumeration.AppUsesDepthBuffer = true;
     m_d3dEnumeration.AppMinDepthBits = 24;

@@ -25,6 +25,12 @@ constexpr HRESULT E_FILE_NOT_FOUND = static_cast<HRESULT>(0x80070002u);
 
 enum APPMSGTYPE { MSG_NONE = 0, MSGERR_APPMUSTEXIT = 1, MSGWARN_SWITCHEDTOREF = 2 };
 
+// The full-screen size the frame looks for first, and the one it falls back to.
+constexpr UINT kFullScreenWidth = 1024;
+constexpr UINT kFullScreenHeight = 768;
+constexpr UINT kFallbackFullScreenWidth = 1280;
+constexpr UINT kFallbackFullScreenHeight = 720;
+
 // One side (windowed or full screen) of the chosen settings.
 struct D3DModeSettings {
     D3DAdapterInfo* pAdapterInfo = nullptr;
@@ -78,6 +84,9 @@ public:
     HRESULT ChooseInitialD3DSettings();
     bool findWindowedSetting(bool requireReference);
     bool findFullScreenSetting(UINT width, UINT height);
+    // Where the display has no mode of the size: full screen in the desktop's own mode, with a back
+    // buffer of the size that the device scales to fit, its aspect kept.
+    bool findDesktopFullScreenSetting(UINT width, UINT height);
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -134,6 +143,18 @@ protected:
     bool m_bDeviceOutlived = false;  // a released device lives on in others' references
 
 private:
+    // The best full-screen device combination for a size, and its adapter's desktop mode.
+    struct FullScreenCombo {
+        D3DAdapterInfo* adapter = nullptr;
+        D3DDeviceInfo* device = nullptr;
+        D3DDeviceCombo* combo = nullptr;
+        D3DDISPLAYMODE desktop{};
+    };
+    bool chooseFullScreenCombo(UINT width, UINT height, FullScreenCombo& choice);
+    void takeFullScreenSetting(const FullScreenCombo& choice, const D3DDISPLAYMODE& mode);
+    // After a refused full screen: the window again, the device reset for it; false when that
+    // fails too.
+    bool backToWindow();
     void placeWindowAtBounds();
     void clipCursor();
     // Full screen with the device cursor asked for: the window's cursor becomes the device's.

@@ -93,10 +93,13 @@ int GameMenu::frameFor(float volume, int frames) {
     return static_cast<int>(std::min<int64_t>(frame, frames - 1));
 }
 
-void GameMenu::refresh() {
-    flash::root* root = getRoot();
-    if (flash::character* button = flash::find_child(root, kFullScreenButton))
+void GameMenu::showWindowMode() {
+    if (flash::character* button = flash::find_child(getRoot(), kFullScreenButton))
         showMode(button, s_fullScreenMode->value.b);
+}
+
+void GameMenu::refresh() {
+    showWindowMode();
     if (flash::sprite_instance* slider = musicSlider())
         slider->goto_frame(frameFor(s_musicVol->value.f[0], slider->get_frame_count()));
     if (flash::sprite_instance* slider = soundSlider())

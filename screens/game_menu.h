@@ -37,6 +37,7 @@ public:
     // Opens the menu, modal, over the game (false) or as the main menu's options (true). Nothing
     // without its movie.
     void show(bool fromMainMenu) override;
+    void showWindowMode() override;
     void onEvent(flash::character* ch, int eventCode);
     // The return-to-menu question's answer (also given at once when opened as options).
     void onMainMenuAnswer(int answer);

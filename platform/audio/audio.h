@@ -144,4 +144,17 @@ public:
 using DeviceOpener = AudioDevice* (*)(const char* name, const char* parameters);
 void setDeviceOpener(DeviceOpener opener);
 
+// SDL's output that failed to open is tried again at most this often (monotonic milliseconds),
+// or at once after SDL reports a playback device added; until then opening it gives null at once.
+inline constexpr uint64_t kOutputRetryMs = 5000;
+// Attempts made so far to open SDL's output, the first and every retry (tests).
+int outputOpenAttempts();
+// Forgets a failed output and any retry under way, so the next open tries at once (tests that
+// switch SDL's driver).
+void forgetOutputFailure();
+// Called at the start of every attempt to open SDL's output, on the thread making it (tests hold
+// a retry there to see that no caller waits for it); null removes it.
+using OutputAttemptHook = void (*)();
+void setOutputAttemptHook(OutputAttemptHook hook);
+
 }  // namespace audiere

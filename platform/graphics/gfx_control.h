@@ -37,6 +37,9 @@ struct Faults {
     bool failDirect3DCreate = false;
     HRESULT createDeviceResult = D3D_OK;  // a failure code makes CreateDevice fail with it
     HRESULT resetResult = D3D_OK;         // a failure code makes Reset fail with it
+    // The window system refuses full screen (both a mode of the back buffer's size and the
+    // desktop's own): CreateDevice and Reset give D3DERR_NOTAVAILABLE for full-screen parameters.
+    bool refuseFullScreen = false;
 };
 Faults& faults();
 void resetFaults();

@@ -2,6 +2,7 @@
 // The back buffer is an offscreen framebuffer that Present copies to the window, flipped, because
 // our rows run top to bottom in every render target.
 #include "platform/graphics/internal/gl_device_impl.h"
+#include "platform/graphics/message_pump.h"
 
 namespace platform::gfx {
 
@@ -163,7 +164,7 @@ HRESULT DeviceImpl::init(const D3DPRESENT_PARAMETERS& params) {
     m_backBuffer = new SurfaceImpl(this, SurfaceImpl::Kind::BackBuffer, nullptr, 0, params.BackBufferWidth,
                                    params.BackBufferHeight, bbFormat, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET);
     if (!makeBackBuffer(params.BackBufferWidth, params.BackBufferHeight)) return D3DERR_OUTOFVIDEOMEMORY;
-    applyPresentation(m_params);
+    if (!applyPresentation(m_params)) return D3DERR_NOTAVAILABLE;
     m_target = m_backBuffer;
     m_target->AddRef();
     setDefaultStates();
@@ -230,18 +231,28 @@ bool DeviceImpl::makeBackBuffer(UINT width, UINT height) {
     return ok;
 }
 
-void DeviceImpl::applyPresentation(const D3DPRESENT_PARAMETERS& params) {
+bool DeviceImpl::applyPresentation(const D3DPRESENT_PARAMETERS& params) {
     HWND w = m_window;
     w->backBufferWidth = static_cast<int>(params.BackBufferWidth);
     w->backBufferHeight = static_cast<int>(params.BackBufferHeight);
-    if (params.Windowed) {
+    const bool shown = params.Windowed || showFullScreen(params);
+    if (!shown || params.Windowed) {
         if (w->fullScreen) SDL_SetWindowFullscreen(w->sdl, 0);
         w->fullScreen = false;
         w->letterboxed = false;
-        return;
     }
-    // Switch the display mode where the display offers the size, else cover the desktop and
-    // letterbox the picture.
+    settleMonitorPower(w);
+    return shown;
+}
+
+bool DeviceImpl::showFullScreen(const D3DPRESENT_PARAMETERS& params) {
+    HWND w = m_window;
+    if (faults().refuseFullScreen) {
+        platform::log("ERROR", "IDirect3DDevice9: cannot go full screen: refused");
+        return false;
+    }
+    // Switch the display mode where the display offers the size, else cover the desktop in its own
+    // mode and letterbox the picture (scaled to fit, its aspect kept).
     SDL_DisplayMode want{SDL_PIXELFORMAT_UNKNOWN, static_cast<int>(params.BackBufferWidth),
                          static_cast<int>(params.BackBufferHeight), static_cast<int>(params.FullScreen_RefreshRateInHz),
                          nullptr};
@@ -251,16 +262,22 @@ void DeviceImpl::applyPresentation(const D3DPRESENT_PARAMETERS& params) {
         SDL_SetWindowDisplayMode(w->sdl, &got) == 0 && SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) == 0) {
         w->fullScreen = true;
         w->letterboxed = false;
-        return;
+        return true;
+    }
+    // Where no window manager honours the request the window covers the display by itself.
+    SDL_Rect bounds;
+    if (!w->fullScreen && display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_SetWindowBordered(w->sdl, SDL_FALSE);
+        SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
+        SDL_SetWindowSize(w->sdl, bounds.w, bounds.h);
     }
     if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
         w->fullScreen = true;
         w->letterboxed = true;
-        return;
+        return true;
     }
     platform::log("ERROR", std::string("IDirect3DDevice9: cannot go full screen: ") + SDL_GetError());
-    w->fullScreen = false;
-    w->letterboxed = false;
+    return false;
 }
 
 void DeviceImpl::unbindAll() {
@@ -542,12 +559,14 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* params) {
     if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
     m_params = p;
     if (!makeBackBuffer(p.BackBufferWidth, p.BackBufferHeight)) return D3DERR_OUTOFVIDEOMEMORY;
-    applyPresentation(p);
+    // A refused full screen leaves a working device in a window; the caller is told.
+    const bool shown = applyPresentation(p);
+    if (!shown) m_params.Windowed = TRUE;
     SDL_GL_SetSwapInterval(p.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     setDefaultStates();
     m_inScene = false;
     m_lost = false;
-    return D3D_OK;
+    return shown ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,

@@ -162,4 +162,17 @@ void clearMessageQueue() {
     g_queue.clear();
 }
 
+void settleMonitorPower(HWND window) {
+    if (!window || window->desktop || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // Sent by the system, as Win32 does: not recorded among the program's own messages.
+    const bool swallowed =
+        window->proc && window->proc(window, WM_SYSCOMMAND, SC_MONITORPOWER, kMonitorOff) != 0;
+    if (swallowed)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+bool displayKeptAwake() { return SDL_WasInit(SDL_INIT_VIDEO) && !SDL_IsScreenSaverEnabled(); }
+
 }  // namespace platform::gfx

@@ -123,15 +123,37 @@ bool simulateLetterbox(HWND window, int desktopWidth, int desktopHeight) {
     return true;
 }
 
-void mapWindowToBackBuffer(HWND window, int& x, int& y) {
-    if (!window || !window->sdl || !window->letterboxed) return;
+namespace {
+
+// The picture's place in a letterboxed window; false when the window shows it whole.
+bool letterboxOf(HWND window, int box[4]) {
+    if (!window || !window->sdl || !window->letterboxed) return false;
     int w = 0, h = 0;
     SDL_GetWindowSize(window->sdl, &w, &h);
-    int box[4];
     letterbox(w, h, window->backBufferWidth, window->backBufferHeight, box);
-    if (box[2] <= 0 || box[3] <= 0) return;
+    return box[2] > 0 && box[3] > 0 && window->backBufferWidth > 0 && window->backBufferHeight > 0;
+}
+
+// The first of the pixels of `to` that `value` of `from` covers (a rounding up of value x to / from).
+int firstCovering(int value, int to, int from) {
+    const long long scaled = static_cast<long long>(value) * to;
+    return static_cast<int>(scaled >= 0 ? (scaled + from - 1) / from : scaled / from);
+}
+
+}  // namespace
+
+void mapWindowToBackBuffer(HWND window, int& x, int& y) {
+    int box[4];
+    if (!letterboxOf(window, box)) return;
     x = static_cast<int>(static_cast<long long>(x - box[0]) * window->backBufferWidth / box[2]);
     y = static_cast<int>(static_cast<long long>(y - box[1]) * window->backBufferHeight / box[3]);
+}
+
+void mapBackBufferToWindow(HWND window, int& x, int& y) {
+    int box[4];
+    if (!letterboxOf(window, box)) return;
+    x = box[0] + firstCovering(x, box[2], window->backBufferWidth);
+    y = box[1] + firstCovering(y, box[3], window->backBufferHeight);
 }
 
 }  // namespace platform::gfx

@@ -89,6 +89,8 @@ bool isFullScreen(HWND window);
 void letterbox(int drawableW, int drawableH, int bufferW, int bufferH, int out[4]);
 // Maps a position in the window to the back buffer, undoing a letterboxed full-screen picture.
 void mapWindowToBackBuffer(HWND window, int& x, int& y);
+// The other way: the first window pixel that maps to the back buffer's pixel (x, y).
+void mapBackBufferToWindow(HWND window, int& x, int& y);
 
 // The system cursor's display count and whether a leave of the window is being tracked (tests).
 int cursorDisplayCount();

@@ -16,6 +16,7 @@
 #include "tests/support/game_run.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x_screen.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ const std::string kFirstMinutes =
     "+20 key Escape\n+10 click @continue_btn\n"
     "+40 move 300 300\n+1 shot room.png\n";
 
-std::string xvfbRun() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-        const fs::path p = fs::path(dir) / "xvfb-run";
-        if (fs::exists(p)) return p.string();
-    }
-    return "";
-}
-
 // Run under xvfb-run: starts the game, waits for its picture (the frame is presented before the
 // picture is taken), copies the X server's screen, then ends the game as a close signal would.
 // Its wait for the picture is the hang guard, counted in its 0.1 s sleeps.
@@ -60,32 +53,22 @@ constexpr const char* kWindowedRun =
     "kill -TERM $game 2>/dev/null\n"
     "wait $game\n";
 
-// The share of pixels, in a 1024 by 768 XWD screen of 32-bit pixels, within the tolerance of
-// the picture's; -1 when the file is not such a screen.
+// The share of pixels, in a 1024 by 768 screen of the X server, within the tolerance of the
+// picture's; -1 when the file is not such a screen.
 double sharedWithScreen(const std::string& xwd, const platform::image::Image& picture) {
-    const auto field = [&](size_t i) -> uint32_t {
-        if (xwd.size() < 4 * (i + 1)) return 0;
-        const auto* p = reinterpret_cast<const uint8_t*>(xwd.data()) + 4 * i;
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    };
-    constexpr size_t kHeaderSize = 0, kWidth = 4, kHeight = 5, kByteOrder = 7, kBitsPerPixel = 11, kBytesPerLine = 12,
-                     kColours = 19;
-    constexpr size_t kColourBytes = 12;
-    const uint32_t width = field(kWidth), height = field(kHeight), stride = field(kBytesPerLine);
-    if (width != 1024 || height != 768 || field(kBitsPerPixel) != 32 || field(kByteOrder) != 0) return -1;
-    const size_t start = size_t(field(kHeaderSize)) + size_t(field(kColours)) * kColourBytes;
-    if (stride < width * 4 || xwd.size() < start + size_t(stride) * height) return -1;
+    testsupport::XScreen screen;
+    if (!testsupport::readXScreen(xwd, screen) || screen.width != 1024 || screen.height != 768) return -1;
     const std::vector<uint8_t>& want = picture.surfaces[0].bytes;
     size_t shared = 0;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const auto* got = reinterpret_cast<const uint8_t*>(xwd.data()) + start + size_t(y) * stride + x * 4;
-            const uint8_t* w = &want[(size_t(y) * width + x) * 4];
+    for (uint32_t y = 0; y < screen.height; ++y)
+        for (uint32_t x = 0; x < screen.width; ++x) {
+            const uint8_t* got = screen.at(x, y);
+            const uint8_t* w = &want[(size_t(y) * screen.width + x) * 4];
             bool same = true;
             for (int c = 0; c < 3; ++c) same = same && std::abs(int(got[c]) - int(w[c])) <= kTolerance;
             shared += same;
         }
-    return double(shared) / (double(width) * height);
+    return double(shared) / (double(screen.width) * screen.height);
 }
 
 // The screen shows the frame but for what moved since (the fire's sparks).
@@ -107,7 +90,7 @@ bool decodePng(const std::string& bytes, platform::image::Image& out) {
 }
 
 TEST(WindowRun, TheFirstMinutesInAnX11WindowLookAsTheHeadlessRun) {
-    const std::string runner = xvfbRun();
+    const std::string runner = testsupport::installedProgram("xvfb-run");
     ASSERT_FALSE(runner.empty()) << "no X server can be started: xvfb-run is missing (./setup.sh installs xvfb)";
 
     testsupport::TempDir screenDir(false);

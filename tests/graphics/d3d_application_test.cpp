@@ -86,29 +86,61 @@ TEST_F(Frame, FullScreenWithTheDeviceCursorTheWindowsArrowBecomesTheDevicesCurso
 struct ChoiceCase {
     const char* name;
     std::vector<D3DDISPLAYMODE> modes;
-    bool windowed;
+    D3DDISPLAYMODE desktop;
     UINT width, height, refresh;
 };
 
-TEST_F(Frame, FullScreenChoiceFallsBackTo1280x720ThenToAWindow) {
+// The back buffer is the display mode's size where the display has one of 1024x768 (else
+// 1280x720); where it has neither, the desktop's own mode with a 1024x768 picture scaled into it.
+TEST_F(Frame, FullScreenChoiceFallsBackTo1280x720ThenToTheDesktopsOwnMode) {
     const ChoiceCase cases[] = {
-        {"1024x768, highest refresh", {mode(1024, 768, 60), mode(1024, 768, 85), mode(1024, 768, 75)}, false, 1024,
-         768, 85},
-        {"only 1280x720", {mode(1280, 720, 60), mode(1600, 900, 60)}, false, 1280, 720, 60},
-        {"neither", {mode(1600, 900, 60), mode(800, 600, 60)}, true, 1024, 768, 0},
+        {"1024x768, highest refresh", {mode(1024, 768, 60), mode(1024, 768, 85), mode(1024, 768, 75)},
+         mode(1024, 768, 60), 1024, 768, 85},
+        {"only 1280x720", {mode(1280, 720, 60), mode(1600, 900, 60)}, mode(1600, 900, 60), 1280, 720, 60},
+        {"neither: the desktop's mode", {mode(1600, 900, 60), mode(800, 600, 60), mode(1280, 1024, 75)},
+         mode(1280, 1024, 75), 1024, 768, 75},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gfxtest::ScopedAdapters table({adapter(c.modes)});
+        gfxtest::ScopedAdapters table({adapter(c.modes, c.desktop)});
         CMyD3DApplication app(true);
         ASSERT_EQ(app.Create(nullptr, nullptr), S_OK);
-        EXPECT_EQ(app.isWindowed(), c.windowed);
+        EXPECT_FALSE(app.isWindowed());
+        EXPECT_TRUE(platform::gfx::isFullScreen(app.getWindow()));
         EXPECT_EQ(app.getWidth(), static_cast<int>(c.width));
         EXPECT_EQ(app.getHeight(), static_cast<int>(c.height));
-        if (!c.windowed) {
-            EXPECT_EQ(app.settings().Fullscreen_Settings.DisplayMode.RefreshRate, c.refresh);
-        }
+        EXPECT_EQ(app.settings().Fullscreen_Settings.DisplayMode.RefreshRate, c.refresh);
     }
+}
+
+// A display that refuses full screen altogether: the start and every switch stay in the window,
+// with a working device, an ERROR and no message box; once it allows it, the switch goes.
+TEST_F(Frame, AFullScreenTheDisplayRefusesStaysInTheWindow) {
+    platform::gfx::faults().refuseFullScreen = true;
+    CMyD3DApplication app(true);
+    ASSERT_EQ(app.Create(nullptr, nullptr), S_OK);
+    EXPECT_TRUE(app.isWindowed());
+    EXPECT_FALSE(platform::gfx::isFullScreen(app.getWindow()));
+    EXPECT_EQ(app.getWidth(), 1024);
+    EXPECT_EQ(app.getDevice()->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_NE(log().find("ERROR\tCD3DApplication::Initialize3DEnvironment: full screen refused, windowed"),
+              std::string::npos);
+
+    EXPECT_EQ(app.toggleFullscreen(), D3DERR_NOTAVAILABLE);
+    EXPECT_TRUE(app.isWindowed());
+    EXPECT_FALSE(platform::gfx::isFullScreen(app.getWindow()));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(app.getWindow(), GWL_STYLE)), 0x10CA0000u);
+    EXPECT_EQ(app.getWidth(), 1024);
+    EXPECT_EQ(app.getDevice()->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_NE(log().find("ERROR\tCD3DApplication::changeResolution: full screen refused, windowed"),
+              std::string::npos);
+    EXPECT_TRUE(platform::gfx::recordedMessageBoxes().empty());
+    EXPECT_FALSE(CD3DApplication::fatalErrorShown());
+
+    platform::gfx::resetFaults();
+    ASSERT_EQ(app.toggleFullscreen(), S_OK);
+    EXPECT_FALSE(app.isWindowed());
+    EXPECT_TRUE(platform::gfx::isFullScreen(app.getWindow()));
 }
 
 TEST_F(Frame, DeviceWithoutVertexProcessingCapsIsCreatedWithSoftwareProcessing) {
@@ -139,17 +171,19 @@ TEST_F(Frame, SwitchingToFullScreenAndBackRestoresTheWindow) {
     EXPECT_NE(log().find("CD3DApplication::changeResolution 1024 768 -1 true"), std::string::npos);
 }
 
-TEST_F(Frame, SwitchingWithoutAFullScreenSettingStaysWindowed) {
-    gfxtest::ScopedAdapters table({adapter({mode(1600, 900, 60)})});
-    CMyD3DApplication app(true);
+TEST_F(Frame, WithoutA1024x768ModeTheSwitchCoversTheDesktopWithTheScaledPicture) {
+    gfxtest::ScopedAdapters table({adapter({mode(1280, 1024, 60)}, mode(1280, 1024, 60))});
+    CMyD3DApplication app(false);
     ASSERT_EQ(app.Create(nullptr, nullptr), S_OK);
     ASSERT_TRUE(app.isWindowed());
-    EXPECT_EQ(app.toggleFullscreen(), D3DERR_NOTAVAILABLE);
-    EXPECT_TRUE(app.isWindowed());
+    ASSERT_EQ(app.toggleFullscreen(), S_OK);
+    EXPECT_FALSE(app.isWindowed());
+    EXPECT_TRUE(platform::gfx::isFullScreen(app.getWindow()));
     EXPECT_EQ(app.getWidth(), 1024);
-    EXPECT_NE(log().find("ERROR\tCD3DApplication::changeResolution: no full-screen setting exists"), std::string::npos);
-    EXPECT_TRUE(platform::gfx::recordedMessageBoxes().empty());
-    EXPECT_FALSE(CD3DApplication::fatalErrorShown());
+    EXPECT_EQ(app.getHeight(), 768);
+    EXPECT_NE(log().find("CD3DApplication::changeResolution 1024 768 -1 true"), std::string::npos);
+    ASSERT_EQ(app.toggleFullscreen(), S_OK);
+    EXPECT_TRUE(app.isWindowed());
 }
 
 TEST_F(Frame, LostDeviceIsResetOnceDefaultPoolTexturesAreGone) {

@@ -219,7 +219,10 @@ private:
         if (SDL_GL_GetCurrentContext() != m_context) SDL_GL_MakeCurrent(m_window->sdl, m_context);
     }
     bool makeBackBuffer(UINT width, UINT height);
-    void applyPresentation(const D3DPRESENT_PARAMETERS& params);
+    // Shows the window as the parameters ask; false when full screen was asked for and refused
+    // (the window then stays a window).
+    [[nodiscard]] bool applyPresentation(const D3DPRESENT_PARAMETERS& params);
+    [[nodiscard]] bool showFullScreen(const D3DPRESENT_PARAMETERS& params);
     void setDefaultStates();
     void processPending();
     void flush();

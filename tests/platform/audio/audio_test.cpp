@@ -56,6 +56,8 @@ TEST(AudioDevice, FailuresGiveNull) {
     setDeviceOpener([](const char*, const char*) -> AudioDevice* { return nullptr; });
     EXPECT_FALSE(RefPtr<AudioDevice>(AdrOpenDevice("directsound", "")));
     setDeviceOpener(nullptr);
+    // A failed output is tried again only after a while: the driver switched, the try is now.
+    forgetOutputFailure();
     testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     EXPECT_TRUE(RefPtr<AudioDevice>(AdrOpenDevice("directsound", "")));
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/graphics/d3d9.h"
 #include "platform/graphics/message_pump.h"
 #include "platform/graphics/window.h"
 #include "platform/process.h"
@@ -98,6 +99,44 @@ TEST_F(MessagePump, ThePointerEntersAsAMoveAndLeavesOncePerTrackingRequest) {
     ASSERT_TRUE(platform::gfx::pushWindowEvent(nullptr, WindowEvent::KeymapChanged));
     EXPECT_EQ(drain(), (std::vector<UINT>{WM_MOUSELEAVE, WM_INPUTLANGCHANGE}));
     EXPECT_FALSE(platform::gfx::leaveTracked(window));
+}
+
+// The display sleeps as the system likes unless the window procedure swallows the monitor's power
+// off, as the game's does in full screen: asked whenever the device shows the window anew.
+TEST(MonitorPower, TheDisplayStaysAwakeWhileTheProcedureSwallowsThePowerOff) {
+    testsupport::useHeadlessDrivers();
+    static bool swallowing = false;
+    WNDCLASSA wc{0, [](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                     return message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MONITORPOWER && lParam == kMonitorOff &&
+                                    swallowing
+                                ? 1
+                                : DefWindowProcA(nullptr, message, wParam, lParam);
+                 },
+                 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "power test"};
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "power test", "power", WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr, nullptr,
+                                  nullptr);
+    ASSERT_NE(window, nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.Windowed = TRUE;
+    pp.hDeviceWindow = window;
+    swallowing = true;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &pp, &device), D3D_OK);
+    EXPECT_TRUE(platform::gfx::displayKeptAwake());
+    swallowing = false;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_FALSE(platform::gfx::displayKeptAwake());
+    swallowing = true;
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    EXPECT_TRUE(platform::gfx::displayKeptAwake());
+    device->Release();
+    d3d->Release();
+    DestroyWindow(window);
 }
 
 TEST_F(MessagePump, TheProcedureSetsTheSmallestWindowSizeAtCreation) {

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/graphics/d3dx9.h"
 #include "platform/image/image.h"
+#include "tests/support/environment.h"
 #include "tests/support/gl_fixture.h"
 
 using gfxtest::near;
@@ -403,6 +405,44 @@ TEST(Letterbox, PictureIsCentredAndMousePositionsMapBack) {
     EXPECT_EQ(box[1], 0);
     EXPECT_EQ(box[2], 1440);
     EXPECT_EQ(box[3], 1080);
+
+    // A full-screen 1024x768 picture scaled into desktops without that mode: game pixels to the
+    // window's and back.
+    testsupport::useHeadlessDrivers();
+    WNDCLASSA wc{0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, "letterbox test"};
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "letterbox test", "letterbox", WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 1024;
+    pp.BackBufferHeight = 768;
+    pp.Windowed = FALSE;
+    pp.hDeviceWindow = window;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, 0, &pp, &device), D3D_OK);
+    struct Case {
+        int desktopW, desktopH, gameX, gameY, windowX, windowY;
+    } cases[] = {
+        {1280, 1024, 0, 0, 0, 32},      {1280, 1024, 432, 415, 540, 551}, {1280, 1024, 1023, 767, 1279, 991},
+        {1920, 1080, 0, 0, 240, 0},     {1920, 1080, 512, 384, 960, 540}, {1920, 1080, 1023, 767, 1679, 1079},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktopW) + "x" + std::to_string(c.desktopH) + " game " +
+                     std::to_string(c.gameX) + "," + std::to_string(c.gameY));
+        ASSERT_TRUE(platform::gfx::simulateLetterbox(window, c.desktopW, c.desktopH));
+        int x = c.gameX, y = c.gameY;
+        platform::gfx::mapBackBufferToWindow(window, x, y);
+        EXPECT_EQ(x, c.windowX);
+        EXPECT_EQ(y, c.windowY);
+        platform::gfx::mapWindowToBackBuffer(window, x, y);
+        EXPECT_EQ(x, c.gameX);
+        EXPECT_EQ(y, c.gameY);
+    }
+    device->Release();
+    d3d->Release();
+    DestroyWindow(window);
 }
 
 }  // namespace
