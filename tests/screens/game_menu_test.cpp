@@ -241,6 +241,39 @@ TEST_F(GameMenuTest, AKnobStandsAtItsVolumeSoAPressKeepsItAndADragRightRaisesIt)
     }
 }
 
+// A hand that drags quickly, or a game drawing few frames, moves the pointer far in one frame: the
+// knob, which snaps to the middle of each position's stretch as it passes it, still has the
+// pointer over it the whole way, so a drag across the track reaches either end.
+TEST_F(GameMenuTest, AQuickDragAcrossTheTrackTakesTheKnobToEitherEnd) {
+    startGame();
+    constexpr int kStep = 45;
+    const struct {
+        int from;     // the volume the knob starts at
+        int towards;  // +1 right, -1 left
+        int reached;  // the volume at the end of the drag
+    } cases[] = {{0, +1, 100}, {100, -1, 0}};
+    for (const char* knobName : {"MusicSliderCtrl", "SoundSliderCtrl"}) {
+        CVar* volume = std::string(knobName) == "MusicSliderCtrl" ? s_musicVol : s_soundVol;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(knobName) + " from " + std::to_string(c.from));
+            setVolumes(c.from, c.from);
+            menu->show(true);
+            const flash::matrix at = find(menu, knobName)->get_world_matrix();
+            int x = static_cast<int>(at.m_[0][2] / 20.0f);
+            const std::string y = std::to_string(static_cast<int>(at.m_[1][2] / 20.0f));
+            std::string drag = "press " + std::to_string(x) + " " + y + "\n";
+            for (int step = 0; step < 5; ++step) {
+                x += c.towards * kStep;
+                drag += "+1 move " + std::to_string(x) + " " + y + "\n";
+            }
+            drag += "+2 release " + std::to_string(x) + " " + y + "\n+2 move 300 300\n";
+            ASSERT_TRUE(game->fixture().runInput(drag));
+            EXPECT_EQ(volume->value.f[0], static_cast<float>(c.reached));
+            menu->hide();
+        }
+    }
+}
+
 TEST_F(GameMenuTest, TheFullScreenSwitchTurnsTheModeOverAtTheNextDrawAndTwiceComesBack) {
     startGame();
     CMyD3DApplication* frame = CMyD3DApplication::instance();

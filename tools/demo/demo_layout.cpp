@@ -421,6 +421,11 @@ Movie cutScene(const std::string& file, int frames, uint32_t color, bool rising,
 // position's stretch, so that a knob pressed where it stands keeps its position.
 constexpr int kSliderLeft = 428, kSliderTravel = 180, kSliderFrames = 11;
 constexpr int kSliderFillDepth = 40, kSliderKnobDepth = 41;
+// The knob is drawn 12 pixels wide but takes the pointer a whole track either side of its centre:
+// the game moves it only while the pointer is still pressed over it, and a quick hand moves the
+// pointer further in one frame than the knob is wide. So wherever the knob stands, a pointer over
+// the track is over the knob; the minus and plus buttons, placed above the sliders, keep their own.
+constexpr int kKnobWidth = 12, kKnobHeight = 30, kKnobReach = kSliderTravel;
 
 int knobX(int position) {
     return kSliderLeft +
@@ -431,7 +436,8 @@ Clip volumeSlider(const std::string& name, const std::string& knobName, int y) {
     Clip slider = sprite(name, 0, y, kSliderTravel, 20, 0xFF505070, kSliderFrames);
     slider.ox = kSliderLeft;
     // The knobs stand on their centres, where the game puts them under the pointer.
-    Clip knob = centred(wire(sprite(knobName, knobX(0), 10, 12, 30, 0xFFE0E0E0)));
+    Clip knob = centred(wire(drawn(sprite(knobName, knobX(0), 10, 2 * kKnobReach, kKnobHeight, kInvisible),
+                                   {rect(-kKnobWidth / 2, -kKnobHeight / 2, kKnobWidth, kKnobHeight, 0xFFE0E0E0)})));
     knob.depth = kSliderKnobDepth;
     for (int p = 1; p < kSliderFrames; ++p) knob.moves.push_back({knobX(p), 10});
     for (int p = 0; p < kSliderFrames; ++p) {
