@@ -86,6 +86,11 @@ constexpr const char* kStringsFile = "Data\\Texts\\strings.st";
 
 }  // namespace
 
+// The script functions of the wrong clicks, the fades and the activation script
+// (application_script.cpp).
+bool linkApplicationScriptFunctions();
+[[maybe_unused]] static const bool s_applicationScriptLinked = linkApplicationScriptFunctions();
+
 void Application::setCrashReporting(bool on) { g_crashReporting = on; }
 
 Application::Application() : m_logoColour{1, 1, 1, 0} {
@@ -93,7 +98,7 @@ Application::Application() : m_logoColour{1, 1, 1, 0} {
     std::fill(std::begin(m_logoColour), std::end(m_logoColour), std::numeric_limits<float>::quiet_NaN());
     Tov::LogStream::setFile(kLogFile, false);
     // Made first, so that its waits see the start-up's lines too.
-    m_inputScript = InputScriptRunner::fromEnvironment();
+    m_inputScript = InputScriptRunner::fromEnvironment(*this);
 }
 
 Application::~Application() = default;
@@ -194,7 +199,7 @@ bool Application::init(const StartInfo& startInfo) {
     // cursor last.
     m_initStep = app::kStepScreens;
     if (!app::runStartupActions(app::kStepScreens)) return false;
-    addToRenderList(new MouseCursor());
+    addToRenderList(new MouseCursor(this));
 
     // 17. Sound, and the engine's effect, sound and text callbacks. Effects are switched on: a
     // paused effect system would refuse every sound, and nothing would resume it.
@@ -247,8 +252,7 @@ void Application::deleteSingleton(const char* name) {
 }
 
 void Application::shutdown() {
-    app::runShutdownActions(app::kShutdownFlyElements, m_shutdownTrace);
-    app::runShutdownActions(app::kShutdownDialogPanel, m_shutdownTrace);
+    app::runShutdownActions(app::kShutdownFirst, m_shutdownTrace);
     if (m_backBuffer) {
         m_backBuffer->Release();
         m_backBuffer = nullptr;
@@ -257,17 +261,15 @@ void Application::shutdown() {
         releaseRenderTarget();
         m_shutdownTrace.emplace_back("render target");
     }
-    app::runShutdownActions(app::kShutdownLevelManager, m_shutdownTrace);
+    app::runShutdownActions(app::kShutdownBeforeTextures, m_shutdownTrace);
     deleteSingleton<TextureContainer>("TextureContainer");
     deleteSingleton<ReplayRecorder>("ReplayRecorder");
     deleteSingleton<MouseCursor>("MouseCursor");
-    for (int rank = app::kShutdownMsgBox; rank <= app::kShutdownChooseProfile; ++rank)
-        app::runShutdownActions(rank, m_shutdownTrace);
+    app::runShutdownActions(app::kShutdownScreens, m_shutdownTrace);
     deleteSingleton<ScriptTimerManager>("ScriptTimerManager");
-    app::runShutdownActions(app::kShutdownConsole, m_shutdownTrace);
-    app::runShutdownActions(app::kShutdownLoading, m_shutdownTrace);
+    app::runShutdownActions(app::kShutdownAfterScriptTimers, m_shutdownTrace);
     deleteSingleton<FontManager>("FontManager");
-    app::runShutdownActions(app::kShutdownInventory, m_shutdownTrace);
+    app::runShutdownActions(app::kShutdownBeforeProfiles, m_shutdownTrace);
     deleteSingleton<Profiles>("Profiles");
     deleteSingleton<GameTimerManager>("GameTimerManager");
     if (currentScriptState()) {

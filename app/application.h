@@ -15,6 +15,9 @@
 
 #include "app/callback.h"
 #include "app/base_render.h"
+#include "app/drawable_host.h"
+#include "app/game_services.h"
+#include "app/game_size.h"
 #include "app/input_router.h"
 #include "app/level_handover.h"
 #include "app/screen_fades.h"
@@ -44,15 +47,20 @@ struct StartInfo {
 
 class InputScriptRunner;
 
-class Application : public Tov::Singleton<Application>, public Tov::FlagObject<unsigned int> {
+// The drawables are shown in it and the screens and levels ask it for the game's services: it
+// hands itself, as those two faces, to the parts it makes.
+class Application : public Tov::Singleton<Application>,
+                    public Tov::FlagObject<unsigned int>,
+                    public DrawableHost,
+                    public app::GameServices {
 public:
     // Flag bits (the fades keep theirs, 1 to 4, in their own word).
     static constexpr unsigned kMouseInside = 8;
 
     static constexpr int kDebugLines = 10;
     static constexpr int kFpsWindow = 30;
-    static constexpr int kGameWidth = 1024;
-    static constexpr int kGameHeight = 768;
+    static constexpr int kGameWidth = app::kGameWidth;
+    static constexpr int kGameHeight = app::kGameHeight;
     static constexpr D3DCOLOR kClearColour = 0xFF000000u;
 
     // Console exit code of a start-up that failed.
@@ -83,38 +91,40 @@ public:
     bool createDevices(bool fullScreen);
 
     // The routing of mouse and keys to screens, levels, the console and the cursor.
-    InputRouter& input() { return m_input; }
+    InputRouter& input() override { return m_input; }
     const InputRouter& input() const { return m_input; }
     // A handler that used a click stops it from reaching anything after it; every release clears it.
-    void setInputLocked(bool on) { m_input.setInputLocked(on); }
+    void setInputLocked(bool on) override { m_input.setInputLocked(on); }
     bool inputLocked() const { return m_input.inputLocked(); }
     bool resetRequested() const { return m_resetRequested; }
     // Alt+Enter and the pause menu: the saved mode turns over and the window follows it at the
     // next draw (two switches before a draw cancel out).
-    void switchWindowMode();
+    void switchWindowMode() override;
     void setOnActivateScript(const std::string& script) { m_onActivateScript = script; }
     // Moves the system cursor's display count to the wanted side of zero (shown: 0 or more).
     static void showSystemCursor(bool show);
 
     // A message-box answer: 1 ends the main loop.
-    void requestQuit(int answer);
+    void requestQuit(int answer) override;
 
     // The modal panel: while one is set the game is busy (the level is not updated).
     bool isBusy() const { return m_modalPanel != nullptr; }
-    BaseRender* modalPanel() const { return m_modalPanel; }
+    BaseRender* modalPanel() const override { return m_modalPanel; }
     // With a panel it becomes modal and the previous one is remembered; with none the remembered
     // one comes back when it is still visible.
-    void setActivePanel(BaseRender* panel);
+    void setActivePanel(BaseRender* panel) override;
     // A drawable that goes away leaves the modal place and the remembered one.
-    void forgetPanel(BaseRender* panel);
+    void forgetPanel(BaseRender* panel) override;
+    unsigned activePanelChanges() const override { return m_input.activePanelChanges(); }
+    const std::vector<BaseRender*>& renderList() const override { return m_renderList; }
     std::vector<BaseRender*>& renderList() { return m_renderList; }
-    void addToRenderList(BaseRender* item) { m_renderList.push_back(item); }
-    void removeFromRenderList(BaseRender* item);
+    void addToRenderList(BaseRender* item) override { m_renderList.push_back(item); }
+    void removeFromRenderList(BaseRender* item) override;
 
     // The services levels, screens and scripts share, each an object of its own: the fades of
     // the final quad, the wrong clicks, the level hand-over and screenshots. The calls below are
     // the ones the game makes by these names.
-    ScreenFades& fades() { return m_fades; }
+    ScreenFades& fades() override { return m_fades; }
     const ScreenFades& fades() const { return m_fades; }
     void startFadeIn() { m_fades.startIn(); }
     void startFadeOut() { m_fades.startOut(); }
@@ -123,13 +133,13 @@ public:
 
     WrongClicks& wrongClicks() { return m_wrongClicks; }
     // One click that hit nothing; none counts while a modal panel holds the game.
-    void applyOverclickPenalty() {
+    void applyOverclickPenalty() override {
         if (!isBusy()) m_wrongClicks.add();
     }
-    void resetTimer() { m_wrongClicks.reset(); }
+    void resetTimer() override { m_wrongClicks.reset(); }
 
     // Fades out to the loading screen, which then loads the level (empty: the next one).
-    void startLoading(const std::string& levelName) { m_handover.start(levelName); }
+    void startLoading(const std::string& levelName) override { m_handover.start(levelName); }
     void onLevelLoad(uint32_t code) { m_handover.onLevelLoad(code); }
 
     // Takes a screenshot of the next composed frame.
@@ -137,7 +147,7 @@ public:
     // The file the last screenshot went to (empty before the first).
     const std::string& lastScreenshot() const { return m_screenshots.lastName(); }
 
-    void setDebugText(int line, const std::string& text);
+    void setDebugText(int line, const std::string& text) override;
     const std::string& debugText(int line) const { return m_debugLines[static_cast<size_t>(line)]; }
 
     // Engine callbacks (engine_callbacks.cpp, text_drawing.cpp).
@@ -147,7 +157,8 @@ public:
     static void effectCallback(flash::character* ch, const char* effectName);
     static void drawText(flash::edit_text_character* field);
 
-    // Configuration, mounts, media, render target (config.cpp).
+    // Configuration (the saved settings always go into the profiles folder), mounts, media,
+    // render target (config.cpp).
     static void loadConfig(const std::string& fileName);
     // False (logged) when the file could not be written.
     [[nodiscard]] static bool saveConfig(const std::string& fileName, uint32_t flagMask);
@@ -157,10 +168,10 @@ public:
     void createRenderTarget();
     void releaseRenderTarget();
 
-    flash::player* player() const { return m_player; }
+    flash::player* player() const override { return m_player; }
     const TexturePtr& renderTarget() const { return m_renderTarget; }
     unsigned frameCount() const { return m_frameCount; }
-    bool quitRequested() const { return m_quit; }
+    bool quitRequested() const override { return m_quit; }
     bool logoPhase() const { return m_logoPhase; }
     int logoIndex() const { return m_logoIndex; }
     int logoClock() const { return m_logoClock; }
@@ -202,7 +213,7 @@ private:
     bool m_resetRequested = false;
     unsigned m_frameCount = 0;
     TexturePtr m_renderTarget;
-    InputRouter m_input{*this};
+    InputRouter m_input{*this, *this, m_screenshots};
     ScreenFades m_fades;
     WrongClicks m_wrongClicks;
     LevelHandover m_handover{m_fades};

@@ -1,11 +1,12 @@
 #include "app/base_render.h"
 
-#include "app/application.h"
+#include "app/drawable_host.h"
+#include "app/game_size.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
 #include "particles/particle_effect.h"
 
-BaseRender::BaseRender() = default;
+BaseRender::BaseRender(DrawableHost* host) : m_host(host) {}
 
 BaseRender::~BaseRender() {
     m_root = nullptr;
@@ -24,9 +25,8 @@ void BaseRender::setRoot(flash::root* root) { m_root = root; }
 
 void BaseRender::render(float dt) {
     if (!isVisible()) return;
-    Application* app = Application::instance();
-    if (app && app->player()) app->player()->set_root(m_root.get());
-    m_root->set_display_viewport(0, 0, Application::kGameWidth, Application::kGameHeight);
+    if (flash::player* engine = m_host ? m_host->player() : nullptr) engine->set_root(m_root.get());
+    m_root->set_display_viewport(0, 0, app::kGameWidth, app::kGameHeight);
     m_root->set_background_alpha(1.0f);
     m_root->advance(dt);
     m_root->display();
@@ -54,8 +54,7 @@ void BaseRender::setVisible(bool visible) {
 
 void BaseRender::hide() {
     setVisible(false);
-    Application* app = Application::instance();
-    if (app && app->modalPanel() == this) app->setActivePanel(nullptr);
+    if (m_host && m_host->modalPanel() == this) m_host->setActivePanel(nullptr);
 }
 
 void BaseRender::update(float dt) {

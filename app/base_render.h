@@ -1,7 +1,8 @@
 #pragma once
 // The common base of everything the game draws through a Flash movie: levels, screens and the
-// mouse cursor. It holds one movie root and the particle effects drawn over it; the application
-// keeps drawables in its render list and offers them the mouse and keys each frame.
+// mouse cursor. It holds one movie root and the particle effects drawn over it; the host it is
+// given (the application) keeps drawables in its render list and offers them the mouse and keys
+// each frame.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "flash/base/smart_ptr.h"
 #include "script/bound_object.h"
 
+class DrawableHost;
 struct KeyEvent;
 
 namespace flash {
@@ -26,7 +28,8 @@ public:
     // The effect array's first capacity; it doubles from there.
     static constexpr uint32_t kFirstEffectCapacity = 10;
 
-    BaseRender();
+    // Shown in `host` (null: its movie plays alone, and hiding it gives up no modal place).
+    explicit BaseRender(DrawableHost* host = nullptr);
     // Not copyable: a copy would list the same effects twice and release them twice.
     BaseRender(const BaseRender&) = delete;
     BaseRender& operator=(const BaseRender&) = delete;
@@ -52,6 +55,7 @@ public:
     // Removes the first listed effect whose name is exactly `name`.
     virtual void stopEffect(const std::string& name);
 
+    DrawableHost* host() const { return m_host; }
     flash::root* getRoot() const { return m_root.get(); }
     void setRoot(flash::root* root);
     uint32_t effectCount() const { return static_cast<uint32_t>(m_effects.size()); }
@@ -68,6 +72,7 @@ protected:
 private:
     static void onListedEffectStopped(void* context, particle::fxParticleEffect2D* effect);
 
+    DrawableHost* m_host = nullptr;
     std::vector<particle::fxParticleEffect2D*> m_effects;
     uint32_t m_effectCapacity = 0;
 };

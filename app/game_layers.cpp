@@ -7,12 +7,11 @@ namespace app {
 namespace {
 
 struct StartupAction {
-    int step;
-    int order;
+    StartupPlace place;
     PartAction create;
 };
 struct ShutdownAction {
-    int rank;
+    ShutdownPlace place;
     const char* name;
     PartAction destroy;
 };
@@ -65,30 +64,36 @@ void setScreen(Screen which, BaseRender* drawable) {
     if (index < g_screens.size()) g_screens[index] = drawable;
 }
 
-void registerStartupAction(int step, int order, PartAction create) {
+void registerStartupAction(StartupPlace place, PartAction create) {
+    if (!create) return;
     auto& actions = startupActions();
-    actions.push_back({step, order, create});
+    actions.push_back({place, create});
     std::stable_sort(actions.begin(), actions.end(), [](const StartupAction& a, const StartupAction& b) {
-        return a.step != b.step ? a.step < b.step : a.order < b.order;
+        return a.place.step != b.place.step ? a.place.step < b.place.step : a.place.order < b.place.order;
     });
 }
 
-void registerShutdownAction(int rank, const char* name, PartAction destroy) {
-    shutdownList().push_back({rank, name, destroy});
+void registerShutdownAction(ShutdownPlace place, const char* name, PartAction destroy) {
+    if (!destroy) return;
+    auto& actions = shutdownList();
+    actions.push_back({place, name, destroy});
+    std::stable_sort(actions.begin(), actions.end(), [](const ShutdownAction& a, const ShutdownAction& b) {
+        return a.place.phase != b.place.phase ? a.place.phase < b.place.phase : a.place.order < b.place.order;
+    });
 }
 
 bool runStartupActions(int step) {
     bool ok = true;
     for (const StartupAction& action : startupActions())
-        if (action.step == step && !action.create()) ok = false;
+        if (action.place.step == step && !action.create()) ok = false;
     return ok;
 }
 
 namespace detail {
-std::vector<std::pair<const char*, PartAction>> shutdownActions(int rank) {
+std::vector<std::pair<const char*, PartAction>> shutdownActions(int phase) {
     std::vector<std::pair<const char*, PartAction>> out;
     for (const ShutdownAction& action : shutdownList())
-        if (action.rank == rank) out.emplace_back(action.name, action.destroy);
+        if (action.place.phase == phase) out.emplace_back(action.name, action.destroy);
     return out;
 }
 }  // namespace detail

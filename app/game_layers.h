@@ -24,6 +24,8 @@ namespace app {
 // A level as the application and the screens reach it; the level base implements it.
 class GameLevel : public BaseRender {
 public:
+    explicit GameLevel(DrawableHost* host = nullptr) : BaseRender(host) {}
+
     // A clip event forwarded by the application from the clip's native callback.
     virtual void onEvent(flash::character* ch, int eventCode) = 0;
     // The input event that carried the last mouse state; true when it was used.
@@ -60,35 +62,35 @@ public:
     }
 };
 
-// The level manager as the application and the screens reach it.
+// The level manager as the application and the screens reach it. Every manager answers each call.
 class LevelControl {
 public:
     virtual ~LevelControl() = default;
     // The level being played; with `deep` the innermost minilevel open in it. Null when none.
     virtual GameLevel* getCurrentLevel(bool deep) = 0;
 
-    // The level hand-over (the manager implements them; a manager without them does nothing).
+    // The level hand-over.
     // Starts a level at once; false when it cannot start (progress and the running level stay).
-    virtual bool startLevel(const std::string& /*name*/) { return false; }
+    virtual bool startLevel(const std::string& name) = 0;
     // Starts a level; one that cannot start ends in the main menu, never on an empty screen.
-    virtual void enterLevel(const std::string& /*name*/) {}
+    virtual void enterLevel(const std::string& name) = 0;
     // Ends the running level before the named one starts.
-    virtual void onEndCurrentLevel(const std::string& /*nextName*/) {}
+    virtual void onEndCurrentLevel(const std::string& nextName) = 0;
     // The level a loading request goes to: the requested one when the graph knows it, else the
     // next level of the progress (empty: none).
-    virtual std::string levelToLoad(const std::string& requested) { return requested; }
+    virtual std::string levelToLoad(const std::string& requested) = 0;
     // The end-of-level check of the frame.
-    virtual void update() {}
+    virtual void update() = 0;
     // Stops the script timers, waits for the preload worker and lets go of the current level.
-    virtual void waitLoader() {}
+    virtual void waitLoader() = 0;
     // Puts the running level back to its start without ending it and without a fade: its entry
     // step runs again (its minilevels are kept and restarted). Nothing without a running level.
-    virtual void restartCurrentLevel() {}
-    // The debug key's completion of the current level (W in debug mode); nothing by default.
-    virtual void debugCompleteLevel() {}
+    virtual void restartCurrentLevel() = 0;
+    // The debug key's completion of the current level (W in debug mode).
+    virtual void debugCompleteLevel() = 0;
     // Frees the levels that scripts deleted while native code could still be inside them; called
     // where no level code runs.
-    virtual void releaseDeletedLevels() {}
+    virtual void releaseDeletedLevels() = 0;
 };
 // The registered manager (null while none exists); the manager registers itself and clears the
 // registration when it ends.
@@ -193,33 +195,14 @@ enum class Screen : uint8_t {
 BaseRender* screen(Screen which);
 void setScreen(Screen which, BaseRender* drawable);
 
-// Start-up and shutdown of the upper layers. A start-up action creates its part at its step of
-// the application's start-up (several at one step run in `order`); false fails the start-up. A
-// shutdown action deletes its part at its place in the shutdown order and answers whether there
-// was one to delete (the shutdown trace then names it).
-using PartAction = bool (*)();
-void registerStartupAction(int step, int order, PartAction create);
-void registerShutdownAction(int rank, const char* name, PartAction destroy);
-// Runs the actions of a step in order; false when one failed (the rest still run).
-bool runStartupActions(int step);
-// Runs the shutdown actions of a rank; the names of those that deleted something are appended.
-template <class Trace>
-void runShutdownActions(int rank, Trace& trace);
-
-// The shutdown order of the upper layers' parts, between the application's own deletions.
-enum ShutdownRank : int {
-    kShutdownFlyElements = 1,
-    kShutdownDialogPanel,
-    kShutdownLevelManager,  // after the render target is released, before the textures
-    kShutdownMsgBox,        // after the replay recorder and the cursor
-    kShutdownMainMenu,
-    kShutdownGameMenu,
-    kShutdownMainPanel,
-    kShutdownEnterName,
-    kShutdownChooseProfile,
-    kShutdownConsole,  // after the script timers
-    kShutdownLoading,
-    kShutdownInventory,  // after the fonts, before the profiles
+// The places in the application's shutdown where the upper layers' parts are deleted, between its
+// own deletions. A part's row says in which and at what order there.
+enum ShutdownPhase : int {
+    kShutdownFirst = 1,          // before the render target is released
+    kShutdownBeforeTextures,     // after the render target, before the textures
+    kShutdownScreens,            // after the replay recorder and the cursor
+    kShutdownAfterScriptTimers,  // after the script timers, before the fonts
+    kShutdownBeforeProfiles,     // after the fonts, before the profiles
 };
 
 // The steps of the application's start-up, in their order; the upper layers make their parts at
@@ -251,26 +234,43 @@ enum StartupStep : int {
     kStepLevelManagerInit = 24,  // its result is the start-up's
 };
 
-// The order of the parts made at one start-up step (at kStepScreens, the render list's order).
-enum StartupOrder : int {
-    kStartupFlyElements = 1,  // kStepLevelManager
-    kStartupLevelManager = 2,
-    kStartupMainPanel = 1,  // kStepScreens
-    kStartupInventory,
-    kStartupMainMenu,
-    kStartupGameMenu,
-    kStartupDialogPanel,
-    kStartupChooseProfile,
-    kStartupEnterName,
-    kStartupMsgBox,
+// Where a part is made: at a start-up step, and among the parts of that step in `order` (lower
+// first; at kStepScreens this is the render list's order). Where it is deleted: in a shutdown
+// phase, in `order` there. Each part's row names both in its own file; orders are spaced so that
+// a new part finds room between two.
+struct StartupPlace {
+    int step;
+    int order;
+};
+struct ShutdownPlace {
+    int phase;
+    int order;
 };
 
-// Statically registers start-up and shutdown actions (an upper library linked whole-archive).
+// Start-up and shutdown of the upper layers. A start-up action creates its part at its place in
+// the application's start-up; false fails the start-up. A shutdown action deletes its part at its
+// place in the shutdown and answers whether there was one to delete (the shutdown trace then names
+// it).
+using PartAction = bool (*)();
+void registerStartupAction(StartupPlace place, PartAction create);
+void registerShutdownAction(ShutdownPlace place, const char* name, PartAction destroy);
+// Runs the actions of a step in order; false when one failed (the rest still run).
+bool runStartupActions(int step);
+// Runs the shutdown actions of a phase in order; the names of those that deleted something are
+// appended.
+template <class Trace>
+void runShutdownActions(int phase, Trace& trace);
+
+// Statically registers a part's start-up and shutdown actions (an upper library linked
+// whole-archive).
 struct PartRegistration {
-    PartRegistration(int step, int order, PartAction create, int rank, const char* name, PartAction destroy) {
-        if (create) registerStartupAction(step, order, create);
-        if (destroy) registerShutdownAction(rank, name, destroy);
+    PartRegistration(StartupPlace made, PartAction create, ShutdownPlace deleted, const char* name,
+                     PartAction destroy) {
+        registerStartupAction(made, create);
+        registerShutdownAction(deleted, name, destroy);
     }
+    // A start-up action alone.
+    PartRegistration(StartupPlace made, PartAction create) { registerStartupAction(made, create); }
 };
 
 }  // namespace app
@@ -280,11 +280,11 @@ struct PartRegistration {
 
 namespace app {
 namespace detail {
-std::vector<std::pair<const char*, PartAction>> shutdownActions(int rank);
+std::vector<std::pair<const char*, PartAction>> shutdownActions(int phase);
 }
 template <class Trace>
-void runShutdownActions(int rank, Trace& trace) {
-    for (const auto& [name, destroy] : detail::shutdownActions(rank))
+void runShutdownActions(int phase, Trace& trace) {
+    for (const auto& [name, destroy] : detail::shutdownActions(phase))
         if (destroy()) trace.emplace_back(name);
 }
 }  // namespace app

@@ -1,9 +1,11 @@
 #include "app/input_router.h"
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "app/game_layers.h"
+#include "app/game_services.h"
 #include "app/mouse_cursor.h"
 #include "app/replay_recorder.h"
+#include "app/screenshots.h"
 #include "audio/media_center.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
@@ -55,11 +57,23 @@ bool screenOverPlayVisible() {
     return false;
 }
 
+// The router the clips' native callback forwards to.
+InputRouter* g_clipEventRouter = nullptr;
+
 bool has(int modifiers, int wanted) { return (modifiers & wanted) == wanted; }
 
 void toggle(CVar* var) { var->setEnabled(!var->value.b); }
 
 }  // namespace
+
+InputRouter::InputRouter(DrawableHost& drawables, app::GameServices& game, Screenshots& screenshots)
+    : m_drawables(drawables), m_game(game), m_screenshots(screenshots) {
+    g_clipEventRouter = this;
+}
+
+InputRouter::~InputRouter() {
+    if (g_clipEventRouter == this) g_clipEventRouter = nullptr;
+}
 
 void InputRouter::updateWindowMapping(bool centreMouse) {
     CMyD3DApplication* frame = CMyD3DApplication::instance();
@@ -85,7 +99,7 @@ void InputRouter::updateWindowMapping(bool centreMouse) {
     m_mouseButtons = 0;
 }
 
-Vector3 InputRouter::getClientOrigin() const {
+Vector3 InputRouter::getClientOrigin() {
     CMyD3DApplication* frame = CMyD3DApplication::instance();
     if (!frame || !frame->isWindowed() || !frame->getWindow()) return Vector3(0, 0, 0);
     RECT rect{};
@@ -155,11 +169,11 @@ void InputRouter::routeMouse(MouseEvent* event) {
     }
 
     if (!(cursor && cursor->isBlocked())) {
-        if (BaseRender* modal = m_app.modalPanel()) {
+        if (BaseRender* modal = m_drawables.modalPanel()) {
             modal->onMouse(x, y, m_mouseButtons);
         } else {
             // A handler may change the list: it is read afresh at every step.
-            const std::vector<BaseRender*>& renderList = m_app.renderList();
+            const std::vector<BaseRender*>& renderList = m_drawables.renderList();
             for (size_t i = 0; i < renderList.size() && !m_inputLocked; ++i)
                 if (BaseRender* item = renderList[i]) item->onMouse(x, y, m_mouseButtons);
             app::GameLevel* level = app::currentLevel();
@@ -179,7 +193,7 @@ void InputRouter::onSwfEvent(flash::character* ch, int eventCode) {
 }
 
 void InputRouter::swfEventCallback(flash::character* ch, int eventCode) {
-    if (Application* app = Application::instance()) app->input().onSwfEvent(ch, eventCode);
+    if (g_clipEventRouter) g_clipEventRouter->onSwfEvent(ch, eventCode);
 }
 
 void InputRouter::onKeyEvent(KeyEvent* event) {
@@ -188,7 +202,7 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
         return;
     }
     if (!keyPressHolds(*event)) return;
-    if (BaseRender* modal = m_app.modalPanel()) {
+    if (BaseRender* modal = m_drawables.modalPanel()) {
         // The console takes only whole key clicks; any other modal panel every key event.
         const bool console = modal == app::screen(app::Screen::Console);
         if ((!console || event->type == KEY_CLICKED) && modal->onInput(event)) return;
@@ -199,9 +213,9 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
             if (!screenOverPlayVisible())
                 if (app::PauseMenu* menu = app::pauseMenu()) menu->show(false);
         } else if (event->scanCode == kKeyPrintScreen) {
-            m_app.saveScreenshot();
+            m_screenshots.request();
         } else if (event->scanCode == kKeyEnter && has(event->modifiers, MODIFIER_ALT)) {
-            m_app.switchWindowMode();
+            m_game.switchWindowMode();
         } else if (event->scanCode == kKeyD && has(event->modifiers, kAllModifiers) && d_DebugModeEnabled->value.b) {
             toggle(d_DebugMode);
         } else if (event->scanCode == kKeyGrave && d_DebugModeEnabled->value.b) {
@@ -217,10 +231,10 @@ bool InputRouter::keyPressHolds(const KeyEvent& event) {
     KeyPress& press = m_keyPresses[event.scanCode];
     if (!press.down) {
         // A release whose press the routing never saw goes where input goes now.
-        if (event.type == KEY_PRESSED) press = KeyPress{true, m_app.modalPanel(), m_panelChanges};
+        if (event.type == KEY_PRESSED) press = KeyPress{true, m_drawables.modalPanel(), m_panelChanges};
         return true;
     }
-    const bool holds = press.panel == m_app.modalPanel() && press.panelChanges == m_panelChanges;
+    const bool holds = press.panel == m_drawables.modalPanel() && press.panelChanges == m_panelChanges;
     if (event.type == KEY_CLICKED) press = KeyPress{};
     return holds;
 }
@@ -238,7 +252,7 @@ void InputRouter::onDebugKey(KeyEvent* event) {
         case kKeyW:
             if (has(mods, kAllModifiers))
                 toggle(d_NoLimitFPS);
-            else if (!m_app.modalPanel())
+            else if (!m_drawables.modalPanel())
                 if (app::LevelControl* levels = app::levelControl()) levels->debugCompleteLevel();
             break;
         case kKeyR:

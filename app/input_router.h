@@ -9,16 +9,22 @@ namespace flash {
 class character;
 }
 
-class Application;
 class BaseRender;
+class DrawableHost;
+class Screenshots;
 struct KeyEvent;
 struct MouseEvent;
 
+namespace app {
+class GameServices;
+}
+
 class InputRouter {
 public:
-    // Reads the application's render list and modal panel, and asks it for screenshots and the
-    // window-mode switch.
-    explicit InputRouter(Application& app) : m_app(app) {}
+    // Reads the drawables' render list and modal panel, asks the game for the window-mode switch
+    // and the screenshots for a picture. The clips' native callback reaches the router made last.
+    InputRouter(DrawableHost& drawables, app::GameServices& game, Screenshots& screenshots);
+    ~InputRouter();
     InputRouter(const InputRouter&) = delete;
     InputRouter& operator=(const InputRouter&) = delete;
 
@@ -26,7 +32,7 @@ public:
     // window on request).
     void updateWindowMapping(bool centreMouse);
     // The client area's top-left corner on the desktop in a window; (0, 0, 0) in full screen.
-    Vector3 getClientOrigin() const;
+    static Vector3 getClientOrigin();
     // The DirectInput listeners.
     void onMouseEvent(MouseEvent* event);
     // A key press belongs to where it began: the modal panel that held the input when the key went
@@ -73,7 +79,9 @@ private:
     // its click ends the press.
     bool keyPressHolds(const KeyEvent& event);
 
-    Application& m_app;
+    DrawableHost& m_drawables;
+    app::GameServices& m_game;
+    Screenshots& m_screenshots;
     KeyPress m_keyPresses[kKeyCount];
     unsigned m_panelChanges = 0;
     int m_nonClientHeight = 0;

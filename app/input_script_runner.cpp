@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "app/game_layers.h"
+#include "app/input_router.h"
 #include "core/log_stream.h"
 #include "flash/movie/movie_root.h"
 #include "input/named_target.h"
@@ -22,21 +23,20 @@ InputScriptRunner* g_observing = nullptr;
 
 // "@NAME": the visible screens in render-list order, then the current level (its innermost open
 // minilevel).
-std::optional<inputscript::Target> findInGame(const std::string& name) {
+std::optional<inputscript::Target> findInGame(const DrawableHost& drawables, const std::string& name) {
     auto search = [&](BaseRender* drawable) -> std::optional<inputscript::Target> {
         if (!drawable || !drawable->isVisible() || !drawable->getRoot()) return std::nullopt;
         return inputscript::findNamedTarget(drawable->getRoot()->get_root_movie(), name);
     };
-    if (Application* app = Application::instance())
-        for (BaseRender* screen : app->renderList())
-            if (auto found = search(screen)) return found;
+    for (BaseRender* screen : drawables.renderList())
+        if (auto found = search(screen)) return found;
     return search(app::currentLevel(true));
 }
 
 }  // namespace
 
-InputScriptRunner::InputScriptRunner() {
-    m_script.setResolver(&findInGame);
+InputScriptRunner::InputScriptRunner(const DrawableHost& drawables) {
+    m_script.setResolver([&drawables](const std::string& name) { return findInGame(drawables, name); });
     g_observing = this;
     Tov::LogStream::setObserver(&InputScriptRunner::observeLine);
 }
@@ -55,10 +55,10 @@ void InputScriptRunner::observeLine(const std::string& line) {
     runner->m_lines.push_back(std::move(text));
 }
 
-std::unique_ptr<InputScriptRunner> InputScriptRunner::fromEnvironment() {
+std::unique_ptr<InputScriptRunner> InputScriptRunner::fromEnvironment(const DrawableHost& drawables) {
     const char* path = std::getenv(kVariable);
     if (!path || !*path) return nullptr;
-    auto runner = std::make_unique<InputScriptRunner>();
+    auto runner = std::make_unique<InputScriptRunner>(drawables);
     std::string error;
     if (!runner->m_script.load(path, &error)) {
         Tov::LogLine("ERROR") << kVariable << ": " << error;
@@ -67,8 +67,9 @@ std::unique_ptr<InputScriptRunner> InputScriptRunner::fromEnvironment() {
     return runner;
 }
 
-std::unique_ptr<InputScriptRunner> InputScriptRunner::fromText(const std::string& text, const std::string& sourceName) {
-    auto runner = std::make_unique<InputScriptRunner>();
+std::unique_ptr<InputScriptRunner> InputScriptRunner::fromText(const DrawableHost& drawables, const std::string& text,
+                                                               const std::string& sourceName) {
+    auto runner = std::make_unique<InputScriptRunner>(drawables);
     std::string error;
     if (!runner->m_script.parse(text, sourceName, &error)) {
         Tov::LogLine("ERROR") << kVariable << ": " << error;
@@ -100,7 +101,7 @@ void InputScriptRunner::apply(const inputscript::Action& action) {
     CDirectInput8* input = CDirectInput8::instance();
     // Game pixels are the back buffer's, shown scaled in a letterboxed full screen; DirectInput's
     // mouse counts from the desktop's corner.
-    const Vector3 origin = Application::instance() ? Application::instance()->input().getClientOrigin() : Vector3(0, 0, 0);
+    const Vector3 origin = InputRouter::getClientOrigin();
     int x = action.x, y = action.y;
     if (CMyD3DApplication* frame = CMyD3DApplication::instance())
         platform::gfx::mapBackBufferToWindow(frame->getWindow(), x, y);

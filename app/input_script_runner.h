@@ -9,6 +9,8 @@
 
 #include "input/input_script.h"
 
+class DrawableHost;
+
 class InputScriptRunner {
 public:
     static constexpr const char* kVariable = "TOV_TEST_INPUT";
@@ -17,12 +19,14 @@ public:
 
     // None when the variable is not set; a runner that failed to load when the file is bad
     // (its error is logged).
-    static std::unique_ptr<InputScriptRunner> fromEnvironment();
+    static std::unique_ptr<InputScriptRunner> fromEnvironment(const DrawableHost& drawables);
     // A runner over a script's text (test processes).
-    static std::unique_ptr<InputScriptRunner> fromText(const std::string& text, const std::string& sourceName);
+    static std::unique_ptr<InputScriptRunner> fromText(const DrawableHost& drawables, const std::string& text,
+                                                       const std::string& sourceName);
 
-    // While a runner lives it is the log's observer.
-    InputScriptRunner();
+    // While a runner lives it is the log's observer. "@NAME" is looked for in the visible
+    // drawables of the host's render list, then in the current level.
+    explicit InputScriptRunner(const DrawableHost& drawables);
     ~InputScriptRunner();
     InputScriptRunner(const InputScriptRunner&) = delete;
     InputScriptRunner& operator=(const InputScriptRunner&) = delete;

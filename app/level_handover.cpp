@@ -18,10 +18,6 @@ void enterLevel(const std::string& name) {
 
 }  // namespace
 
-// The script functions of the wrong clicks and the fades (level_handover_script.cpp).
-bool linkHandoverScriptFunctions();
-[[maybe_unused]] static const bool s_handoverScriptLinked = linkHandoverScriptFunctions();
-
 void LevelHandover::start(const std::string& levelName) {
     m_fades.setCallback(new app_helpers::CallBack<LevelHandover>(this, &LevelHandover::beginLoading));
     app::LevelControl* control = app::levelControl();

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
+#include "app/game_size.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
@@ -46,13 +47,12 @@ CarriedElementReader carriedElementReader() { return g_elementReader; }
 
 }  // namespace app
 
-MouseCursor::MouseCursor() {
+MouseCursor::MouseCursor(DrawableHost* host) : BaseRender(host) {
     scriptClass();  // the class joins the script registry with its functions
     // The render handler has no coordinate-scaling switch to turn off.
     {
         ScopedProfiler profiler(kConstructor, std::string("Loaded swf: ") + kMovie);
-        Application* app = Application::instance();
-        if (app && app->player()) setRoot(app->player()->load_file(kMovie).get_ptr());
+        if (flash::player* engine = host ? host->player() : nullptr) setRoot(engine->load_file(kMovie).get_ptr());
     }
     if (m_root) {
         if (flash::sprite_instance* movie = m_root->get_root_sprite())
@@ -70,7 +70,7 @@ MouseCursor::~MouseCursor() {
     setConnectedElement(nullptr, true);
     // Whatever stays put aside belongs to this cursor's movie.
     g_suspendedClip = nullptr;
-    if (Application* app = Application::instance()) app->removeFromRenderList(this);
+    if (DrawableHost* drawables = host()) drawables->removeFromRenderList(this);
 }
 
 flash::character* MouseCursor::cursorMovie() const { return m_root ? m_root->get_root_movie() : nullptr; }
@@ -129,8 +129,8 @@ void MouseCursor::setCursorClip(flash::character* clip, int mode) {
 void MouseCursor::updateScales() {
     if (!m_root) return;
     CMyD3DApplication* frame = CMyD3DApplication::instance();
-    const int width = frame && frame->getWidth() > 0 ? frame->getWidth() : Application::kGameWidth;
-    const int height = frame && frame->getHeight() > 0 ? frame->getHeight() : Application::kGameHeight;
+    const int width = frame && frame->getWidth() > 0 ? frame->getWidth() : app::kGameWidth;
+    const int height = frame && frame->getHeight() > 0 ? frame->getHeight() : app::kGameHeight;
     m_scaleX = static_cast<float>(m_root->get_movie_width()) / static_cast<float>(width);
     m_scaleY = static_cast<float>(m_root->get_movie_height()) / static_cast<float>(height);
     Tov::LogLine("MESSAGE") << "mScales.x = " << m_scaleX << ", mScales.y = " << m_scaleY;

@@ -66,9 +66,9 @@ public:
     static constexpr int kClipDepth = 10;
     static constexpr int kCarriedDepthBelow = 10;
 
-    // Loads "cursor.swf"; without it the system cursor stays and the operations that need the
-    // movie do nothing.
-    MouseCursor();
+    // Loads "cursor.swf" into the host's engine; without it the system cursor stays and the
+    // operations that need the movie do nothing. It leaves the host's render list when it goes.
+    explicit MouseCursor(DrawableHost* host);
     // Back to the default picture, the carried element given back.
     ~MouseCursor() override;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/application.h"
+#include "app/config_files.h"
 #include "audio/media_center.h"
 #include "core/attr_access.h"
 #include "core/attr_xml.h"
@@ -93,7 +93,7 @@ Profiles::Profiles() {
                 Tov::LogLine("ERROR") << "Profiles::Profiles" << ": cannot mount the profiles folder " << g_folder;
         }
     }
-    Application::loadConfig(kSettingsFile);
+    app::loadConfig(kSettingsFile);
 }
 
 // Nothing is told at shutdown: the writers log what fails.
@@ -157,7 +157,7 @@ std::string Profiles::writeCurrent() {
         savedTree(name, LastLevel, CurrentLevel, anyFlag(kWrongMsgShown), anyFlag(kMuteAll));
     const bool written = writeProfile(name, tree);
     if (written) m_playedUnsaved = false;
-    const bool settingsWritten = Application::saveConfig(kSettingsFile, kSavedFlag);
+    const bool settingsWritten = app::saveConfig(folder(), kSettingsFile, kSavedFlag);
     return !written ? profilePath(name) : !settingsWritten ? settingsPath() : std::string();
 }
 
@@ -204,7 +204,7 @@ bool Profiles::createProfile(const std::string& profileName) {
         return false;
     }
     activate(profileName);
-    const bool settingsSaved = Application::saveConfig(kSettingsFile, kSavedFlag);
+    const bool settingsSaved = app::saveConfig(folder(), kSettingsFile, kSavedFlag);
     announceFile();
     if (currentFailed.empty() && settingsSaved)
         m_failureTold = false;
@@ -377,7 +377,7 @@ bool Profiles::writeProfile(const std::string& profileName, const Attr::Attribut
 }
 
 bool Profiles::saveSettings() {
-    if (Application::saveConfig(kSettingsFile, kSavedFlag)) {
+    if (app::saveConfig(folder(), kSettingsFile, kSavedFlag)) {
         m_failureTold = false;
         return true;
     }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/application.h"
+#include "app/game_size.h"
 #include "core/attr_access.h"
 #include "core/attr_xml.h"
 #include "core/cvar_catalogue.h"
@@ -136,8 +136,8 @@ void ReplayRecorder::next(ReplayEvent& out, int number) {
     }
     const bool wellFormed = numbers && count == kFieldCount;
     if (wellFormed) {
-        out.x = clampTo(fields[0], static_cast<float>(Application::kGameWidth - 1));
-        out.y = clampTo(fields[1], static_cast<float>(Application::kGameHeight - 1));
+        out.x = clampTo(fields[0], static_cast<float>(app::kGameWidth - 1));
+        out.y = clampTo(fields[1], static_cast<float>(app::kGameHeight - 1));
         out.buttons = static_cast<int>(clampTo(fields[2], static_cast<float>(kMaxButtons)));
     } else {
         out = ReplayEvent{};

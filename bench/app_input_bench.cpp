@@ -16,6 +16,7 @@
 #include "tests/support/game_run.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ public:
     bool isMovieReady() const override { return true; }
 };
 
-class Levels : public app::LevelControl {
+class Levels : public testsupport::StandInLevels {
 public:
     explicit Levels(app::GameLevel* level) : m_level(level) { app::setLevelControl(this); }
     ~Levels() override { app::setLevelControl(nullptr); }

@@ -17,6 +17,7 @@
 #include "tests/support/game_run.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
     }
 };
 
-class ListControl : public app::LevelControl {
+class ListControl : public testsupport::StandInLevels {
 public:
     app::GameLevel* level = nullptr;
     app::GameLevel* getCurrentLevel(bool) override { return level; }

@@ -37,10 +37,10 @@ void BM_FourScreensLoadedAndWired(benchmark::State& state) {
         for (const char* movie : kMovies)
             if (!game.app().player()->get_movie_library().remove(movie)) state.SkipWithError("a movie stayed read");
         state.ResumeTiming();
-        new MainMenu(screens::startupEngine());
-        new ChooseProfile(screens::startupEngine());
-        new EnterName(screens::startupEngine());
-        new MsgBox(screens::startupEngine());
+        new MainMenu(&game.app(), &game.app());
+        new ChooseProfile(&game.app());
+        new EnterName(&game.app());
+        new MsgBox(&game.app());
     }
 }
 BENCHMARK(BM_FourScreensLoadedAndWired)->Unit(benchmark::kMillisecond)->Iterations(20);

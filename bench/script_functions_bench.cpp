@@ -15,6 +15,7 @@
 #include "levels/base/level_factory.h"
 #include "script/script_core.h"
 #include "tests/support/demo_game.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ BaseLevel* makeFromChapter(const std::string& name, BaseLevel* parent) {
     return level;
 }
 
-class RoomControl : public app::LevelControl {
+class RoomControl : public testsupport::StandInLevels {
 public:
     app::GameLevel* getCurrentLevel(bool) override { return room; }
     BaseLevel* room = nullptr;

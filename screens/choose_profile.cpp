@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "app/game_layers.h"
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
@@ -36,9 +36,11 @@ constexpr const char* kLastProfileKey = "ids_lastprofile";
 constexpr const char* kDeleteQuestion = "ids_deleteprofile";
 constexpr float kNoLoopDelay = -1.0f;
 
-const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupChooseProfile,
-                                          &screens::createScreen<ChooseProfile>, app::kShutdownChooseProfile,
-                                          "ChooseProfile", &screens::destroyScreen<ChooseProfile>);
+// Made after the dialog panel, deleted last of the screens.
+constexpr app::StartupPlace kMadeAt{app::kStepScreens, 60};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownScreens, 60};
+const app::PartRegistration kRegistration(kMadeAt, &screens::createScreen<ChooseProfile>, kDeletedAt, "ChooseProfile",
+                                          &screens::destroyScreen<ChooseProfile>);
 
 void showNotice(const char* key) {
     if (app::MessageBox* box = app::messageBox()) box->show(app::MessageBox::kTypeOk, key, nullptr);
@@ -73,12 +75,12 @@ bool installProfileHooks() {
     });
     return true;
 }
-const app::PartRegistration kHooks(app::kStepScreens, app::kStartupChooseProfile, &installProfileHooks, 0, nullptr,
-                                   nullptr);
+// Right after the chooser is made.
+const app::PartRegistration kHooks(kMadeAt, &installProfileHooks);
 
 }  // namespace
 
-ChooseProfile::ChooseProfile(flash::player* engine) : m_engine(engine) {
+ChooseProfile::ChooseProfile(DrawableHost* host) : BaseRender(host), m_engine(host ? host->player() : nullptr) {
     screens::registerScreen(app::Screen::ChooseProfile, this);
     init();
 }
@@ -113,7 +115,7 @@ void ChooseProfile::show() {
     // Without its movie the chooser could never be closed again: it does not take the game.
     if (!getRoot()) return;
     setVisible(true);
-    if (Application* application = Application::instance()) application->setActivePanel(this);
+    if (DrawableHost* drawables = host()) drawables->setActivePanel(this);
     m_arrowIndex = 0;
     refresh();
     if (m_count == 0) showNotice(kFirstProfileKey);
@@ -200,7 +202,7 @@ void ChooseProfile::onEvent(flash::character* ch, int eventCode) {
                     if (ChooseProfile* chooser = ChooseProfile::instance()) chooser->show();
                 });
         }
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "cn_Btndelete") {
         if (m_selectedName.empty()) return;
         if (profileCount <= 1) {
@@ -210,23 +212,23 @@ void ChooseProfile::onEvent(flash::character* ch, int eventCode) {
                 if (ChooseProfile* chooser = ChooseProfile::instance()) chooser->onDeleteAnswer(answer);
             });
         }
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "cn_Btndone") {
         // A profile that does not load leaves the chooser open: the game never runs without one.
         if (profiles && profiles->load(m_selectedName)) hide();
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "cn_Btnback") {
         // Back is refused while no profile is active: there would be nothing to save into.
         if (profiles && !profiles->name.empty()) hide();
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "cn_Btnarrowup") {
         showPrevious();
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "cn_Btnarrowdown") {
         showNext();
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "text") {
-        screens::takeInput();
+        screens::takeInput(*this);
     }
 }
 

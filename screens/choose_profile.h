@@ -22,7 +22,7 @@ public:
     // No more profiles than slots.
     static constexpr size_t kMaxProfiles = kSlotCount;
 
-    explicit ChooseProfile(flash::player* engine);
+    explicit ChooseProfile(DrawableHost* host);
     ~ChooseProfile() override;
 
     void init();

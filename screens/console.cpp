@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "app/game_layers.h"
 #include "app/profiles.h"
 #include "core/cvar.h"
@@ -40,7 +40,7 @@ const flash::rgba kTextColour{255, 255, 255, 255};
 constexpr const char* kSeparators = " \t\n";
 
 bool startConsole() {
-    new Console(screens::startupEngine());  // it registers itself
+    new Console(screens::startupHost());  // it registers itself
     return true;
 }
 
@@ -50,9 +50,11 @@ bool deleteConsole() {
     return console != nullptr;
 }
 
-// After the fonts: the console follows the cursor on the render list.
-const app::PartRegistration kRegistration(app::kStepConsole, 1, &startConsole, app::kShutdownConsole,
-                                          "Console", &deleteConsole);
+// After the fonts: the console follows the cursor on the render list. The one part of its step;
+// deleted right after the script timers.
+constexpr app::StartupPlace kMadeAt{app::kStepConsole, 10};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownAfterScriptTimers, 10};
+const app::PartRegistration kRegistration(kMadeAt, &startConsole, kDeletedAt, "Console", &deleteConsole);
 
 // A movie's or a font's sizes are input: placements stay within this many pixels.
 constexpr float kMaxPixels = 100000.0f;
@@ -75,7 +77,7 @@ void setFieldText(flash::edit_text_character* field, const std::string& text) {
 
 }  // namespace
 
-Console::Console(flash::player* engine) : m_engine(engine) {
+Console::Console(DrawableHost* host) : BaseRender(host), m_engine(host ? host->player() : nullptr) {
     scriptClass();
     const std::string movieName = v_ConsoleSwf->text;
     {
@@ -96,15 +98,15 @@ Console::Console(flash::player* engine) : m_engine(engine) {
     m_history.load(ConsoleHistory::resolve(Profiles::folder(), v_ConsoleHistory->text));
     script::setConsoleSink(this);
     app::setScreen(app::Screen::Console, this);
-    if (Application* app = Application::instance()) app->addToRenderList(this);
+    if (host) host->addToRenderList(this);
 }
 
 Console::~Console() {
     if (script::consoleSink() == this) script::setConsoleSink(nullptr);
     if (app::screen(app::Screen::Console) == this) app::setScreen(app::Screen::Console, nullptr);
-    if (Application* app = Application::instance()) {
-        app->removeFromRenderList(this);
-        if (app->modalPanel() == this) app->setActivePanel(nullptr);
+    if (DrawableHost* drawables = host()) {
+        drawables->removeFromRenderList(this);
+        if (drawables->modalPanel() == this) drawables->setActivePanel(nullptr);
     }
 }
 
@@ -194,15 +196,15 @@ void Console::redrawInput() {
 
 void Console::setVisible(bool visible) {
     if (!m_root) return;  // without its movie the console cannot be shown
-    Application* app = Application::instance();
+    DrawableHost* drawables = host();
     if (visible) {
         m_root->set_visible(true);
         hidePanel();
-        if (app) app->setActivePanel(this);
+        if (drawables) drawables->setActivePanel(this);
         return;
     }
     m_root->set_visible(false);
-    if (app && app->modalPanel() == this) app->setActivePanel(nullptr);
+    if (drawables && drawables->modalPanel() == this) drawables->setActivePanel(nullptr);
 }
 
 const std::vector<std::string>& Console::panelList() const {

@@ -35,7 +35,7 @@ public:
     enum class PanelMode { Completions = 0, History = 1 };
 
     // Loads the movie of `v_ConsoleSwf`, makes the fields, reads the history; becomes the sink.
-    explicit Console(flash::player* engine);
+    explicit Console(DrawableHost* host);
     ~Console() override;
 
     // A printed line; the output shows its end.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "app/mouse_cursor.h"
 #include "audio/media_center.h"
 #include "core/cvar_catalogue.h"
@@ -40,9 +40,12 @@ constexpr uint8_t kWhite = 0xFF;
 constexpr unsigned kDialogFlags = DialogPanel::kRunning | DialogPanel::kEnding | DialogPanel::kWaiting |
                                   DialogPanel::kStartFlag | DialogPanel::kZoomingIn | DialogPanel::kZoomingOut;
 
-const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupDialogPanel,
-                                          &screens::createScreen<DialogPanel>, app::kShutdownDialogPanel,
-                                          "DialogPanel", &screens::destroyScreen<DialogPanel>);
+// Made after the pause menu; deleted early, right after the fly elements, before the render
+// target goes.
+constexpr app::StartupPlace kMadeAt{app::kStepScreens, 50};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownFirst, 20};
+const app::PartRegistration kRegistration(kMadeAt, &screens::createScreen<DialogPanel>, kDeletedAt, "DialogPanel",
+                                          &screens::destroyScreen<DialogPanel>);
 
 void runScript(const std::string& script) {
     if (!script.empty()) runScriptBuffer(script.c_str(), 0, "DialogPanel");
@@ -50,7 +53,7 @@ void runScript(const std::string& script) {
 
 }  // namespace
 
-DialogPanel::DialogPanel(flash::player* engine) : m_engine(engine) {
+DialogPanel::DialogPanel(DrawableHost* host) : BaseRender(host), m_engine(host ? host->player() : nullptr) {
     screens::registerScreen(app::Screen::DialogPanel, this);
     app::setDialogControl(this);
 }
@@ -109,8 +112,8 @@ bool DialogPanel::startDialog(const std::string& name, bool flag, const std::str
     setVisible(true);
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->hideConnected();
     // Once: a second registration would make the panel its own previous panel.
-    if (Application* application = Application::instance(); application && application->modalPanel() != this)
-        application->setActivePanel(this);
+    if (DrawableHost* drawables = host(); drawables && drawables->modalPanel() != this)
+        drawables->setActivePanel(this);
     setFlag(kStartFlag, flag);
     m_endScript = endScript;
     nextBubble();

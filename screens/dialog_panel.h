@@ -43,7 +43,7 @@ public:
     static constexpr int kNoFrame = -1;
 
     // Registers the panel; the movie is loaded by `init` at the first level start.
-    explicit DialogPanel(flash::player* engine);
+    explicit DialogPanel(DrawableHost* host);
     ~DialogPanel() override;
 
     void init() override;

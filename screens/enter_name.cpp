@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "app/game_layers.h"
 #include "app/profiles.h"
 #include "core/string_utils.h"
@@ -33,8 +33,10 @@ constexpr int kCancelFrame = 1;
 // The edit field draws its text from the top (text mode 1).
 constexpr int kFieldTextMode = 1;
 
-const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupEnterName,
-                                          &screens::createScreen<EnterName>, app::kShutdownEnterName, "EnterName",
+// Made after the profile chooser, deleted after the heads-up panel.
+constexpr app::StartupPlace kMadeAt{app::kStepScreens, 70};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownScreens, 50};
+const app::PartRegistration kRegistration(kMadeAt, &screens::createScreen<EnterName>, kDeletedAt, "EnterName",
                                           &screens::destroyScreen<EnterName>);
 
 // Typing state of the screen (one screen, one keyboard): the stopwatch made on first use, the
@@ -81,7 +83,7 @@ bool profileActive() {
 
 }  // namespace
 
-EnterName::EnterName(flash::player* engine) : m_engine(engine) {
+EnterName::EnterName(DrawableHost* host) : BaseRender(host), m_engine(host ? host->player() : nullptr) {
     screens::registerScreen(app::Screen::EnterName, this);
     init();
 }
@@ -127,7 +129,7 @@ void EnterName::show(BackAction back) {
         field->m_cursor = 0;
     }
     setVisible(true);
-    if (Application* application = Application::instance()) application->setActivePanel(this);
+    if (DrawableHost* drawables = host()) drawables->setActivePanel(this);
     if (m_engine) m_engine->set_root(getRoot());
     focusField();
     flash::root* root = getRoot();
@@ -182,8 +184,8 @@ bool EnterName::onInput(KeyEvent* event) {
     if (!event) return true;
     // Since another panel held the input (a message box over the entry), the keys seen held say
     // nothing: the rest of their presses went nowhere.
-    if (Application* application = Application::instance()) {
-        const unsigned changes = application->input().activePanelChanges();
+    if (DrawableHost* drawables = host()) {
+        const unsigned changes = drawables->activePanelChanges();
         if (changes != g_typing.panelChanges) {
             g_typing.reset();
             g_typing.panelChanges = changes;

@@ -27,7 +27,7 @@ public:
     static constexpr int kEnterScanCode = 28;
     static constexpr int kPadEnterScanCode = 156;
 
-    explicit EnterName(flash::player* engine);
+    explicit EnterName(DrawableHost* host);
     ~EnterName() override;
 
     // What Cancel returns to: the screen that opened the entry shows again.

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
+#include "app/game_services.h"
 #include "app/mouse_cursor.h"
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
@@ -43,8 +44,11 @@ constexpr int kAlphaChannel = 3;
 constexpr float kShownAlpha = 1.0f;
 constexpr float kHiddenAlpha = 0.0f;
 
-const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupGameMenu, &screens::createScreen<GameMenu>,
-                                          app::kShutdownGameMenu, "GameMenu", &screens::destroyScreen<GameMenu>);
+// Made after the main menu, deleted after it.
+constexpr app::StartupPlace kMadeAt{app::kStepScreens, 40};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownScreens, 30};
+const app::PartRegistration kRegistration(kMadeAt, &screens::createScreen<GameMenu>, kDeletedAt, "GameMenu",
+                                          &screens::destroyScreen<GameMenu>);
 
 // The switch shows the mode by its alpha: opaque in full screen, clear in a window.
 void showMode(flash::character* button, bool fullScreen) {
@@ -55,7 +59,8 @@ void showMode(flash::character* button, bool fullScreen) {
 
 }  // namespace
 
-GameMenu::GameMenu(flash::player* engine) : m_engine(engine) {
+GameMenu::GameMenu(DrawableHost* host, app::GameServices* game)
+    : BaseRender(host), m_engine(host ? host->player() : nullptr), m_game(game) {
     screens::registerScreen(app::Screen::GameMenu, this);
     app::setPauseMenu(this);
     init();
@@ -111,7 +116,7 @@ void GameMenu::show(bool fromMainMenu) {
     if (!root) return;
     refresh();
     setVisible(true);
-    if (Application* application = Application::instance()) application->setActivePanel(this);
+    if (DrawableHost* drawables = host()) drawables->setActivePanel(this);
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->hideConnected();
     auto* commands = flash::cast_to<flash::sprite_instance>(flash::find_descendant(root, kCommands));
     if (!commands) return;
@@ -140,24 +145,24 @@ void GameMenu::onEvent(flash::character* ch, int eventCode) {
                 if (GameMenu* menu = GameMenu::instance()) menu->onMainMenuAnswer(answer);
             });
         }
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "continue_btn") {
         hide();
         if (MouseCursor* cursor = MouseCursor::instance()) cursor->restoreConnected();
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "quit_btn") {
         if (app::MessageBox* box = app::messageBox())
-            box->show(app::MessageBox::kTypeYesNo, kQuitQuestion, [](int answer) {
-                if (Application* application = Application::instance()) application->requestQuit(answer);
+            box->show(app::MessageBox::kTypeYesNo, kQuitQuestion, [game = m_game](int answer) {
+                if (game) game->requestQuit(answer);
             });
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "restart_btn") {
         if (app::LevelControl* levels = app::levelControl()) levels->restartCurrentLevel();
         hide();
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == kFullScreenButton) {
         showMode(ch, !s_fullScreenMode->value.b);
-        if (Application* application = Application::instance()) application->switchWindowMode();
+        if (m_game) m_game->switchWindowMode();
     } else if (name == "music_minus_btn") {
         stepSlider(musicSlider(), -1, true);
     } else if (name == "music_plus_btn") {

@@ -14,6 +14,10 @@ class character;
 class sprite_instance;
 }  // namespace flash
 
+namespace app {
+class GameServices;
+}
+
 class GameMenu : public BaseRender, public Tov::Singleton<GameMenu>, public app::PauseMenu {
 public:
     static constexpr const char* kMovie = "pausemenu.swf";
@@ -27,7 +31,7 @@ public:
     // The answer of the return-to-menu question that goes.
     static constexpr int kAnswerYes = 1;
 
-    explicit GameMenu(flash::player* engine);
+    GameMenu(DrawableHost* host, app::GameServices* game);
     ~GameMenu() override;
 
     // Loads and wires the movie once.
@@ -62,6 +66,7 @@ private:
 
     // The engine instance the screen was made with (null: none, and the screen has no movie).
     flash::player* const m_engine;
+    app::GameServices* const m_game;
     flash::weak_ptr<flash::sprite_instance> m_musicSlider;
     flash::weak_ptr<flash::sprite_instance> m_soundSlider;
 };

@@ -1,6 +1,6 @@
 #include "screens/loading.h"
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "core/attr_access.h"
 #include "core/attr_xml.h"
 #include "core/log_stream.h"
@@ -27,7 +27,7 @@ bool readMovie(flash::player* engine, const std::string& fileName) {
 }
 
 bool createLoading() {
-    new Loading(screens::startupEngine());
+    new Loading(screens::startupHost());
     return true;
 }
 
@@ -37,12 +37,14 @@ bool destroyLoading() {
     return true;
 }
 
-const app::PartRegistration s_registration(app::kStepLoading, 1, &createLoading, app::kShutdownLoading,
-                                           "Loading", &destroyLoading);
+// The one part of its step; deleted after the console.
+constexpr app::StartupPlace kMadeAt{app::kStepLoading, 10};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownAfterScriptTimers, 20};
+const app::PartRegistration s_registration(kMadeAt, &createLoading, kDeletedAt, "Loading", &destroyLoading);
 
 }  // namespace
 
-Loading::Loading(flash::player* engine) : m_engine(engine) {
+Loading::Loading(DrawableHost* host) : BaseRender(host), m_engine(host ? host->player() : nullptr) {
     app::setScreen(app::Screen::Loading, this);
     app::setLoadingScreen(this);
     // The render handler draws twips 1:1 into the render target: no coordinate scaling to switch.

@@ -34,7 +34,7 @@ public:
     static constexpr uint32_t kNoLevel = 2;
     static constexpr uint32_t kNeverStarted = 0xFFFFFFFFu;
 
-    explicit Loading(flash::player* engine);
+    explicit Loading(DrawableHost* host);
     ~Loading() override;
 
     void render(float dt) override;

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
+#include "app/game_services.h"
 #include "app/profiles.h"
 #include "audio/media_center.h"
 #include "core/log_stream.h"
@@ -40,13 +41,16 @@ constexpr bool kAmbientReuse = true;
 constexpr int kMenuTrack = 0;
 constexpr int kEverySound = -1;
 
-const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMainMenu,
-                                          &screens::createScreen<MainMenu>, app::kShutdownMainMenu, "MainMenu",
+// Made after the heads-up panel and the inventory, deleted after the message box.
+constexpr app::StartupPlace kMadeAt{app::kStepScreens, 30};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownScreens, 20};
+const app::PartRegistration kRegistration(kMadeAt, &screens::createScreen<MainMenu>, kDeletedAt, "MainMenu",
                                           &screens::destroyScreen<MainMenu>);
 
 }  // namespace
 
-MainMenu::MainMenu(flash::player* engine) : m_engine(engine) {
+MainMenu::MainMenu(DrawableHost* host, app::GameServices* game)
+    : BaseRender(host), m_engine(host ? host->player() : nullptr), m_game(game) {
     screens::registerScreen(app::Screen::MainMenu, this);
     init();
 }
@@ -95,23 +99,22 @@ void MainMenu::onEvent(flash::character* ch, int eventCode) {
     if (name == "mm_play_btn") {
         // The profile's level, or the first one of a new game, through the loading screen.
         Profiles* profiles = Profiles::instance();
-        if (Application* application = Application::instance())
-            application->startLoading(profiles ? profiles->CurrentLevel : std::string());
-        screens::takeInput();
+        if (m_game) m_game->startLoading(profiles ? profiles->CurrentLevel : std::string());
+        screens::takeInput(*this);
     } else if (name == "mm_quit_btn") {
         if (app::MessageBox* box = app::messageBox())
-            box->show(app::MessageBox::kTypeYesNo, kQuitQuestion, [](int answer) {
-                if (Application* application = Application::instance()) application->requestQuit(answer);
+            box->show(app::MessageBox::kTypeYesNo, kQuitQuestion, [game = m_game](int answer) {
+                if (game) game->requestQuit(answer);
             });
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "mm_options_btn") {
         if (app::PauseMenu* menu = app::pauseMenu()) menu->show(true);
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "mm_credits_btn") {
         // No credits: the click stays with the next receiver.
     } else if (name == kChangeProfileText) {
         if (ChooseProfile* chooser = ChooseProfile::instance()) chooser->show();
-        screens::takeInput();
+        screens::takeInput(*this);
     }
 }
 

@@ -12,6 +12,10 @@ class character;
 class edit_text_character;
 }  // namespace flash
 
+namespace app {
+class GameServices;
+}
+
 class MainMenu : public BaseRender, public Tov::Singleton<MainMenu> {
 public:
     static constexpr const char* kMovie = "mainmenu.swf";
@@ -19,7 +23,7 @@ public:
     static constexpr const char* kAmbientSound = "mm_ambient";
     static constexpr int kNoChannel = -1;
 
-    explicit MainMenu(flash::player* engine);
+    MainMenu(DrawableHost* host, app::GameServices* game);
     ~MainMenu() override;
 
     // Loads and wires the movie once.
@@ -39,6 +43,7 @@ public:
 private:
     // The engine instance the screen was made with (null: none, and the screen has no movie).
     flash::player* const m_engine;
+    app::GameServices* const m_game;
     flash::weak_ptr<flash::edit_text_character> m_profileNameField;
     int m_ambientChannel = kNoChannel;
     flash::weak_ptr<flash::edit_text_character> m_changeProfileText;

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
+#include "app/game_services.h"
 #include "app/game_layers.h"
 #include "audio/media_center.h"
 #include "core/cvar.h"
@@ -57,9 +58,10 @@ void onDialogFontChanged(CVar*) {
 std::string g_pendingTask;
 bool g_pendingTaskCentred = false;
 
-// Made first of the screens: it heads the render list.
-const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMainPanel,
-                                          &screens::createScreen<MainPanel>, app::kShutdownMainPanel, "MainPanel",
+// Made first of the screens: it heads the render list. Deleted after the pause menu.
+constexpr app::StartupPlace kMadeAt{app::kStepScreens, 10};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownScreens, 40};
+const app::PartRegistration kRegistration(kMadeAt, &screens::createScreen<MainPanel>, kDeletedAt, "MainPanel",
                                           &screens::destroyScreen<MainPanel>);
 
 }  // namespace
@@ -94,7 +96,8 @@ void MainPanel::setPendingTask(const std::string& text, bool centred) {
     g_pendingTaskCentred = centred;
 }
 
-MainPanel::MainPanel(flash::player* engine) : m_engine(engine) {
+MainPanel::MainPanel(DrawableHost* host, app::GameServices* game)
+    : BaseRender(host), m_engine(host ? host->player() : nullptr), m_game(game) {
     setFlagCallback(this, &MainPanel::onFlagsChanged);
     screens::registerScreen(app::Screen::MainPanel, this);
     init();
@@ -157,9 +160,10 @@ void MainPanel::startEffect(const char* name, float x, float y) {
 }
 
 void MainPanel::buttonCallback(flash::character* ch, int event) {
-    if (event == flash::HOST_EVENT_PRESS)
-        if (Application* app = Application::instance()) app->resetTimer();
-    if (MainPanel* panel = MainPanel::instance()) panel->onEvent(ch, event);
+    MainPanel* panel = MainPanel::instance();
+    if (!panel) return;
+    if (event == flash::HOST_EVENT_PRESS && panel->m_game) panel->m_game->resetTimer();
+    panel->onEvent(ch, event);
 }
 
 void MainPanel::onEvent(flash::character* ch, int event) {
@@ -167,7 +171,7 @@ void MainPanel::onEvent(flash::character* ch, int event) {
     const std::string name = ch->get_name().c_str();
     const bool debug = d_DebugMode->value.b;
     if (name == "mp_hint_btn") {
-        screens::takeInput();
+        screens::takeInput(*this);
         if (anyFlag(kHintReady) || debug) {
             app::GameLevel* level = app::currentLevel();
             if (level && level->hint()) {
@@ -176,14 +180,14 @@ void MainPanel::onEvent(flash::character* ch, int event) {
             }
         }
     } else if (name == "mp_skip_btn") {
-        screens::takeInput();
+        screens::takeInput(*this);
         if (anyFlag(kSkipReady) || debug)
             if (app::GameLevel* level = app::currentLevel()) level->skip();
     } else if (name == "mp_menu_btn") {
         if (app::PauseMenu* menu = app::pauseMenu()) menu->show(false);
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == "mp_task_btn") {
-        screens::takeInput();
+        screens::takeInput(*this);
     } else if (name == kDialogAnim) {
         const uint32_t now = tickCount();
         m_msgClickTime = now;

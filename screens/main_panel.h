@@ -20,6 +20,10 @@ class edit_text_character;
 class sprite_instance;
 }  // namespace flash
 
+namespace app {
+class GameServices;
+}
+
 class MainPanel : public BaseRender,
                   public Tov::Singleton<MainPanel>,
                   public Tov::FlagObjectCB<MainPanel, unsigned int> {
@@ -37,7 +41,7 @@ public:
 
     static constexpr const char* kMovieName = "mainpanel-inventory.swf";
 
-    explicit MainPanel(flash::player* engine);
+    MainPanel(DrawableHost* host, app::GameServices* game);
     ~MainPanel() override;
 
     void render(float dt) override;
@@ -111,6 +115,7 @@ private:
 
     // The engine instance the screen was made with (null: none, and the screen has no movie).
     flash::player* const m_engine;
+    app::GameServices* const m_game;
     flash::weak_ptr<flash::edit_text_character> m_dialogText;
     uint32_t m_msgOpenTime = 0;
     uint32_t m_msgClickTime = 0;

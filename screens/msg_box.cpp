@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "app/mouse_cursor.h"
 #include "audio/media_center.h"
 #include "core/cvar_catalogue.h"
@@ -44,8 +44,11 @@ constexpr float kNoLoopDelay = -1.0f;
 
 float g_savedMusicVolume = 0.0f;
 
-const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupMsgBox, &screens::createScreen<MsgBox>,
-                                          app::kShutdownMsgBox, "MsgBox", &screens::destroyScreen<MsgBox>);
+// Made last of the screens (over all of them on the render list), deleted first of them.
+constexpr app::StartupPlace kMadeAt{app::kStepScreens, 80};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownScreens, 10};
+const app::PartRegistration kRegistration(kMadeAt, &screens::createScreen<MsgBox>, kDeletedAt, "MsgBox",
+                                          &screens::destroyScreen<MsgBox>);
 
 void styleText(flash::edit_text_character* field) {
     field->m_font_name = d_msgFont->text.c_str();
@@ -61,7 +64,7 @@ void animationDone(flash::character*) {
 
 float MsgBox::savedMusicVolume() { return g_savedMusicVolume; }
 
-MsgBox::MsgBox(flash::player* engine) : m_engine(engine) {
+MsgBox::MsgBox(DrawableHost* host) : BaseRender(host), m_engine(host ? host->player() : nullptr) {
     screens::registerScreen(app::Screen::MsgBox, this);
     app::setMessageBox(this);
     init();
@@ -121,7 +124,7 @@ void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) 
             button->m_event_index = index;
         }
     }
-    if (Application* application = Application::instance()) application->setActivePanel(this);
+    if (DrawableHost* drawables = host()) drawables->setActivePanel(this);
 
     if (flash::edit_text_character* field = m_textField.get_ptr()) {
         styleText(field);
@@ -186,7 +189,7 @@ void MsgBox::onEvent(flash::character* ch, int eventCode) {
         close();
     }
     m_taskComplete = false;
-    screens::takeInput();
+    screens::takeInput(*this);
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->restoreConnected();
     deliver(pending, answerIndex);
 }

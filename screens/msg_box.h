@@ -32,7 +32,7 @@ public:
     static constexpr float kDipPeriod = 0.05f;
     static constexpr int kDipSteps = 3;
 
-    explicit MsgBox(flash::player* engine);
+    explicit MsgBox(DrawableHost* host);
     ~MsgBox() override;
 
     void init();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/application.h"
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
 #include "flash/movie/clip_lookup.h"
@@ -10,10 +11,8 @@
 
 namespace screens {
 
-flash::player* startupEngine() {
-    Application* application = Application::instance();
-    return application ? application->player() : nullptr;
-}
+DrawableHost* startupHost() { return Application::instance(); }
+app::GameServices* startupServices() { return Application::instance(); }
 
 flash::root* loadScreenMovie(flash::player* engine, BaseRender& screen, const ScreenMovie& movie) {
     if (screen.getRoot()) return nullptr;
@@ -46,8 +45,8 @@ int wireButtons(flash::root* root, const char* const* names, flash::character_ev
     return wired;
 }
 
-void takeInput() {
-    if (Application* application = Application::instance()) application->setInputLocked(true);
+void takeInput(const BaseRender& screen) {
+    if (DrawableHost* host = screen.host()) host->setInputLocked(true);
 }
 
 const char* nameOf(const flash::character* ch) { return ch ? ch->get_name().c_str() : ""; }
@@ -56,9 +55,9 @@ void registerScreen(app::Screen role, BaseRender* screen) { app::setScreen(role,
 
 void unregisterScreen(app::Screen role, BaseRender* screen) {
     if (app::screen(role) == screen) app::setScreen(role, nullptr);
-    if (Application* application = Application::instance()) {
-        application->removeFromRenderList(screen);
-        application->forgetPanel(screen);
+    if (DrawableHost* host = screen ? screen->host() : nullptr) {
+        host->removeFromRenderList(screen);
+        host->forgetPanel(screen);
     }
 }
 

@@ -5,18 +5,22 @@
 // receivers after the screen, and the screen's place among the application's parts (start-up,
 // render list, role, shutdown).
 //
-// A screen class X (a `BaseRender` and a `Tov::Singleton<X>`) with `void onEvent(character*, int)`:
+// A screen class X (a `BaseRender` and a `Tov::Singleton<X>`) made with the host it is shown in
+// (and, when it asks the game for more, the game's services), with `void onEvent(character*, int)`:
 //   const screens::ScreenMovie kMovie{"mainmenu.swf", "MainMenu::init", screens::kLoopForever,
 //                                     screens::kPlaying};
 //   if (flash::root* root = screens::loadScreenMovie(m_engine, *this, kMovie))
 //       screens::wireButtons(root, kButtons, &screens::forwardEvent<X>);
-//   const app::PartRegistration reg(app::kStepScreens, app::kStartupX, &screens::createScreen<X>,
-//                                   app::kShutdownX, "X", &screens::destroyScreen<X>);
+//   constexpr app::StartupPlace kMadeAt{app::kStepScreens, 30};     // its place on the render list
+//   constexpr app::ShutdownPlace kDeletedAt{app::kShutdownScreens, 20};
+//   const app::PartRegistration reg(kMadeAt, &screens::createScreen<X>, kDeletedAt, "X",
+//                                   &screens::destroyScreen<X>);
 #include <type_traits>
 
-#include "app/application.h"
 #include "app/base_render.h"
+#include "app/drawable_host.h"
 #include "app/game_layers.h"
+#include "app/game_services.h"
 #include "flash/base/smart_ptr.h"
 #include "flash/runtime/character.h"
 
@@ -47,15 +51,17 @@ struct ScreenMovie {
 // events); null without a message when the screen already had its movie.
 flash::root* loadScreenMovie(flash::player* engine, BaseRender& screen, const ScreenMovie& movie);
 
-// The engine instance the start-up makes the screens with: the application's (null without one).
-flash::player* startupEngine();
+// What the start-up makes the screens with: the application, as the host they are shown in and
+// as the game's services (null without one).
+DrawableHost* startupHost();
+app::GameServices* startupServices();
 
 // Stores the callback in each character the table names (ended by an empty name); names not in
 // the movie are skipped without a message. The number of characters wired.
 int wireButtons(flash::root* root, const char* const* names, flash::character_event_callback callback);
 
-// A handler that used the click: the click goes to no further screen and not to the level.
-void takeInput();
+// A handler of the screen used the click: it goes to no further screen and not to the level.
+void takeInput(const BaseRender& screen);
 
 // The character's instance name ("" for null).
 const char* nameOf(const flash::character* ch);
@@ -70,8 +76,13 @@ void forwardEvent(flash::character* ch, int eventCode) {
 // render list. Shutdown: deleted when it exists, true then.
 template <class X>
 bool createScreen() {
-    X* screen = new X(startupEngine());
-    if (Application* application = Application::instance()) application->addToRenderList(screen);
+    DrawableHost* host = startupHost();
+    X* screen;
+    if constexpr (std::is_constructible_v<X, DrawableHost*, app::GameServices*>)
+        screen = new X(host, startupServices());
+    else
+        screen = new X(host);
+    if (host) host->addToRenderList(screen);
     return true;
 }
 template <class X>
@@ -83,7 +94,7 @@ bool destroyScreen() {
 }
 
 // Registers the screen in its role for its life (the constructor and destructor call these), and
-// takes a deleted screen off the render list and the active-panel place.
+// takes a deleted screen off its host's render list and active-panel place.
 void registerScreen(app::Screen role, BaseRender* screen);
 void unregisterScreen(app::Screen role, BaseRender* screen);
 

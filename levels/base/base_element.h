@@ -28,6 +28,9 @@ struct ClassDescriptor;
 
 class BaseLevel;
 
+// A script's angle is in degrees; a clip's matrix turns in radians.
+constexpr float kScriptRadiansPerDegree = 0.017453292f;
+
 // Event ids of an element's scripts (the script constants of the same names).
 enum ElementScriptId : int {
     eiLeftClick = 0,

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
 #include "app/game_timers.h"
 #include "app/mouse_cursor.h"
 #include "core/attr_access.h"
@@ -48,7 +48,11 @@ std::string entryValue(const Attr::AttributePtr& entry) { return Attr::stringVal
 }  // namespace
 
 BaseLevel::BaseLevel(BaseLevel* parent)
-    : levels::ClipOwner(Kind::Level), m_winEffectName("on_win_effect"), m_parent(parent) {}
+    : app::GameLevel(parent ? parent->host() : levels::levelServices().host),
+      levels::ClipOwner(Kind::Level),
+      m_winEffectName("on_win_effect"),
+      m_parent(parent),
+      m_game(parent ? parent->m_game : levels::levelServices().game) {}
 
 BaseLevel::~BaseLevel() {
     // The clips kept for a restart go before the movie does.
@@ -60,6 +64,8 @@ BaseLevel::~BaseLevel() {
     deleteElements();
 }
 
+flash::player* BaseLevel::engine() const { return host() ? host()->player() : nullptr; }
+
 void BaseLevel::retire() {
     if (m_retired) return;
     m_retired = true;
@@ -68,8 +74,7 @@ void BaseLevel::retire() {
     Tov::LogLine("MESSAGE") << "BaseLevel::~BaseLevel" << ", removing from chardef_library " << m_swfFile;
     if (m_ownsMovie && !m_swfFile.empty()) {
         if (flash::render_handler* handler = flash::get_render_handler()) handler->clear_textures(m_swfFile.c_str());
-        Application* app = Application::instance();
-        if (app && app->player()) app->player()->get_movie_library().remove(m_swfFile.c_str());
+        if (flash::player* player = engine()) player->get_movie_library().remove(m_swfFile.c_str());
     }
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
     if (MainPanel* panel = MainPanel::instance()) panel->hide();
@@ -130,9 +135,8 @@ bool BaseLevel::initElements(const Attr::AttributePtr& description) {
         setRoot(m_parent->getRoot());
     } else {
         ScopedProfiler profiler(kInitElements, "Loaded swf: " + m_swfFile);
-        Application* app = Application::instance();
-        if (app && app->player()) {
-            flash::smart_ptr<flash::root> root = app->player()->load_file(m_swfFile.c_str());
+        if (flash::player* player = engine()) {
+            flash::smart_ptr<flash::root> root = player->load_file(m_swfFile.c_str());
             setRoot(root.get_ptr());
             m_ownsMovie = root.get_ptr() != nullptr;
         }

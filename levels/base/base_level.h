@@ -24,6 +24,14 @@
 #include "levels/base/level_kinds.h"
 #include "script/script_function.h"
 
+namespace app {
+class GameServices;
+}
+
+namespace flash {
+class player;
+}
+
 namespace ScriptBinding {
 struct ClassDescriptor;
 }
@@ -71,6 +79,8 @@ public:
         std::string file;
     };
 
+    // Shown in its parent's host and given its parent's services, or, without a parent, those the
+    // level manager installed (levels::levelServices).
     explicit BaseLevel(BaseLevel* parent);
     BaseLevel(const BaseLevel&) = delete;
     BaseLevel& operator=(const BaseLevel&) = delete;
@@ -184,6 +194,9 @@ public:
     const std::string& getFadeScript(int fadeId) const;
     int getLevelKind() const { return m_levelKind; }
     BaseLevel* getParent() const { return m_parent; }
+    app::GameServices* gameServices() const { return m_game; }
+    // The engine instance of the host the level is shown in (null: none).
+    flash::player* engine() const;
     BaseLevel* getMinilevel(int slot) const;
     int minilevelCount() const;
     // The first minilevel slot holding a level named exactly `name`; null when none.
@@ -274,6 +287,7 @@ protected:
     int m_ambientSound = -1;
     std::vector<TimedSound> m_sounds;
     BaseLevel* m_parent;
+    app::GameServices* const m_game;
     std::array<BaseLevel*, kMaxMinilevels> m_minilevels{};
     std::array<std::string, kFadeScriptCount> m_fadeScripts;
     float m_scaleDuration = 0.0f;

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/application.h"
+#include "app/drawable_host.h"
+#include "app/input_router.h"
 #include "app/game_timers.h"
 #include "app/mouse_cursor.h"
 #include "core/cvar_catalogue.h"
@@ -332,8 +333,10 @@ void BaseLevel::onZoomOutButton(flash::character* ch, int eventCode) {
         return;
     BaseLevel* level = ClipOwner::levelOf(ch);
     if (!level) return;
+    // Taken first: leaving may end the level.
+    DrawableHost* drawables = level->host();
     level->onLeave();
-    if (Application* app = Application::instance()) app->setInputLocked(true);
+    if (drawables) drawables->setInputLocked(true);
 }
 
 void BaseLevel::levelEventCallback(flash::character* ch, int eventCode) { InputRouter::swfEventCallback(ch, eventCode); }

@@ -13,7 +13,7 @@ void BaseLevel::loadMinigame(const std::string& names, bool threaded) {
             takeLoadedMinigames();
             m_loader.reset();
         }
-        m_loader = std::make_unique<MiniGameLoader>(names, this);
+        m_loader = std::make_unique<MiniGameLoader>(names, engine());
         if (!m_loader->start()) m_loader.reset();
         return;
     }

@@ -1,5 +1,5 @@
-// The script classes "BaseElement" and "ElementTransform", the element script constants and the
-// four animation functions.
+// The script classes "BaseElement" and "ElementTransform" and the element script constants (the
+// functions that make transforms and start animations are in levels/script).
 #include <cmath>
 #include <lua.hpp>
 #include <optional>
@@ -17,14 +17,6 @@
 namespace {
 
 using ScriptBinding::ClassDescriptor;
-
-constexpr float kRadiansPerDegree = 0.017453292f;
-
-// set_anim_ex's flag bits: which parts of the target clip the animation takes.
-constexpr int kAnimX = 1;
-constexpr int kAnimY = 2;
-constexpr int kAnimRotation = 4;
-constexpr int kAnimScale = 8;
 
 // setEventListener(element, id, text): false for an id outside 0 to 5.
 bool elementSetEventListener(BaseElement* element, int id, const std::string& text) {
@@ -58,7 +50,7 @@ float elementGetRotate(BaseElement* element) {
 void elementRotate(BaseElement& element, float degrees) {
     flash::character* ch = element.getCharacter();
     if (!ch) return;
-    const float angle = degrees * kRadiansPerDegree;
+    const float angle = degrees * kScriptRadiansPerDegree;
     flash::matrix matrix = ch->get_matrix();
     const float s = matrix.get_x_scale();
     matrix.set_scale_rotation(s, s, angle);
@@ -101,9 +93,6 @@ void describeElement(ClassDescriptor* cls) {
     ScriptBinding::addMethod(cls, "setEffect", scriptMethod<&BaseElement::setEffect>);
 }
 
-// ElementTransform(): a new transform with its defaults.
-ElementTransform newTransform() { return ElementTransform(); }
-
 void transformTranslate(ElementTransform* transform, const Vec2* delta) {
     if (!transform || !delta) return;
     transform->deltaX = flash::finite_or_zero(delta->x * flash::twips_per_pixel);
@@ -141,99 +130,6 @@ void describeTransform(ClassDescriptor* cls) {
     ScriptBinding::addProperty(cls, "mSpeed", getVector<&ElementTransform::mSpeed>,
                                setVector<&ElementTransform::mSpeed>);
 }
-
-// The element of that name in the current level (minilevels included), or null.
-BaseElement* currentElement(const std::optional<std::string>& name) {
-    auto* level = dynamic_cast<BaseLevel*>(app::currentLevel(false));
-    return level && name ? level->getElementByName(*name) : nullptr;
-}
-
-// A record that starts from the clip as it is now; null for an element without a clip. A time
-// that is not a finite number is 0, as every script number: it would never end otherwise.
-ElementAnimation* startFromClip(BaseElement* element, float duration, const std::string& endScript) {
-    flash::character* ch = element ? element->getCharacter() : nullptr;
-    if (!ch) return nullptr;
-    auto* animation = new ElementAnimation();
-    animation->startMatrix = ch->get_matrix();
-    animation->startColour = ch->get_cxform();
-    animation->duration = flash::finite_or_zero(duration);
-    animation->endScript = endScript;
-    return animation;
-}
-
-using ElementName = std::optional<std::string>;
-
-// set_anim(element, target element, time, end script): toward the target clip's place.
-void setAnim(const ElementName& elementName, const ElementName& targetName, float duration,
-             const std::string& endScript) {
-    BaseElement* element = currentElement(elementName);
-    BaseElement* target = currentElement(targetName);
-    flash::character* targetClip = target ? target->getCharacter() : nullptr;
-    if (!targetClip) return;
-    ElementAnimation* animation = startFromClip(element, duration, endScript);
-    if (!animation) return;
-    animation->targetMatrix = targetClip->get_matrix();
-    animation->deltasFromTarget = true;
-    animation->dx = animation->targetMatrix.m_[0][2] - animation->startMatrix.m_[0][2];
-    animation->dy = animation->targetMatrix.m_[1][2] - animation->startMatrix.m_[1][2];
-    element->addAnimation(animation);
-}
-
-// set_anim_ex(element, target element, flags, time, end script): the parts the flags name.
-void setAnimEx(const ElementName& elementName, const ElementName& targetName, int flags, float duration,
-               const std::string& endScript) {
-    BaseElement* element = currentElement(elementName);
-    BaseElement* target = currentElement(targetName);
-    flash::character* targetClip = target ? target->getCharacter() : nullptr;
-    if (!targetClip) return;
-    ElementAnimation* animation = startFromClip(element, duration, endScript);
-    if (!animation) return;
-    const flash::matrix& to = targetClip->get_matrix();
-    animation->targetMatrix = to;
-    if (flags & kAnimX) animation->dx = to.m_[0][2] - animation->startMatrix.m_[0][2];
-    if (flags & kAnimY) animation->dy = to.m_[1][2] - animation->startMatrix.m_[1][2];
-    if (flags & kAnimRotation) animation->rotationDelta = to.get_rotation();
-    if (flags & kAnimScale) animation->scaleDelta = to.get_x_scale();
-    element->addAnimation(animation);
-}
-
-// set_anim_new(element, dx, dy, degrees, scale delta, time, end script): a move by pixels.
-void setAnimNew(const ElementName& elementName, float dx, float dy, float degrees, float scaleDelta,
-                float duration, const std::string& endScript) {
-    BaseElement* element = currentElement(elementName);
-    ElementAnimation* animation = startFromClip(element, duration, endScript);
-    if (!animation) return;
-    animation->targetMatrix = animation->startMatrix;
-    animation->dx = flash::finite_or_zero(dx * flash::twips_per_pixel);
-    animation->dy = flash::finite_or_zero(dy * flash::twips_per_pixel);
-    animation->rotationDelta = flash::finite_or_zero(degrees * kRadiansPerDegree);
-    animation->scaleDelta = flash::finite_or_zero(scaleDelta);
-    element->addAnimation(animation);
-}
-
-// set_color_anim(element, red, green, blue, alpha, time, end script): toward those multipliers.
-void setColorAnim(const ElementName& elementName, float red, float green, float blue, float alpha,
-                  float duration, const std::string& endScript) {
-    BaseElement* element = currentElement(elementName);
-    ElementAnimation* animation = startFromClip(element, duration, endScript);
-    if (!animation) return;
-    animation->targetMatrix = animation->startMatrix;
-    const float multipliers[] = {red, green, blue, alpha};
-    for (int channel = 0; channel < 4; ++channel) {
-        animation->targetColour.m_[channel][0] = flash::finite_or_zero(multipliers[channel]);
-        animation->targetColour.m_[channel][1] = 0.0f;
-    }
-    animation->colourAnimation = true;
-    element->addAnimation(animation);
-}
-
-using ScriptBinding::scriptCall;
-
-const ScriptFunctionRegistration kFunctions[] = {
-    {"ElementTransform", scriptCall<&newTransform>}, {"set_anim", scriptCall<&setAnim>},
-    {"set_anim_ex", scriptCall<&setAnimEx>},         {"set_anim_new", scriptCall<&setAnimNew>},
-    {"set_color_anim", scriptCall<&setColorAnim>},
-};
 
 const ScriptConstantRegistration kConstants[] = {
     {"eiLeftClick", eiLeftClick}, {"eiRightClick", eiRightClick}, {"eiRollOver", eiRollOver},

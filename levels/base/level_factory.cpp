@@ -11,9 +11,14 @@ LevelFactory& factory() {
     return entry;
 }
 
+LevelServices g_services;
+
 }  // namespace
 
 void setLevelFactory(LevelFactory entry) { factory() = std::move(entry); }
+
+void setLevelServices(LevelServices services) { g_services = services; }
+const LevelServices& levelServices() { return g_services; }
 
 BaseLevel* createLevel(const std::string& name, BaseLevel* parent) {
     return factory().create ? factory().create(name, parent) : nullptr;

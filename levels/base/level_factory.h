@@ -6,8 +6,22 @@
 #include <string>
 
 class BaseLevel;
+class DrawableHost;
+
+namespace app {
+class GameServices;
+}
 
 namespace levels {
+
+// What the levels are made with: the host their movies are shown in and the game's services. The
+// level manager installs what it was made with; a minilevel takes its parent's.
+struct LevelServices {
+    DrawableHost* host = nullptr;
+    app::GameServices* game = nullptr;
+};
+void setLevelServices(LevelServices services);
+const LevelServices& levelServices();
 
 struct LevelFactory {
     // The level of that name with `parent` as its parent, initialised from its description; null

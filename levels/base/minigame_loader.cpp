@@ -1,6 +1,5 @@
 #include "levels/base/minigame_loader.h"
 
-#include "app/application.h"
 #include "core/attr_access.h"
 #include "core/attr_xml.h"
 #include "core/log_stream.h"
@@ -14,7 +13,8 @@ std::atomic<int> g_running{0};
 
 }  // namespace
 
-MiniGameLoader::MiniGameLoader(const std::string& names, BaseLevel*) : m_names(splitString(names, "|")) {}
+MiniGameLoader::MiniGameLoader(const std::string& names, flash::player* engine)
+    : m_names(splitString(names, "|")), m_engine(engine) {}
 
 MiniGameLoader::~MiniGameLoader() { cancelAndWait(); }
 
@@ -46,8 +46,7 @@ uint32_t MiniGameLoader::run() {
         // level is made from it on the main thread.
         const Attr::AttributePtr description = Attr::loadDocument(name + ".xml");
         const std::string movie = Attr::stringValueOr(Attr::findAttribute(description, "FileName"), std::string());
-        Application* app = Application::instance();
-        if (!movie.empty() && app && app->player()) app->player()->create_movie(movie.c_str());
+        if (!movie.empty() && m_engine) m_engine->create_movie(movie.c_str());
         std::lock_guard<std::mutex> guard(m_lock);
         m_ready.push_back(name);
     }

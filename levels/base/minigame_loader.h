@@ -11,12 +11,14 @@
 
 #include "core/thread.h"
 
-class BaseLevel;
+namespace flash {
+class player;
+}
 
 class MiniGameLoader : public Tov::Thread {
 public:
-    // `names` joined by "|".
-    MiniGameLoader(const std::string& names, BaseLevel* level);
+    // `names` joined by "|", read into `engine`'s library (null: only the descriptions are read).
+    MiniGameLoader(const std::string& names, flash::player* engine);
     // Waits for the thread.
     ~MiniGameLoader() override;
 
@@ -35,6 +37,7 @@ protected:
 
 private:
     std::vector<std::string> m_names;
+    flash::player* const m_engine;
     std::mutex m_lock;
     std::deque<std::string> m_ready;
     std::atomic<bool> m_cancelled{false};

@@ -125,7 +125,7 @@ std::string ContourLevel::sizedName(const std::string& name) {
 }
 
 bool ContourLevel::handleEvent(flash::character* ch, int eventCode) {
-    if (levels::gameBusy()) return false;
+    if (levels::gameBusy(*this)) return false;
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
     if (BaseElement* owner = ClipOwner::elementOf(ch); owner && owner->getLevel() != this) return false;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/application.h"
+#include "app/game_services.h"
 #include "app/mouse_cursor.h"
 #include "core/attr_access.h"
 #include "core/cvar_catalogue.h"
@@ -152,8 +152,8 @@ struct HiddenLevel::Group {
 HiddenLevel::HiddenLevel(BaseLevel* parent) : BaseLevel(parent) { m_levelKind = levels::kLevelHidden; }
 
 HiddenLevel::~HiddenLevel() {
-    if (Application* app = Application::instance()) {
-        for (int line : {kRemainedLine, kTimeLine, kSpareLine}) app->setDebugText(line, std::string());
+    if (app::GameServices* game = gameServices()) {
+        for (int line : {kRemainedLine, kTimeLine, kSpareLine}) game->setDebugText(line, std::string());
     }
 }
 
@@ -297,7 +297,7 @@ BaseElement* HiddenLevel::ownElement(flash::character* ch) const {
 }
 
 void HiddenLevel::wrongClick() {
-    if (Application* app = Application::instance()) app->applyOverclickPenalty();
+    if (app::GameServices* game = gameServices()) game->applyOverclickPenalty();
 }
 
 bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
@@ -320,7 +320,7 @@ bool HiddenLevel::handleEvent(flash::character* ch, int eventCode) {
 }
 
 bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
-    Application* app = Application::instance();
+    app::GameServices* game = gameServices();
     MouseCursor* cursor = MouseCursor::instance();
     switch (element->getKind()) {
         case app::kElementHidden:
@@ -328,7 +328,7 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
             if (!takeObject(element, ch)) return true;
             break;
         case app::kElementOpenAnimation:
-            if (app) app->resetTimer();
+            if (game) game->resetTimer();
             if (cursor) cursor->setOverBlocked(false);
             if (!runClickScript(element)) {
                 setPlaying(ch, true);
@@ -341,13 +341,13 @@ bool HiddenLevel::onPress(BaseElement* element, flash::character* ch) {
                 wrongClick();
                 return true;
             }
-            if (app) app->resetTimer();
+            if (game) game->resetTimer();
             runClickScript(element);
             return true;
         case app::kElementInventoryOnCursor:
             // A pick-up with a click script is the script's alone.
             if (runClickScript(element)) return true;
-            if (app) app->resetTimer();
+            if (game) game->resetTimer();
             if (MainPanel* panel = MainPanel::instance()) panel->releaseEntry(element->getName());
             if (Inventory* inventory = Inventory::instance()) inventory->onItemAdded(element, true);
             gotoFrame(ch, kFoundFrame);
@@ -378,7 +378,7 @@ bool HiddenLevel::takeObject(BaseElement* element, flash::character* ch) {
             return false;
         }
     }
-    if (Application* app = Application::instance()) app->resetTimer();
+    if (app::GameServices* game = gameServices()) game->resetTimer();
     if (element->getKind() != app::kElementStaying)
         flyToMainPanel(element);
     else if (FlyElementsManager* flights = FlyElementsManager::instance())
@@ -398,7 +398,7 @@ bool HiddenLevel::useTarget(BaseElement* element, flash::character* ch) {
     MouseCursor* cursor = MouseCursor::instance();
     if (!cursor || !cursor->connectedElement()) return false;
     if (cursor->connectedName() != element->getTargetName()) return false;
-    if (Application* app = Application::instance()) app->resetTimer();
+    if (app::GameServices* game = gameServices()) game->resetTimer();
     ch->set_event_callback(nullptr);
     --m_useTargetCount;
     if (FlyElementsManager* flights = FlyElementsManager::instance()) flights->addTurnFly(ch, true, false);
@@ -428,7 +428,7 @@ bool HiddenLevel::useTargetUnderCursor() const {
 
 void HiddenLevel::openDoor(BaseElement* element) {
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->setOverBlocked(false);
-    if (Application* app = Application::instance()) app->resetTimer();
+    if (app::GameServices* game = gameServices()) game->resetTimer();
     BaseLevel* minilevel = minilevelNamed(element->getTargetName());
     if (minilevel && !minilevel->isComplete() && !minilevel->isVisible()) minilevel->enterMinilevel();
 }
@@ -489,13 +489,13 @@ void HiddenLevel::update(float dt) {
     if (isRetired()) return;
     if (!completeByCount()) m_playTime += dt;
     // The debug lines are kept only in debug mode: no text is made for them otherwise.
-    Application* app = Application::instance();
-    if (app && debugMode()) {
+    app::GameServices* game = gameServices();
+    if (game && debugMode()) {
         const int remained = m_objectCount - m_foundCount;
-        app->setDebugText(kRemainedLine, "remained objects: " + std::to_string(remained > 0 ? remained : 0));
+        game->setDebugText(kRemainedLine, "remained objects: " + std::to_string(remained > 0 ? remained : 0));
         char text[64];
         std::snprintf(text, sizeof text, "time: %.2f", static_cast<double>(m_playTime));
-        app->setDebugText(kTimeLine, text);
+        game->setDebugText(kTimeLine, text);
     }
     if (m_useTargetCount != 0) updateUseTargets();
 }

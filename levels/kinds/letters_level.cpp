@@ -263,7 +263,7 @@ bool LettersLevel::isComplete() { return m_completed || m_forcedWin; }
 bool LettersLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy() || isComplete()) return false;
+    if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy(*this) || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
     if (!owner || owner->getLevel() != this || owner->getKind() != app::kElementLetter) return false;
     auto* clicked = static_cast<LetterElement*>(owner);

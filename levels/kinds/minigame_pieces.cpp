@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/application.h"
+#include "app/base_render.h"
+#include "app/drawable_host.h"
 #include "core/attr_access.h"
 #include "core/log_stream.h"
 #include "flash/movie/display_list.h"
@@ -84,9 +85,9 @@ void raiseClip(flash::character* ch) {
     list->set_character_depth(ch, top);
 }
 
-bool gameBusy() {
-    Application* app = Application::instance();
-    return app && app->isBusy();
+bool gameBusy(const BaseRender& level) {
+    const DrawableHost* drawables = level.host();
+    return drawables && drawables->modalPanel() != nullptr;
 }
 
 void setSkipButtonShown(bool shown) {

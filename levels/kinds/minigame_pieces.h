@@ -14,6 +14,7 @@ struct matrix;
 }  // namespace flash
 
 class BaseLevel;
+class BaseRender;
 
 namespace levels {
 
@@ -56,8 +57,8 @@ void setClipRotation(flash::character* ch, float angle);
 void setClipScale(flash::character* ch, float scale);
 // Moves the clip to the top of its parent's display list (drawn over its siblings).
 void raiseClip(flash::character* ch);
-// True while a modal screen holds the game (presses on the level are ignored then).
-bool gameBusy();
+// True while a modal screen holds the game the level is shown in (presses on it are ignored then).
+bool gameBusy(const BaseRender& level);
 // Shows or hides the heads-up panel's skip button (its flag 64).
 void setSkipButtonShown(bool shown);
 

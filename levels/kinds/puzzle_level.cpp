@@ -201,7 +201,7 @@ void PuzzleLevel::dropCarried() {
 bool PuzzleLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy() || !ch) return false;
+    if (eventCode != flash::HOST_EVENT_PRESS || levels::gameBusy(*this) || !ch) return false;
     MouseCursor* cursor = MouseCursor::instance();
     PuzzlePart* carried = carriedPiece();
     const float cursorX = cursor ? static_cast<float>(cursor->x()) : 0.0f;
@@ -240,7 +240,7 @@ bool PuzzleLevel::handleEvent(flash::character* ch, int eventCode) {
 bool PuzzleLevel::onInputEvent(InputEvent* event) {
     // The right button turns the carried piece instead of putting it back.
     auto* mouse = dynamic_cast<MouseEvent*>(event);
-    if (levels::gameBusy() || !mouse || mouse->type != MOUSE_PRESSED || mouse->button != kRightButton) return false;
+    if (levels::gameBusy(*this) || !mouse || mouse->type != MOUSE_PRESSED || mouse->button != kRightButton) return false;
     PuzzlePart* carried = carriedPiece();
     if (!carried) return false;
     carried->turnStep();

@@ -145,7 +145,7 @@ bool RotatorLevel::isComplete() { return m_completed; }
 bool RotatorLevel::handleEvent(flash::character* ch, int eventCode) {
     // A retired level (deleted by a script of the event) stops here.
     if (BaseLevel::handleEvent(ch, eventCode) || isRetired()) return true;
-    if (levels::gameBusy() || eventCode != flash::HOST_EVENT_PRESS || isComplete()) return false;
+    if (levels::gameBusy(*this) || eventCode != flash::HOST_EVENT_PRESS || isComplete()) return false;
     BaseElement* owner = ClipOwner::elementOf(ch);
     if (!owner || owner->getLevel() != this || owner->getKind() != app::kElementRotatorPiece) return false;
     static_cast<RotatorPart*>(owner)->turnByClick();

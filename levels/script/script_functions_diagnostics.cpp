@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "levels/services/level_manager.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "core/mmgr.h"
@@ -91,8 +91,8 @@ void printFullNames() {
 }
 
 flash::movie_library* movieLibrary() {
-    Application* app = Application::instance();
-    flash::player* player = app ? app->player() : nullptr;
+    LevelManager* levels = LevelManager::instance();
+    flash::player* player = levels ? levels->engine() : nullptr;
     return player ? &player->get_movie_library() : nullptr;
 }
 

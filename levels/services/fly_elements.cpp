@@ -179,9 +179,11 @@ bool destroyFlyElements() {
     return true;
 }
 
-const app::PartRegistration s_registration(app::kStepLevelManager, app::kStartupFlyElements,
-                                           &createFlyElements, app::kShutdownFlyElements,
-                                           "FlyElementsManager", &destroyFlyElements);
+// Made before the level manager, deleted first of all.
+constexpr app::StartupPlace kMadeAt{app::kStepLevelManager, 10};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownFirst, 10};
+const app::PartRegistration s_registration(kMadeAt, &createFlyElements, kDeletedAt, "FlyElementsManager",
+                                           &destroyFlyElements);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "levels/services/inventory.h"
 
-#include "app/application.h"
+#include "app/game_services.h"
 #include "app/game_layers.h"
 #include "app/mouse_cursor.h"
 #include "core/log_stream.h"
@@ -42,15 +42,18 @@ bool named(const flash::character* ch, const char* name) { return ch->get_name()
 
 // Made with the screens, right after the heads-up panel; not drawn, so not on the render list.
 bool createInventory() {
-    new Inventory();
+    new Inventory(screens::startupServices());
     return true;
 }
-const app::PartRegistration kRegistration(app::kStepScreens, app::kStartupInventory, &createInventory,
-                                          app::kShutdownInventory, "Inventory", &screens::destroyScreen<Inventory>);
+// Made right after the heads-up panel, whose clips it wires; deleted after the fonts.
+constexpr app::StartupPlace kMadeAt{app::kStepScreens, 20};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownBeforeProfiles, 10};
+const app::PartRegistration kRegistration(kMadeAt, &createInventory, kDeletedAt, "Inventory",
+                                          &screens::destroyScreen<Inventory>);
 
 }  // namespace
 
-Inventory::Inventory() { initSlots(); }
+Inventory::Inventory(app::GameServices* game) : m_game(game) { initSlots(); }
 
 Inventory::~Inventory() = default;
 
@@ -68,9 +71,10 @@ void Inventory::initSlots() {
 }
 
 void Inventory::clipCallback(flash::character* ch, int event) {
-    if (event == flash::HOST_EVENT_PRESS)
-        if (Application* application = Application::instance()) application->resetTimer();
-    if (Inventory* inventory = instance()) inventory->onEvent(ch, event);
+    Inventory* inventory = instance();
+    if (!inventory) return;
+    if (event == flash::HOST_EVENT_PRESS && inventory->m_game) inventory->m_game->resetTimer();
+    inventory->onEvent(ch, event);
 }
 
 void Inventory::onEvent(flash::character* ch, int event) {

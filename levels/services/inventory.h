@@ -16,6 +16,10 @@ class character;
 
 class BaseElement;
 
+namespace app {
+class GameServices;
+}
+
 class Inventory : public Tov::Singleton<Inventory> {
 public:
     // The panel's inventory clips, in wiring order, ended by an empty name. "Inv_flag" marks the
@@ -28,8 +32,9 @@ public:
     // The counter text field inside an item clip.
     static constexpr const char* kCounterField = "ElemCount";
 
-    // Registers the singleton and wires the panel's clips.
-    Inventory();
+    // Registers the singleton and wires the panel's clips; a press restarts the game's wrong-click
+    // series (null: none to restart).
+    explicit Inventory(app::GameServices* game);
     ~Inventory() override;
 
     // Stores the callback in each of the panel's inventory clips that exists (a missing one is
@@ -50,5 +55,6 @@ public:
 private:
     void rightClick(const std::string& heldName);
 
+    app::GameServices* const m_game;
     bool m_armed = false;
 };

@@ -4,6 +4,8 @@
 #include <map>
 
 #include "app/application.h"
+#include "app/input_router.h"
+#include "app/screen_fades.h"
 #include "app/game_timers.h"
 #include "app/mouse_cursor.h"
 #include "app/profiles.h"
@@ -70,8 +72,9 @@ void logTypeError(const std::string& name) {
 }
 
 bool createManager() {
+    // Made with the application, as the host the levels are shown in and the game's services.
     Application* app = Application::instance();
-    new LevelManager(app ? app->player() : nullptr);
+    new LevelManager(app, app);
     return true;
 }
 
@@ -83,9 +86,13 @@ bool destroyManager() {
     return true;
 }
 
-const app::PartRegistration s_created(app::kStepLevelManager, app::kStartupLevelManager, &createManager,
-                                      app::kShutdownLevelManager, "LevelManager", &destroyManager);
-const app::PartRegistration s_started(app::kStepLevelManagerInit, 1, &initManager, 0, nullptr, nullptr);
+// Made after the fly elements; deleted once the render target is released, before the textures.
+// Started at the last step, the one part there.
+constexpr app::StartupPlace kMadeAt{app::kStepLevelManager, 20};
+constexpr app::ShutdownPlace kDeletedAt{app::kShutdownBeforeTextures, 10};
+constexpr app::StartupPlace kStartedAt{app::kStepLevelManagerInit, 10};
+const app::PartRegistration s_created(kMadeAt, &createManager, kDeletedAt, "LevelManager", &destroyManager);
+const app::PartRegistration s_started(kStartedAt, &initManager);
 
 // The level manager's dialogs: the start's flag on, no end script.
 void startDialog(const std::string& name) {
@@ -117,8 +124,7 @@ public:
 protected:
     uint32_t run() override {
         for (const std::string& file : m_files) {
-            Application* app = Application::instance();
-            if (!app || app->quitRequested() || m_owner.m_stopPreload.load()) break;
+            if (!m_owner.m_game || m_owner.m_game->quitRequested() || m_owner.m_stopPreload.load()) break;
             ScopedProfiler profiler("LevelManager::processLoadList", "Async loaded swf: " + file);
             if (!m_owner.m_engine || !m_owner.m_engine->create_movie(file.c_str()))
                 Tov::LogLine("ERROR") << "Not found swf file" << file;
@@ -134,8 +140,10 @@ private:
 
 }  // namespace levels
 
-LevelManager::LevelManager(flash::player* engine) : m_engine(engine) {
+LevelManager::LevelManager(DrawableHost* host, app::GameServices* game)
+    : m_engine(host ? host->player() : nullptr), m_game(game) {
     app::setLevelControl(this);
+    levels::setLevelServices({host, game});
     levels::LevelFactory factory;
     factory.create = [this](const std::string& name, BaseLevel* parent) {
         BaseLevel* level = loadLevel(name, parent);
@@ -156,6 +164,7 @@ LevelManager::~LevelManager() {
     m_loadList = Attr::AttributePtr();
     m_graph = Attr::AttributePtr();
     levels::setLevelFactory(levels::LevelFactory());
+    levels::setLevelServices({});
     if (app::levelControl() == this) app::setLevelControl(nullptr);
 }
 
@@ -390,7 +399,7 @@ bool LevelManager::startLevel(const std::string& requested) {
     runScriptBuffer(kClearLevelScript, 0, "clear_level");
     if (app::DialogControl* dialogs = app::dialogControl()) dialogs->init();
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->reset();
-    if (Application* app = Application::instance()) app->input().updateWindowMapping(false);
+    if (m_game) m_game->input().updateWindowMapping(false);
     if (particle::fxParticleEffectMgr* effects = particle::fxParticleEffectMgr::instance()) effects->clearEffects();
     if (!level) {
         level = loadLevel(name, parent);
@@ -408,10 +417,10 @@ bool LevelManager::startLevel(const std::string& requested) {
         m_loadList = list;
         processLoadList();
     }
-    if (Application* app = Application::instance()) {
-        app->input().clearMouseButtons();
-        app->resetTimer();
-        if (!anyFlag(kNoFade)) app->startFadeIn();
+    if (m_game) {
+        m_game->input().clearMouseButtons();
+        m_game->resetTimer();
+        if (!anyFlag(kNoFade)) m_game->fades().startIn();
     }
     return true;
 }
@@ -499,7 +508,7 @@ void LevelManager::goToLevel(const std::string& name) {
     if (hasLevelNode(name)) {
         if (levelBool(name, kLoadScreenKey)) {
             setFlag(kNoFade, false);
-            if (Application* app = Application::instance()) app->startLoading(name);
+            if (m_game) m_game->startLoading(name);
             return;
         }
         BaseLevel* parent = findLevel(levelString(name, kParentKey), false);
@@ -509,15 +518,14 @@ void LevelManager::goToLevel(const std::string& name) {
         }
     }
     setFlag(kNoFade, false);
-    Application* app = Application::instance();
     m_pendingLevel = name;
-    if (!app || !app->fades().enabled()) {
+    if (!m_game || !m_game->fades().enabled()) {
         // The same road as after a fade, so that a level that cannot start still ends in the menu.
         nextLevel();
         return;
     }
-    app->startFadeOut();
-    app->setFadeCallback(new app_helpers::CallBack<LevelManager>(this, &LevelManager::nextLevel));
+    m_game->fades().startOut();
+    m_game->fades().setCallback(new app_helpers::CallBack<LevelManager>(this, &LevelManager::nextLevel));
 }
 
 void LevelManager::nextLevel() {
@@ -567,8 +575,7 @@ void LevelManager::update() {
     if (!m_currentLevel) return;
     if (BaseRender* loading = app::screen(app::Screen::Loading); loading && loading->isVisible()) return;
     if (!m_currentLevel->isComplete()) return;
-    Application* app = Application::instance();
-    if (app && app->fades().anyFlag(ScreenFades::kFadeOut)) return;
+    if (m_game && m_game->fades().anyFlag(ScreenFades::kFadeOut)) return;
     if (!anyFlag(kFinishDialogStarted | kSkipFinishDialog)) {
         // The frame checks again once the closing dialog lets the game go.
         setFlag(kFinishDialogStarted, true);

@@ -19,6 +19,11 @@
 #include "script/bound_object.h"
 
 class BaseLevel;
+class DrawableHost;
+
+namespace app {
+class GameServices;
+}
 
 namespace flash {
 class player;
@@ -68,9 +73,10 @@ public:
     // How long the return to the main menu waits for a preload worker.
     static constexpr int kWaitLoaderMs = 10000;
 
-    // Registers itself as the application's level control and as the levels' maker. The engine
-    // instance is the one its preload workers read movies into (null: none, and they read none).
-    explicit LevelManager(flash::player* engine);
+    // Registers itself as the application's level control and as the levels' maker, and installs
+    // the host and the services the levels are made with. The host's engine instance is the one
+    // its preload workers read movies into (null: none, and they read none).
+    LevelManager(DrawableHost* host, app::GameServices* game);
     // Clears the levels and waits for every preload worker.
     ~LevelManager() override;
 
@@ -120,6 +126,8 @@ public:
     bool levelBool(const std::string& level, const char* key) const;
     bool hasLevelNode(const std::string& level) const;
 
+    // The engine instance the levels' movies are read into (null: none).
+    flash::player* engine() const { return m_engine; }
     const std::vector<BaseLevel*>& levels() const { return m_levels; }
     const std::string& pendingLevel() const { return m_pendingLevel; }
     const Attr::AttributePtr& graph() const { return m_graph; }
@@ -132,6 +140,7 @@ public:
 
 private:
     flash::player* const m_engine;
+    app::GameServices* const m_game;
     friend class levels::PreloadWorker;
 
     // True when the description exists and names a kind that is built; else logs why.

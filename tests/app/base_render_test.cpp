@@ -122,10 +122,10 @@ TEST(BaseRenderAlone, StoppingANameRemovesOnlyItsFirstExactMatch) {
     EXPECT_EQ(g_log.back(), "released 4");
 }
 
-// A drawable over a movie root, as the screens are.
+// A drawable over a movie root, shown in the game, as the screens are.
 class Panel : public BaseRender {
 public:
-    explicit Panel(flash::root* root) { setRoot(root); }
+    Panel(flash::root* root, DrawableHost* host) : BaseRender(host) { setRoot(root); }
 };
 
 class BaseRenderInGame : public ::testing::Test {
@@ -144,7 +144,7 @@ protected:
 TEST_F(BaseRenderInGame, ACoordinateAtZeroOrBelowIsTheLastOneAgain) {
     flash::smart_ptr<flash::root> root = movie();
     ASSERT_TRUE(root);
-    Panel drawable(root.get_ptr());
+    Panel drawable(root.get_ptr(), &game->app());
     ASSERT_TRUE(drawable.isVisible());
     struct Case {
         int x, y, buttons;
@@ -168,7 +168,7 @@ TEST_F(BaseRenderInGame, ACoordinateAtZeroOrBelowIsTheLastOneAgain) {
 
 TEST_F(BaseRenderInGame, HidingTheActivePanelBringsBackThePreviousWhenItIsStillVisible) {
     flash::smart_ptr<flash::root> first = movie(), second = movie();
-    Panel below(first.get_ptr()), above(second.get_ptr());
+    Panel below(first.get_ptr(), &game->app()), above(second.get_ptr(), &game->app());
     Application& app = game->app();
     app.setActivePanel(&below);
     app.setActivePanel(&above);
@@ -189,7 +189,7 @@ TEST_F(BaseRenderInGame, HidingTheActivePanelBringsBackThePreviousWhenItIsStillV
 TEST_F(BaseRenderInGame, AVisibleMovieAdvancesOnlyWhenRenderedAndItsEffectsDrawAfterIt) {
     g_log.clear();
     flash::smart_ptr<flash::root> root = movie();
-    Panel drawable(root.get_ptr());
+    Panel drawable(root.get_ptr(), &game->app());
     drawable.addEffect(effect("A"));
     drawable.update(0.1f);
     EXPECT_EQ(g_log, std::vector<std::string>{"update A"});

@@ -16,6 +16,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "vfs/vfs_manager.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class EffectLevels : public app::LevelControl {
+class EffectLevels : public testsupport::StandInLevels {
 public:
     EffectLevels(app::GameLevel* outer, app::GameLevel* deep) : m_outer(outer), m_deep(deep) {
         app::setLevelControl(this);

@@ -193,16 +193,17 @@ TEST_F(Frame, AFadeInRisesToFullAndDisabledFadesDoNothing) {
     EXPECT_EQ(counter.fired, 0);
 }
 
-// A box that stands for the message box screen.
+// A box that stands for the message box screen, shown in the application.
 class Box : public BaseRender {
 public:
+    explicit Box(DrawableHost* host) : BaseRender(host) {}
     bool isVisible() const override { return visible; }
     void setVisible(bool v) override { visible = v; }
     bool visible = true;
 };
 
 TEST_F(Frame, AFadeInHidesAnOpenMessageBoxSoTheNewSceneTakesThePresses) {
-    Box box;
+    Box box(app);
     app::setScreen(app::Screen::MsgBox, &box);
     for (const bool disabled : {true, false}) {
         box.visible = true;

@@ -19,9 +19,9 @@ bool deletedSomething() { return true; }
 bool deletedNothing() { return false; }
 
 // Registered out of order, at steps no other part of the test program uses.
-const app::PartRegistration kThird(91, 3, &third, 7, "third part", &deletedSomething);
-const app::PartRegistration kFirst(91, 1, &first, 7, "absent part", &deletedNothing);
-const app::PartRegistration kSecond(91, 2, &second, 8, "second part", &deletedSomething);
+const app::PartRegistration kThird({91, 3}, &third, {7, 1}, "third part", &deletedSomething);
+const app::PartRegistration kFirst({91, 1}, &first, {7, 2}, "absent part", &deletedNothing);
+const app::PartRegistration kSecond({91, 2}, &second, {8, 1}, "second part", &deletedSomething);
 
 TEST(GameLayers, StartupActionsRunInTheirOrderAndAFailureFailsTheStep) {
     g_calls.clear();

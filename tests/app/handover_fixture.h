@@ -17,6 +17,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 #include "vfs/vfs_manager.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace handovertest {
 
@@ -80,7 +81,7 @@ public:
     std::vector<std::string> movies;
 };
 
-class RecordingLevels : public app::LevelControl {
+class RecordingLevels : public testsupport::StandInLevels {
 public:
     app::GameLevel* getCurrentLevel(bool) override { return nullptr; }
     void enterLevel(const std::string& name) override { calls.push_back("enter " + name); }

@@ -28,6 +28,7 @@
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/movie_builder.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ public:
     int hints = 0;
 };
 
-class TestLevels : public app::LevelControl {
+class TestLevels : public testsupport::StandInLevels {
 public:
     explicit TestLevels(app::GameLevel* level) : m_level(level) { app::setLevelControl(this); }
     ~TestLevels() override { app::setLevelControl(nullptr); }

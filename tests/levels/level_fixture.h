@@ -25,6 +25,7 @@
 #include "script/script_core.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace leveltest {
 
@@ -68,7 +69,7 @@ struct SoundCall {
     bool operator==(const SoundCall& o) const { return name == o.name && loop == o.loop; }
 };
 
-class CurrentLevel : public app::LevelControl {
+class CurrentLevel : public testsupport::StandInLevels {
 public:
     app::GameLevel* getCurrentLevel(bool) override { return level; }
     BaseLevel* level = nullptr;

@@ -24,6 +24,7 @@
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/demo/demo_layout.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace paneltest {
 
@@ -60,7 +61,7 @@ public:
     }
 };
 
-class TestLevelControl : public app::LevelControl {
+class TestLevelControl : public testsupport::StandInLevels {
 public:
     app::GameLevel* level = nullptr;
     app::GameLevel* getCurrentLevel(bool) override { return level; }

@@ -96,7 +96,7 @@ void GameFixture::runFrames(int frames) {
 }
 
 bool GameFixture::runInput(const std::string& script, int maxTurns) {
-    auto runner = InputScriptRunner::fromText(script, "input");
+    auto runner = InputScriptRunner::fromText(*m_app, script, "input");
     for (int i = 0; i < maxTurns && !runner->failed() && !runner->finished(); ++i) {
         if (!runner->step()) break;
         if (turn()) runner->afterFrame();

@@ -24,6 +24,7 @@
 #include "tests/support/fuzz_target.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/stand_in_levels.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ BaseLevel* makeLevel(const std::string& name, BaseLevel* parent) {
 
 // The room as the level manager's current level; its elements bound to their clips as a
 // hidden-object scene binds them, and two more of the room's objects made elements.
-class FuzzRoom : public app::LevelControl {
+class FuzzRoom : public testsupport::StandInLevels {
 public:
     app::GameLevel* getCurrentLevel(bool) override { return m_shown ? m_room.get() : nullptr; }
 

@@ -1,5 +1,5 @@
-// The script functions of the wrong-click counter, the fades and the activation script. Each is a
-// thin wrapper over the application's own method and returns no values.
+// The application's script functions: the wrong-click counter, the fades and the activation
+// script. Each is a thin wrapper over the application's own method and returns no values.
 #include <string>
 
 #include "app/application.h"
@@ -57,6 +57,6 @@ const ScriptFunctionRegistration kFunctions[] = {
 
 }  // namespace
 
-// Referenced by the hand-over's own file, so that this one (and its registrations) is linked
+// Referenced by the application's own file, so that this one (and its registrations) is linked
 // wherever the application is.
-bool linkHandoverScriptFunctions() { return sizeof(kFunctions) > 0; }
+bool linkApplicationScriptFunctions() { return sizeof(kFunctions) > 0; }
