@@ -1,8 +1,7 @@
 #include "app/base_render.h"
 
 #include "app/application.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/player.h"
+#include "flash/api/clips.h"
 #include "particles/particle_effect.h"
 
 BaseRender::BaseRender() = default;

@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "flash/base/smart_ptr.h"
+#include "flash/api/values.h"
 #include "script/bound_object.h"
 
 struct KeyEvent;
 
-namespace flash {
-class root;
-}
 namespace particle {
 class fxParticleEffect2D;
 }

@@ -5,7 +5,7 @@
 #include "app/application.h"
 #include "app/game_layers.h"
 #include "core/log_stream.h"
-#include "flash/movie/movie_root.h"
+#include "flash/api/clips.h"
 #include "input/named_target.h"
 #include "graphics/d3d_application.h"
 #include "input/direct_input.h"

@@ -4,9 +4,7 @@
 
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/player.h"
+#include "flash/api/clips.h"
 
 namespace screens {
 

@@ -17,14 +17,7 @@
 #include "app/application.h"
 #include "app/base_render.h"
 #include "app/game_layers.h"
-#include "flash/base/smart_ptr.h"
-#include "flash/runtime/character.h"
-
-namespace flash {
-class root;
-class sprite_instance;
-class edit_text_character;
-}  // namespace flash
+#include "flash/api/clips.h"
 
 namespace screens {
 

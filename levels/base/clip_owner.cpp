@@ -1,6 +1,6 @@
 #include "levels/base/clip_owner.h"
 
-#include "flash/runtime/character.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 
