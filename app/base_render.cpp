@@ -2,8 +2,7 @@
 
 #include "app/drawable_host.h"
 #include "app/game_size.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/player.h"
+#include "flash/api/clips.h"
 #include "particles/particle_effect.h"
 
 BaseRender::BaseRender(DrawableHost* host) : m_host(host) {}

@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "flash/base/smart_ptr.h"
+#include "flash/api/values.h"
 #include "script/bound_object.h"
 
 class DrawableHost;
 struct KeyEvent;
 
-namespace flash {
-class root;
-}
 namespace particle {
 class fxParticleEffect2D;
 }

@@ -10,9 +10,7 @@
 #include "app/game_object.h"
 #include "audio/media_center.h"
 #include "core/log_stream.h"
-#include "flash/base/bx_file.h"
-#include "flash/base/smart_ptr.h"
-#include "flash/runtime/character.h"
+#include "flash/api/host.h"
 #include "vfs/vfs_manager.h"
 
 namespace {
@@ -141,7 +139,7 @@ void Application::logCallback(bool isError, const char* text) {
 
 void Application::soundCallback(flash::character* ch, const char* name) {
     if (!name || !*name || !ch) return;
-    if (const GameObject* owner = GameObject::fromOwner(ch->m_owner); owner && !owner->isAvailable()) return;
+    if (const GameObject* owner = GameObject::fromOwner(ch->get_owner()); owner && !owner->isAvailable()) return;
     // The name's text is kept between calls: a clip replaying its sound every few frames makes no
     // new string each time.
     static std::string soundName;

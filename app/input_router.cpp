@@ -9,7 +9,7 @@
 #include "audio/media_center.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
-#include "flash/runtime/character.h"
+#include "flash/api/clips.h"
 #include "graphics/d3d_application.h"
 #include "input/direct_input.h"
 #include "particles/effect_mgr.h"

@@ -6,7 +6,7 @@
 #include "app/game_layers.h"
 #include "app/input_router.h"
 #include "core/log_stream.h"
-#include "flash/movie/movie_root.h"
+#include "flash/api/clips.h"
 #include "input/named_target.h"
 #include "graphics/d3d_application.h"
 #include "platform/graphics/window.h"

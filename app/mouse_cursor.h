@@ -9,14 +9,9 @@
 #include "app/base_render.h"
 #include "core/flag_object.h"
 #include "core/singleton.h"
-#include "flash/base/smart_ptr.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/values.h"
 
 struct lua_State;
-
-namespace flash {
-class character;
-}
 
 namespace app {
 

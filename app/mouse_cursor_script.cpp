@@ -5,7 +5,7 @@
 
 #include "app/mouse_cursor.h"
 #include "core/log_stream.h"
-#include "flash/runtime/character.h"
+#include "flash/api/clips.h"
 #include "script/script_binding.h"
 #include "script/script_method.h"
 #include "script/script_registry.h"

@@ -9,9 +9,7 @@
 #include "core/log_stream.h"
 #include "core/string_table.h"
 #include "core/string_utils.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/text.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/text_fields.h"
 #include "graphics/font.h"
 #include "graphics/font_manager.h"
 
@@ -116,18 +114,18 @@ void Application::drawText(flash::edit_text_character* field) {
     flash::edit_text_character_def* def = field->get_definition();
     if (!def) return;
     TextScratch& scratch = g_scratch;
-    const std::string& source = scratch.source.assign(field->m_text.c_str());
+    const std::string& source = scratch.source.assign(field->get_text().c_str());
     std::u16string& text = scratch.text;
     shownText(source, text, scratch.count);
 
-    if (field->m_has_focus) {
+    if (field->get_has_focus()) {
         // The cursor is a byte index into the UTF-8 text; the caret goes before the same character.
-        const size_t bytes = std::min(static_cast<size_t>(std::max(field->m_cursor, 0)), source.size());
+        const size_t bytes = std::min(static_cast<size_t>(std::max(field->get_cursor(), 0)), source.size());
         const size_t at = std::min(utf8ToWString(source.substr(0, bytes)).size(), text.size());
         text.insert(at, 1, u'|');
     }
 
-    std::string& fontName = scratch.fontName.assign(field->m_font_name.c_str());
+    std::string& fontName = scratch.fontName.assign(field->get_font_name().c_str());
     if (fontName.empty()) fontName.assign(field->get_def_text().c_str());
     app::TextFont* font = findFont(fontName);
     if (!font) {
@@ -139,10 +137,10 @@ void Application::drawText(flash::edit_text_character* field) {
     // The field's placement on the stage: its top-left corner and scale (an identity placement
     // leaves the definition's own edges), the box then scaled by the field's text scale.
     const flash::matrix world = field->get_world_matrix();
-    const flash::rect& bounds = def->m_rect;
+    const flash::rect bounds = def->get_bound();
     flash::point origin;
     world.transform(&origin, flash::point(bounds.m_x_min, bounds.m_y_min));
-    const float textScale = std::fabs(flash::finite_or_zero(field->m_text_scale));
+    const float textScale = std::fabs(flash::finite_or_zero(field->get_text_scale()));
     const float width =
         (bounds.m_x_max - bounds.m_x_min) * flash::pixels_per_twip * std::fabs(world.get_x_scale()) * textScale;
     const float height =
@@ -159,7 +157,7 @@ void Application::drawText(flash::edit_text_character* field) {
         record.text.assign(line, from, length);
         ++lineCount;
     };
-    if (field->m_line_feeds_only) {
+    if (field->get_line_feeds_only()) {
         size_t start = 0;
         while (lineCount < kMaxLines) {
             const size_t at = text.find(u'\n', start);
@@ -168,8 +166,8 @@ void Application::drawText(flash::edit_text_character* field) {
             start = at + 1;
         }
     } else {
-        const bool centre = field->m_alignment == kAlignCentre;
-        const bool noWrap = !def->m_word_wrap;
+        const bool centre = field->get_alignment() == kAlignCentre;
+        const bool noWrap = !def->get_word_wrap();
         std::u16string& line = scratch.line;
         std::u16string& word = scratch.word;
         std::u16string& piece = scratch.piece;
@@ -220,18 +218,18 @@ void Application::drawText(flash::edit_text_character* field) {
     }
 
     float offset;
-    switch (field->m_vertical_alignment) {
+    switch (field->get_vertical_alignment()) {
         case 0: offset = height - static_cast<float>(lineHeight); break;
         case 1: offset = 0; break;
         case 2: offset = std::trunc((height - static_cast<float>(lineCount * lineHeight) + 1.0f) * 0.5f); break;
         default: offset = height; break;
     }
 
-    const uint32_t colour = packArgb(field->get_cxform().transform(field->m_color));
-    const uint32_t outline = packArgb(field->m_outline_color);
+    const uint32_t colour = packArgb(field->get_cxform().transform(field->get_color()));
+    const uint32_t outline = packArgb(field->get_outline_color());
     const float left = origin.m_x * flash::pixels_per_twip, top = origin.m_y * flash::pixels_per_twip;
     for (int i = 0; i < lineCount; ++i) {
         const LineRecord& record = g_lines[static_cast<size_t>(i)];
-        font->draw(record.x + left, record.y + top + offset, colour, record.text, field->m_outline_width, outline);
+        font->draw(record.x + left, record.y + top + offset, colour, record.text, field->get_outline_width(), outline);
     }
 }

@@ -60,14 +60,14 @@ void BM_TextCallback40Fields(benchmark::State& state) {
     flash::smart_ptr<flash::player> owner(new flash::player);
     flash::smart_ptr<flash::character> parent(new flash::character(owner.get_ptr()));
     flash::smart_ptr<flash::edit_text_character_def> def(new flash::edit_text_character_def(200, 60));
-    def->m_word_wrap = true;
+    def->set_word_wrap(true);
     std::vector<flash::smart_ptr<flash::edit_text_character>> fields;
     for (int i = 0; i < 40; ++i) {
         fields.emplace_back(static_cast<flash::edit_text_character*>(
             def->create_character_instance(owner.get_ptr(), parent.get_ptr(), i + 1)));
-        fields.back()->m_font_name = "body";
+        fields.back()->set_font_name("body");
         // About three lines of 200 pixels.
-        fields.back()->m_text = "find the golden key behind the old clock and the map under the rug today";
+        fields.back()->set_text("find the golden key behind the old clock and the map under the rug today");
     }
     for (auto _ : state)
         for (auto& field : fields) Application::drawText(field.get_ptr());

@@ -132,7 +132,7 @@ void BM_EightRootsAdvanceAndDisplay(benchmark::State& state) {
                     state.SkipWithError("a clip is missing");
                     return;
                 }
-                clip->m_event_callback = on_click;
+                clip->set_event_callback(on_click);
                 // Script objects that the clip holds and that point back at it.
                 for (int o = 0; o < heap_object_count / clip_count; ++o) {
                     flash::as_object* obj = new flash::as_object(owner.get_ptr());

@@ -11,6 +11,7 @@
 
 #include "bench/counting_render_handler.h"
 #include "core/attr_xml.h"
+#include "flash/api/clips.h"
 #include "flash/render/render_handler.h"
 #include "levels/kinds/letters_level.h"
 #include "levels/kinds/puzzle_level.h"

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/runtime/character.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/text_fields.h"
 
 namespace inputscript {
 

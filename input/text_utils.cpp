@@ -5,8 +5,7 @@
 
 #include "core/string_table.h"
 #include "core/string_utils.h"
-#include "flash/movie/display_list.h"
-#include "flash/movie/edit_text_character.h"
+#include "flash/api/text_fields.h"
 
 namespace TextUtils {
 
@@ -34,18 +33,18 @@ flash::edit_text_character* createTextField(flash::character* clip, const char* 
     flash::smart_ptr<flash::edit_text_character_def> def(
         new (std::nothrow) flash::edit_text_character_def(style.width, style.height));
     if (!def) return nullptr;
-    def->m_readonly = style.readOnly;
+    def->set_readonly(style.readOnly);
     flash::smart_ptr<flash::character> made(def->create_character_instance(clip->get_player(), clip, 0));
     auto* field = flash::cast_to<flash::edit_text_character>(made.get_ptr());
     if (!field) return nullptr;
     field->set_name(name ? name : "");
-    field->m_text_height = static_cast<float>(style.fontHeight) * twipsPerPixel;
-    field->m_alignment = screenTextAlignment;
-    field->m_font_name = style.font.c_str();
-    field->m_line_feeds_only = style.lineFeedsOnly;
-    field->m_typing_locked = style.typingLocked;
-    field->m_color = flash::rgba(static_cast<uint8_t>(style.colour >> 16), static_cast<uint8_t>(style.colour >> 8),
-                                 static_cast<uint8_t>(style.colour), static_cast<uint8_t>(style.colour >> 24));
+    field->set_text_height(static_cast<float>(style.fontHeight) * twipsPerPixel);
+    field->set_alignment(screenTextAlignment);
+    field->set_font_name(style.font.c_str());
+    field->set_line_feeds_only(style.lineFeedsOnly);
+    field->set_typing_locked(style.typingLocked);
+    field->set_color(flash::rgba(static_cast<uint8_t>(style.colour >> 16), static_cast<uint8_t>(style.colour >> 8),
+                                 static_cast<uint8_t>(style.colour), static_cast<uint8_t>(style.colour >> 24)));
     flash::matrix m;
     m.set_scale_rotation(fieldScale, fieldScale, 0.0f);
     m.m_[0][2] = style.x * twipsPerPixel;

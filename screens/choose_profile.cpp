@@ -9,11 +9,7 @@
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/runtime/event_id.h"
+#include "flash/api/text_fields.h"
 #include "screens/enter_name.h"
 #include "screens/main_menu.h"
 #include "screens/msg_box.h"
@@ -107,7 +103,7 @@ void ChooseProfile::init() {
     m_nameText = flash::cast_to<flash::edit_text_character>(flash::find_descendant(root, kNameText));
     if (flash::edit_text_character* text = m_nameText.get_ptr()) {
         text->set_event_callback(&screens::forwardEvent<ChooseProfile>);
-        text->m_event_index = 0;
+        text->set_event_index(0);
     }
 }
 
@@ -141,7 +137,7 @@ void ChooseProfile::refresh() {
 
 void ChooseProfile::selectProfile(unsigned index) {
     flash::edit_text_character* slotText = slot(index);
-    if (!slotText || slotText->m_text.length() == 0) return;
+    if (!slotText || slotText->get_text().length() == 0) return;
     if (flash::character* selector = m_selector.get_ptr()) {
         selector->set_visible(true);
         // Over the slot: its translation and second row, the selector's own width terms.
@@ -153,7 +149,7 @@ void ChooseProfile::selectProfile(unsigned index) {
         placed.m_[1][2] = at.m_[1][2];
         selector->set_matrix(placed);
     }
-    m_selectedName = slotText->m_text.c_str();
+    m_selectedName = slotText->get_text().c_str();
     Tov::LogLine("MESSAGE") << "ChooseProfile::selectProfile" << " " << m_selectedName;
 }
 

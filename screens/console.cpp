@@ -11,11 +11,7 @@
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
 #include "core/string_utils.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/text_fields.h"
 #include "graphics/font.h"
 #include "graphics/font_manager.h"
 #include "screens/screen_wiring.h"
@@ -125,7 +121,7 @@ void Console::buildFields() {
     if (console) {
         m_inputField = makeField(console, kInputField, 1);
         m_outputField = makeField(console, kOutputField, kShownLines);
-        if (m_inputField) m_inputField->m_has_focus = true;  // shows the caret
+        if (m_inputField) m_inputField->set_has_focus(true);  // shows the caret
     }
     auto* panel = flash::cast_to<flash::sprite_instance>(top->find_character_by_path(kPanelClip));
     if (panel) {
@@ -151,13 +147,13 @@ flash::edit_text_character* Console::makeField(flash::sprite_instance* clip, con
     flash::edit_text_character* field =
         clip->create_text_field(name, clip->get_next_highest_depth(), left + kFieldMargin, y, width, height * lines);
     if (!field) return nullptr;
-    field->m_font_name = v_ConsoleFont->text.c_str();
-    field->m_line_feeds_only = true;
+    field->set_font_name(v_ConsoleFont->text.c_str());
+    field->set_line_feeds_only(true);
     // The console edits its input itself: the field takes neither focus changes nor typing.
-    field->get_definition()->m_readonly = true;
-    field->m_typing_locked = true;
-    field->m_vertical_alignment = kTopAligned;
-    field->m_color = kTextColour;
+    field->get_definition()->set_readonly(true);
+    field->set_typing_locked(true);
+    field->set_vertical_alignment(kTopAligned);
+    field->set_color(kTextColour);
     return field;
 }
 
@@ -191,7 +187,7 @@ void Console::redrawOutput() {
 void Console::redrawInput() {
     if (!m_inputField) return;
     setFieldText(m_inputField.get_ptr(), m_input.text());
-    m_inputField->m_cursor = static_cast<int>(m_input.cursor());
+    m_inputField->set_cursor(static_cast<int>(m_input.cursor()));
 }
 
 void Console::setVisible(bool visible) {

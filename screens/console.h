@@ -10,18 +10,11 @@
 
 #include "app/base_render.h"
 #include "core/singleton.h"
-#include "flash/base/smart_ptr.h"
+#include "flash/api/values.h"
 #include "script/console_sink.h"
 #include "screens/console_completion.h"
 #include "screens/console_history.h"
 #include "screens/console_line.h"
-
-namespace flash {
-class player;
-class character;
-class edit_text_character;
-class sprite_instance;
-}  // namespace flash
 
 class Console : public BaseRender, public Tov::Singleton<Console>, public script::ConsoleSink {
 public:

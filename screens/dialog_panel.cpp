@@ -8,11 +8,7 @@
 #include "audio/media_center.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/runtime/event_id.h"
+#include "flash/api/text_fields.h"
 #include "input/input_event.h"
 #include "platform/input/scan_codes.h"
 #include "screens/screen_wiring.h"
@@ -160,9 +156,9 @@ void DialogPanel::skipDialog() {
 void DialogPanel::setText(const std::string& text) {
     auto* field = flash::cast_to<flash::edit_text_character>(flash::find_descendant(getRoot(), kTextPanel));
     if (!field) return;
-    field->m_font_name = d_DialogsFont->text.c_str();
-    field->m_text_scale = flash::edit_text_character::own_text_scale;
-    field->m_color = flash::rgba(kWhite, kWhite, kWhite, kWhite);
+    field->set_font_name(d_DialogsFont->text.c_str());
+    field->set_text_scale(flash::edit_text_character::own_text_scale);
+    field->set_color(flash::rgba(kWhite, kWhite, kWhite, kWhite));
     field->set_text(text.c_str());
 }
 

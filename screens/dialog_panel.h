@@ -15,13 +15,7 @@
 #include "app/game_layers.h"
 #include "core/flag_object.h"
 #include "core/singleton.h"
-#include "flash/base/smart_ptr.h"
-
-namespace flash {
-class player;
-class character;
-class sprite_instance;
-}  // namespace flash
+#include "flash/api/values.h"
 
 class DialogPanel : public BaseRender,
                     public Tov::Singleton<DialogPanel>,

@@ -10,12 +10,7 @@
 #include "app/profiles.h"
 #include "core/string_utils.h"
 #include "core/timer.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/runtime/event_id.h"
+#include "flash/api/text_fields.h"
 #include "input/input_event.h"
 #include "input/keyboard_layout.h"
 #include "screens/screen_wiring.h"
@@ -100,17 +95,17 @@ void EnterName::init() {
     if (!field) return;
     // One line that takes focus and keys, shown as typed.
     if (flash::edit_text_character_def* def = field->get_definition()) {
-        def->m_readonly = false;
-        def->m_multiline = false;
-        def->m_password = false;
+        def->set_readonly(false);
+        def->set_multiline(false);
+        def->set_password(false);
         // The field counts its limits in bytes; the screen keeps the name to ten characters.
-        def->m_max_length = 0;
+        def->set_max_length(0);
     }
-    field->m_vertical_alignment = kFieldTextMode;
-    field->m_max_chars = 0;
+    field->set_vertical_alignment(kFieldTextMode);
+    field->set_max_chars(0);
     // Characters go in through the screen, which counts them as characters and never splits one;
     // the field still takes its editing keys.
-    field->m_typing_locked = true;
+    field->set_typing_locked(true);
 }
 
 void EnterName::focusField() {
@@ -126,7 +121,7 @@ void EnterName::show(BackAction back) {
     g_typing.reset();
     if (flash::edit_text_character* field = m_editField.get_ptr()) {
         field->set_text("");
-        field->m_cursor = 0;
+        field->set_cursor(0);
     }
     setVisible(true);
     if (DrawableHost* drawables = host()) drawables->setActivePanel(this);
@@ -171,10 +166,10 @@ void EnterName::cancel() {
 void EnterName::accept() {
     flash::edit_text_character* field = m_editField.get_ptr();
     Profiles* profiles = Profiles::instance();
-    if (!field || !profiles || field->m_text.length() == 0) return;
+    if (!field || !profiles || field->get_text().length() == 0) return;
     // A profile that was not made (a taken name, a file that cannot be written) was told by the
     // profiles; the entry stays for another try.
-    if (profiles->createProfile(field->m_text.c_str())) {
+    if (profiles->createProfile(field->get_text().c_str())) {
         m_back = nullptr;
         hide();
     }
@@ -250,12 +245,12 @@ void EnterName::type(char16_t code, bool editingKey) {
     }
     // A lone half of a surrogate pair is no character.
     if (code >= 0xD800 && code <= 0xDFFF) return;
-    std::string text = field->m_text.c_str();
+    std::string text = field->get_text().c_str();
     if (characterCount(text) >= kMaxNameCharacters) return;
-    size_t at = static_cast<size_t>(std::clamp(field->m_cursor, 0, static_cast<int>(text.size())));
+    size_t at = static_cast<size_t>(std::clamp(field->get_cursor(), 0, static_cast<int>(text.size())));
     while (at > 0 && at < text.size() && isContinuationByte(text[at])) --at;
     const std::string typed = wstringToUtf8(std::u16string(1, code));
     text.insert(at, typed);
     field->set_text(text.c_str());
-    field->m_cursor = static_cast<int>(at + typed.size());
+    field->set_cursor(static_cast<int>(at + typed.size()));
 }

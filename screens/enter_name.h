@@ -7,13 +7,7 @@
 
 #include "app/base_render.h"
 #include "core/singleton.h"
-#include "flash/base/smart_ptr.h"
-
-namespace flash {
-class player;
-class character;
-class edit_text_character;
-}  // namespace flash
+#include "flash/api/values.h"
 
 class EnterName : public BaseRender, public Tov::Singleton<EnterName> {
 public:

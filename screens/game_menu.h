@@ -6,13 +6,7 @@
 #include "app/base_render.h"
 #include "app/game_layers.h"
 #include "core/singleton.h"
-#include "flash/base/smart_ptr.h"
-
-namespace flash {
-class player;
-class character;
-class sprite_instance;
-}  // namespace flash
+#include "flash/api/values.h"
 
 namespace app {
 class GameServices;

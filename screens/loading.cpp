@@ -7,10 +7,7 @@
 #include "core/scoped_profiler.h"
 #include "core/string_table.h"
 #include "core/string_utils.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/player.h"
+#include "flash/api/text_fields.h"
 #include "platform/memory.h"
 #include "screens/screen_wiring.h"
 
@@ -113,7 +110,7 @@ void Loading::applyCaption() {
 std::string Loading::captionText() {
     flash::character* field = nameField();
     if (!field) return std::string();
-    return static_cast<flash::edit_text_character*>(field)->m_text.c_str();
+    return static_cast<flash::edit_text_character*>(field)->get_text().c_str();
 }
 
 flash::character* Loading::nameField() {

@@ -17,12 +17,7 @@
 #include "app/game_layers.h"
 #include "core/singleton.h"
 #include "core/thread.h"
-#include "flash/base/smart_ptr.h"
-
-namespace flash {
-class player;
-class character;
-}
+#include "flash/api/values.h"
 
 class Loading : public BaseRender, public Tov::Thread, public Tov::Singleton<Loading>, public app::LoadingScreen {
 public:

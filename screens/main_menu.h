@@ -4,13 +4,7 @@
 // while it shows.
 #include "app/base_render.h"
 #include "core/singleton.h"
-#include "flash/base/smart_ptr.h"
-
-namespace flash {
-class player;
-class character;
-class edit_text_character;
-}  // namespace flash
+#include "flash/api/values.h"
 
 namespace app {
 class GameServices;

@@ -9,12 +9,7 @@
 #include "core/cvar.h"
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/player.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/runtime/event_id.h"
+#include "flash/api/text_fields.h"
 #include "graphics/d3d_application.h"
 #include "particles/effect_mgr.h"
 #include "platform/clock.h"
@@ -52,7 +47,7 @@ uint32_t tickCount() { return static_cast<uint32_t>(platform::monotonicMs()); }
 void onDialogFontChanged(CVar*) {
     if (MainPanel* panel = MainPanel::instance())
         if (flash::character* ch = flash::find_descendant(panel->getRoot(), kDialogText))
-            if (auto* field = flash::cast_to<flash::edit_text_character>(ch)) field->m_font_name = d_MFSFFont->text.c_str();
+            if (auto* field = flash::cast_to<flash::edit_text_character>(ch)) field->set_font_name(d_MFSFFont->text.c_str());
 }
 
 std::string g_pendingTask;
@@ -111,8 +106,8 @@ MainPanel::MainPanel(DrawableHost* host, app::GameServices* game)
     m_dialogText = flash::cast_to<flash::edit_text_character>(flash::find_descendant(getRoot(), kDialogText));
     d_MFSFFont->setCallback(&onDialogFontChanged, true);
     if (flash::edit_text_character* field = m_dialogText.get_ptr()) {
-        field->m_color = flash::rgba(255, 255, 255, 255);
-        field->m_vertical_alignment = kDialogVerticalPlacement;
+        field->set_color(flash::rgba(255, 255, 255, 255));
+        field->set_vertical_alignment(kDialogVerticalPlacement);
         field->set_visible(false);
     }
 }

@@ -13,11 +13,7 @@
 #include "core/log_stream.h"
 #include "core/string_table.h"
 #include "core/string_utils.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/movie/text.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/text_fields.h"
 #include "graphics/font.h"
 #include "graphics/font_manager.h"
 
@@ -42,6 +38,13 @@ std::string shownId(const std::string& name) { return name.empty() ? std::string
 uint8_t colourByte(float component) {
     if (!(component > 0.0f)) return 0;
     return static_cast<uint8_t>(std::min(component, static_cast<float>(kMaxAlpha)));
+}
+
+// The field's colour with another alpha (0 to kMaxAlpha): the notice fades in and out by it.
+void setAlpha(flash::edit_text_character* field, int alpha) {
+    flash::rgba colour = field->get_color();
+    colour.m_a = static_cast<uint8_t>(alpha);
+    field->set_color(colour);
 }
 
 }  // namespace
@@ -99,18 +102,18 @@ void Notice::createText(int x, int y, bool centred) {
         place->create_text_field(text.c_str(), place->get_next_highest_depth(), x, y, kFieldWidth, 0);
     if (!field) return;
     m_field = field;
-    field->m_text_scale = flash::edit_text_character::own_text_scale;
+    field->set_text_scale(flash::edit_text_character::own_text_scale);
     const bool task = anyFlag(kTaskStyle);
-    field->m_font_name = (task ? d_MainPanelTaskFontName : d_MainPanelFontName)->text.c_str();
+    field->set_font_name((task ? d_MainPanelTaskFontName : d_MainPanelFontName)->text.c_str());
     const float* colour = (task ? d_MainPanelTaskTextColor : d_MainPanelTextColor)->value.f;
-    field->m_color = flash::rgba(colourByte(colour[0]), colourByte(colour[1]), colourByte(colour[2]), 0);
-    field->m_alignment = centred ? kAlignCentre : kAlignLeft;
-    field->m_outline_width = kOutlineOffset;
+    field->set_color(flash::rgba(colourByte(colour[0]), colourByte(colour[1]), colourByte(colour[2]), 0));
+    field->set_alignment(centred ? kAlignCentre : kAlignLeft);
+    field->set_outline_width(kOutlineOffset);
     if (flash::edit_text_character_def* def = field->get_definition()) {
         // One line that never wraps, plain text.
-        def->m_word_wrap = false;
-        def->m_multiline = false;
-        def->m_html = false;
+        def->set_word_wrap(false);
+        def->set_multiline(false);
+        def->set_html(false);
     }
     field->set_text(text.c_str());
     field->set_visible(field->get_matrix().m_[1][2] < static_cast<float>(panel->textPlaceHeight()));
@@ -127,10 +130,10 @@ bool Notice::update(float) {
             }
             setFlag(kDisappearStarted, true);
         }
-        if (!field || field->m_color.m_a == 0) return false;
-        field->m_color.m_a = static_cast<uint8_t>(std::max(0, field->m_color.m_a - kAlphaStep));
-    } else if (field && field->m_color.m_a < kMaxAlpha) {
-        field->m_color.m_a = static_cast<uint8_t>(std::min(kMaxAlpha, field->m_color.m_a + kAlphaStep));
+        if (!field || field->get_color().m_a == 0) return false;
+        setAlpha(field, std::max(0, field->get_color().m_a - kAlphaStep));
+    } else if (field && field->get_color().m_a < kMaxAlpha) {
+        setAlpha(field, std::min(kMaxAlpha, field->get_color().m_a + kAlphaStep));
     }
     if (!anyFlag(kMoving)) return true;
     if (!field) {
@@ -181,7 +184,7 @@ int Notice::getTextWidth() const {
     flash::edit_text_character* field = this->field();
     if (!field) return 0;
     int width = 0;
-    if (Font* font = getFontByName(field->m_font_name.c_str()))
+    if (Font* font = getFontByName(field->get_font_name().c_str()))
         width = font->getTextWidth(StringTable::translate(shownId(m_name)) + u" x" +
                                    utf8ToWString(std::to_string(m_count)));
     return width + kTextWidthMargin;

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "core/flag_object.h"
-#include "flash/base/smart_ptr.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/values.h"
 #include "screens/main_panel.h"
 
 class MainPanel::NotificationElement : public Tov::FlagObject<unsigned int> {

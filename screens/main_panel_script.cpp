@@ -3,8 +3,7 @@
 #include <lua.hpp>
 #include <string>
 
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/sprite_instance.h"
+#include "flash/api/clips.h"
 #include "screens/main_panel.h"
 #include "script/script_binding.h"
 #include "script/script_method.h"

@@ -8,13 +8,7 @@
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
 #include "core/string_table.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/movie/text.h"
-#include "flash/runtime/event_id.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/text_fields.h"
 #include "particles/effect_mgr.h"
 #include "screens/screen_wiring.h"
 #include "script/script_core.h"
@@ -51,9 +45,9 @@ const app::PartRegistration kRegistration(kMadeAt, &screens::createScreen<MsgBox
                                           &screens::destroyScreen<MsgBox>);
 
 void styleText(flash::edit_text_character* field) {
-    field->m_font_name = d_msgFont->text.c_str();
-    field->m_color = flash::rgba(kWhite, kWhite, kWhite, kWhite);
-    field->m_vertical_alignment = kTextMode;
+    field->set_font_name(d_msgFont->text.c_str());
+    field->set_color(flash::rgba(kWhite, kWhite, kWhite, kWhite));
+    field->set_vertical_alignment(kTextMode);
 }
 
 void animationDone(flash::character*) {
@@ -84,10 +78,10 @@ void MsgBox::init() {
         return;
     }
     styleText(m_textField.get_ptr());
-    m_textField.get_ptr()->m_text_scale = flash::edit_text_character::own_text_scale;
+    m_textField.get_ptr()->set_text_scale(flash::edit_text_character::own_text_scale);
     // The box shows texts its movie cannot foresee (a folder's path, a reason): they wrap at its
     // edges, at line feeds, and inside a word wider than the box.
-    if (flash::edit_text_character_def* def = m_textField.get_ptr()->get_definition()) def->m_word_wrap = true;
+    if (flash::edit_text_character_def* def = m_textField.get_ptr()->get_definition()) def->set_word_wrap(true);
 }
 
 void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) {
@@ -121,7 +115,7 @@ void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) 
     for (int index = 0; index < kAnswerCount; ++index) {
         if (flash::character* button = flash::find_descendant(root, kAnswerButtons[index])) {
             button->set_event_callback(&screens::forwardEvent<MsgBox>);
-            button->m_event_index = index;
+            button->set_event_index(index);
         }
     }
     if (DrawableHost* drawables = host()) drawables->setActivePanel(this);
@@ -161,7 +155,7 @@ void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) 
             }
         }
     }
-    clip->m_stop_callback = nullptr;
+    clip->set_stop_callback(nullptr);
 }
 
 void MsgBox::showWithScript(int type, const std::string& textId, const std::string& script) {
@@ -171,7 +165,7 @@ void MsgBox::showWithScript(int type, const std::string& textId, const std::stri
 
 void MsgBox::onEvent(flash::character* ch, int eventCode) {
     if (eventCode != flash::HOST_EVENT_PRESS || !ch) return;
-    const int answerIndex = ch->m_event_index;
+    const int answerIndex = ch->get_event_index();
     if (answerIndex > kAnswerNo) {
         Tov::LogLine("WARNING") << "WTF?! " << "MsgBox::onEvent";
         return;
@@ -184,7 +178,7 @@ void MsgBox::onEvent(flash::character* ch, int eventCode) {
     if (clip) {
         clip->setFramesForPlay(0, kWholeRange);
         clip->set_play_state(flash::character::PLAY, false);
-        clip->m_stop_callback = &animationDone;
+        clip->set_stop_callback(&animationDone);
     } else if (!m_taskComplete) {
         close();
     }
@@ -211,7 +205,7 @@ void MsgBox::deliver(const Pending& pending, int answerIndex) {
 void MsgBox::onAnimationDone() {
     if (auto* clip = flash::cast_to<flash::sprite_instance>(
             flash::find_descendant(getRoot(), d_msgFrameTask->text.c_str())))
-        clip->m_stop_callback = nullptr;
+        clip->set_stop_callback(nullptr);
     close();
     answer(kAnswerOk);
 }

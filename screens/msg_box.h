@@ -8,13 +8,8 @@
 #include "app/base_render.h"
 #include "app/game_layers.h"
 #include "core/singleton.h"
-#include "flash/base/smart_ptr.h"
+#include "flash/api/values.h"
 
-namespace flash {
-class player;
-class character;
-class edit_text_character;
-}  // namespace flash
 namespace ScriptBinding {
 struct ClassDescriptor;
 }

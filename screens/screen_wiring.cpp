@@ -5,9 +5,7 @@
 #include "app/application.h"
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/player.h"
+#include "flash/api/clips.h"
 
 namespace screens {
 

@@ -21,14 +21,7 @@
 #include "app/drawable_host.h"
 #include "app/game_layers.h"
 #include "app/game_services.h"
-#include "flash/base/smart_ptr.h"
-#include "flash/runtime/character.h"
-
-namespace flash {
-class root;
-class sprite_instance;
-class edit_text_character;
-}  // namespace flash
+#include "flash/api/clips.h"
 
 namespace screens {
 

@@ -116,7 +116,7 @@ bool button_character_instance::may_place_below(character* owner) {
 button_character_instance::button_character_instance(engine_instance* player, button_character_definition* def,
                                                      character* parent, int id)
     : character(player, parent, id), m_def(def) {
-    m_sound_names[SOUND_PRESS] = default_press_sound;
+    set_slot_sound(SOUND_PRESS, default_press_sound);
     if (!def) return;
     const int count = def->m_button_records.size();
     m_record_character.resize(count);
@@ -268,9 +268,9 @@ void button_character_instance::call_named_sound(int event) {
     const int slot = name_slot_of(event);
     if (slot < 0) return;
     const fx_callback fx = get_fx_callback();
-    if (fx && m_effect_names[slot].length() > 0) fx(this, m_effect_names[slot].c_str());
+    if (fx && get_slot_effect(slot).length() > 0) fx(this, get_slot_effect(slot).c_str());
     const sound_callback sound = get_sound_callback();
-    if (sound && m_sound_names[slot].length() > 0) sound(this, m_sound_names[slot].c_str());
+    if (sound && get_slot_sound(slot).length() > 0) sound(this, get_slot_sound(slot).c_str());
 }
 
 void button_character_instance::play_definition_sound(int sound_index) {
@@ -328,7 +328,7 @@ bool button_character_instance::on_event(const event_id& event) {
         default:
             return false;
     }
-    m_button_mouse_state = m_mouse_state;
+    set_button_mouse_state(m_mouse_state);
     notify_event_callback(this, button_host_event(event.m_id));
     return queue_actions(parent.get_ptr(), event);
 }

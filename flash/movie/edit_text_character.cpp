@@ -78,16 +78,16 @@ void call_focus_handler(edit_text_character* field, const char* name) {
 edit_text_character::edit_text_character(engine_instance* player, character* parent, edit_text_character_def* def,
                                          int id)
     : character(player, parent, id), m_def(def ? def : new edit_text_character_def) {
-    m_color = m_def->m_color;
-    m_text_height = m_def->m_text_height;
-    m_alignment = m_def->m_alignment;
-    m_left_margin = m_def->m_left_margin;
-    m_right_margin = m_def->m_right_margin;
-    m_indent = m_def->m_indent;
-    m_leading = m_def->m_leading;
+    m_color = m_def->get_color();
+    m_text_height = m_def->get_text_height();
+    m_alignment = m_def->get_alignment();
+    m_left_margin = m_def->get_left_margin();
+    m_right_margin = m_def->get_right_margin();
+    m_indent = m_def->get_indent();
+    m_leading = m_def->get_leading();
     builtin_member(bx_stringi(set_text_format_name), as_value(edit_text_set_text_format));
-    set_text_value(m_def->m_default_text);
-    const bx_string& name = m_def->m_default_name;
+    set_text_value(m_def->get_default_text());
+    const bx_string& name = m_def->get_default_name();
     bx_string member;
     m_bound_has_path = name.length() > 0 && as_environment::parse_path(name, &m_bound_path, &member);
     m_bound_member = m_bound_has_path ? member : name;
@@ -100,7 +100,7 @@ edit_text_character::~edit_text_character() = default;
 void edit_text_character::set_text_value(const bx_string& text) {
     if (text == m_text) return;
     m_text = text;
-    const int max_length = m_def->m_max_length;
+    const int max_length = m_def->get_max_length();
     if (max_length > 0 && m_text.length() > max_length) {
         // Cut on a character boundary, so no sequence is left half.
         if (!m_text.resize(boundary_before(m_text, max_length))) m_text.clear();
@@ -134,7 +134,7 @@ void edit_text_character::advance(float) { to_string(); }
 void edit_text_character::draw_border() {
     render_handler* handler = get_render_handler();
     if (!handler) return;
-    const rect& r = m_def->m_rect;
+    const rect r = m_def->get_bound();
     const int32_t x0 = ftrunc(r.m_x_min);
     const int32_t x1 = ftrunc(r.m_x_max);
     const int32_t y0 = ftrunc(r.m_y_min);
@@ -151,7 +151,7 @@ void edit_text_character::draw_border() {
 
 void edit_text_character::display() {
     if (!get_visible() || !get_display_enabled()) return;
-    if (m_def->m_border) draw_border();
+    if (m_def->get_border()) draw_border();
     if (drawtext_callback draw = get_drawtext_callback()) draw(this);
     do_display_callback();
 }
@@ -160,15 +160,15 @@ character* edit_text_character::get_topmost_mouse_entity(float x, float y) {
     if (!get_visible()) return nullptr;
     point local;
     get_matrix().transform_by_inverse(&local, point(x, y));
-    const rect& r = m_def->m_rect;
+    const rect r = m_def->get_bound();
     const bool inside = local.m_x >= r.m_x_min && local.m_x <= r.m_x_max && local.m_y >= r.m_y_min &&
                         local.m_y <= r.m_y_max;
     return inside ? this : nullptr;
 }
 
 bool edit_text_character::can_handle_mouse_event() {
-    if (m_named_clips && get_name().length() > 0) return true;
-    return !(m_def->m_readonly && !m_event_callback);
+    if (get_named_clips() && get_name().length() > 0) return true;
+    return !(m_def->get_readonly() && !get_event_callback());
 }
 
 void edit_text_character::set_focus(bool on) {
@@ -228,7 +228,7 @@ bool edit_text_character::key_press(int key_code) {
 
 bool edit_text_character::on_event(const event_id& event) {
     notify_event_callback(this, button_host_event(event.m_id));
-    if (m_def->m_readonly) return false;
+    if (m_def->get_readonly()) return false;
     switch (event.m_id) {
         case event_id::SETFOCUS:
             set_focus(true);
@@ -246,13 +246,13 @@ bool edit_text_character::set_member(const bx_stringi& name, const as_value& val
     switch (::flash::get_standard_member(name)) {
         case M_TEXT: set_text_value(value.to_bx_string()); break;
         case M_TEXTCOLOR: m_color.set(value.to_number()); break;
-        case M_BORDER: m_def->m_border = value.to_bool(); break;
-        case M_MULTILINE: m_def->m_multiline = value.to_bool(); break;
-        case M_WORDWRAP: m_def->m_word_wrap = value.to_bool(); break;
+        case M_BORDER: m_def->set_border(value.to_bool()); break;
+        case M_MULTILINE: m_def->set_multiline(value.to_bool()); break;
+        case M_WORDWRAP: m_def->set_word_wrap(value.to_bool()); break;
         case M_TYPE: {
             const bx_string& type = value.to_bx_string();
-            if (type == "input") m_def->m_readonly = false;
-            if (type == "dynamic") m_def->m_readonly = true;
+            if (type == "input") m_def->set_readonly(false);
+            if (type == "dynamic") m_def->set_readonly(true);
             break;
         }
         case M_BACKGROUNDCOLOR: m_background_color.set(value.to_number()); break;
@@ -270,10 +270,10 @@ bool edit_text_character::get_member(const bx_stringi& name, as_value* value) {
         case M_TEXTWIDTH: out->set_double((m_text_bounds_x_max - m_text_bounds_x_min) / twips_per_pixel); return true;
         case M_TEXTCOLOR: out->set_int(color_to_integer(m_color)); return true;
         case M_BACKGROUNDCOLOR: out->set_int(color_to_integer(m_background_color)); return true;
-        case M_BORDER: out->set_bool(m_def->m_border); return true;
-        case M_MULTILINE: out->set_bool(m_def->m_multiline); return true;
-        case M_WORDWRAP: out->set_bool(m_def->m_word_wrap); return true;
-        case M_TYPE: out->set_string(m_def->m_readonly ? "dynamic" : "input"); return true;
+        case M_BORDER: out->set_bool(m_def->get_border()); return true;
+        case M_MULTILINE: out->set_bool(m_def->get_multiline()); return true;
+        case M_WORDWRAP: out->set_bool(m_def->get_word_wrap()); return true;
+        case M_TYPE: out->set_string(m_def->get_readonly() ? "dynamic" : "input"); return true;
         default: return character::get_member(name, value);
     }
 }

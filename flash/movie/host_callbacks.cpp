@@ -24,7 +24,8 @@ void register_drawtext_callback(drawtext_callback callback) { g_drawtext_callbac
 drawtext_callback get_drawtext_callback() { return g_drawtext_callback; }
 
 void notify_event_callback(character* ch, host_event_code code) {
-    if (ch && ch->m_event_callback && code != HOST_EVENT_NONE) ch->m_event_callback(ch, code);
+    if (!ch || code == HOST_EVENT_NONE) return;
+    if (character_event_callback callback = ch->get_event_callback()) callback(ch, code);
 }
 
 host_event_code button_host_event(int event) {

@@ -109,8 +109,8 @@ bool sprite_instance::on_event(const event_id& event) {
     const int slot = sprite_sound_slot(event.m_id);
     if (slot >= 0) {
         sound_callback sound = get_sound_callback();
-        if (sound && m_sound_names[slot].length() > 0) sound(this, m_sound_names[slot].c_str());
-        if (fx_callback fx = get_fx_callback()) fx(this, m_effect_names[slot].c_str());
+        if (sound && get_slot_sound(slot).length() > 0) sound(this, get_slot_sound(slot).c_str());
+        if (fx_callback fx = get_fx_callback()) fx(this, get_slot_effect(slot).c_str());
     }
     // The host hears of presses and of every mouse transition over the clip.
     notify_event_callback(this, sprite_host_event(event.m_id));
@@ -354,8 +354,8 @@ bool sprite_instance::get_enabled() const {
 
 bool sprite_instance::can_handle_mouse_event() {
     if (!get_enabled()) return false;
-    if (m_event_callback) return true;
-    if (m_named_clips && get_name().length() > 0) return true;
+    if (get_event_callback()) return true;
+    if (get_named_clips() && get_name().length() > 0) return true;
     for (int i = 0; i < BUTTON_LIKE_NAME_COUNT; ++i) {
         as_value handler;
         if (get_member(get_button_like_name(i), &handler)) return true;

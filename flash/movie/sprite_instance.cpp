@@ -126,9 +126,9 @@ void sprite_instance::advance(float dt) {
     }
     follow_drag();
     run_queued(&m_goto_action_list);
-    if (m_play_state == STOP && m_loop_count != 0 && m_loop_timer != loop_timer_idle) {
+    if (m_play_state == STOP && get_loop_count() != 0 && m_loop_timer != loop_timer_idle) {
         m_loop_timer += dt;
-        if (m_loop_timer >= m_loop_delay) {
+        if (m_loop_timer >= get_loop_delay()) {
             goto_frame(m_start_frame);
             m_loop_timer = loop_timer_idle;
             set_play_state(PLAY, true);
@@ -185,14 +185,14 @@ void sprite_instance::step_frame() {
 }
 
 void sprite_instance::end_of_range() {
-    if (m_loop_count > 0) --m_loop_count;
-    if (m_loop_count != 0) {
-        if (m_loop_delay > 0.0f) {
+    if (get_loop_count() > 0) set_loop_count(get_loop_count() - 1);
+    if (get_loop_count() != 0) {
+        if (get_loop_delay() > 0.0f) {
             --m_current_frame;
             m_loop_timer = 0.0f;
             m_play_state = STOP;
         } else {
-            report_name(m_play_name);
+            report_name(get_play_name());
             m_current_frame = m_start_frame;
         }
     } else {
@@ -216,7 +216,7 @@ void sprite_instance::report_name(const bx_string& name) {
 }
 
 void sprite_instance::call_stop_callback() {
-    if (m_stop_callback) m_stop_callback(this);
+    if (character_stop_callback stop = get_stop_callback()) stop(this);
 }
 
 void sprite_instance::execute_frame_tags(int frame, bool state_only) {
@@ -324,7 +324,7 @@ bool sprite_instance::getFrameLabel(int frame, bx_string* label) const {
 void sprite_instance::set_play_state(int state, bool recursive) {
     pause_stream_sound(m_play_state == PLAY);
     if (m_play_state == STOP && state == PLAY && get_sound_callback()) {
-        report_name(m_play_name);
+        report_name(get_play_name());
         report_label(m_current_frame);
     }
     m_play_state = state;
@@ -346,8 +346,8 @@ void sprite_instance::setFramesForPlay(int start, int end) {
 }
 
 void sprite_instance::set_loop(int count, bool recursive, float delay) {
-    m_loop_count = count;
-    m_loop_delay = delay;
+    set_loop_count(count);
+    set_loop_delay(delay);
     if (!recursive) return;
     for (int i = 0; i < m_display_list.size(); ++i) {
         if (sprite_instance* clip = cast_to<sprite_instance>(m_display_list.get_character(i))) {

@@ -92,18 +92,19 @@ void define_edit_text_loader(swf_stream* in, int, movie_definition_sub* m) {
 void csm_text_settings_loader(swf_stream* in, int, movie_definition_sub* m) {
     const int id = read_character_id(in);
     character_def* def = m->get_character_def(id);
-    csm_text_settings* settings = nullptr;
-    if (def && def->is(character_def::TEXT_CHARACTER_DEF)) {
-        settings = &static_cast<text_character_def*>(def)->m_csm;
-    } else if (def && def->is(character_def::EDIT_TEXT_CHARACTER_DEF)) {
-        settings = &static_cast<edit_text_character_def*>(def)->m_csm;
-    } else {
+    const bool static_text = def && def->is(character_def::TEXT_CHARACTER_DEF);
+    const bool edit_text = def && def->is(character_def::EDIT_TEXT_CHARACTER_DEF);
+    if (!static_text && !edit_text) {
         log_error("define_font_alignzones: can't find font w/ id %d\n", id);
         return;
     }
     swf_csm_text_settings record;
     read_csm_text_settings(in, &record);
-    settings->set(record);
+    if (static_text) {
+        static_cast<text_character_def*>(def)->m_csm.set(record);
+    } else {
+        static_cast<edit_text_character_def*>(def)->set_csm(record);
+    }
 }
 
 }  // namespace flash

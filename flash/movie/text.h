@@ -52,10 +52,51 @@ public:
 
     void set(const swf_define_edit_text& record);
     rect get_bound() const override { return m_rect; }
+    void set_bound(const rect& bound) { m_rect = bound; }
     character* create_character_instance(engine_instance* player, character* parent, int id) override;
 
+    // What the tag gave; the switches a field's scripts and the host may turn are shared by
+    // every field of the definition.
+    // The bound variable's name; a field parses it when it is made.
+    const bx_string& get_default_name() const { return m_default_name; }
+    void set_default_name(const bx_string& name) { m_default_name = name; }
+    const bx_string& get_default_text() const { return m_default_text; }
+    void set_default_text(const bx_string& text) { m_default_text = text; }
+    bool get_word_wrap() const { return m_word_wrap; }
+    void set_word_wrap(bool on) { m_word_wrap = on; }
+    bool get_multiline() const { return m_multiline; }
+    void set_multiline(bool on) { m_multiline = on; }
+    bool get_password() const { return m_password; }
+    void set_password(bool on) { m_password = on; }
+    bool get_readonly() const { return m_readonly; }
+    void set_readonly(bool on) { m_readonly = on; }
+    bool get_border() const { return m_border; }
+    void set_border(bool on) { m_border = on; }
+    bool get_html() const { return m_html; }
+    void set_html(bool on) { m_html = on; }
+    bool get_auto_size() const { return m_auto_size; }
+    bool get_no_select() const { return m_no_select; }
+    bool get_use_outlines() const { return m_use_outlines; }
+    int get_font_id() const { return m_font_id; }
+    float get_text_height() const { return m_text_height; }
+    const rgba& get_color() const { return m_color; }
+    // In bytes; 0: no limit.
+    int get_max_length() const { return m_max_length; }
+    void set_max_length(int length) { m_max_length = length; }
+    int get_alignment() const { return m_alignment; }
+    float get_left_margin() const { return m_left_margin; }
+    float get_right_margin() const { return m_right_margin; }
+    float get_indent() const { return m_indent; }
+    float get_leading() const { return m_leading; }
+    const csm_text_settings& get_csm() const { return m_csm; }
+    void set_csm(const swf_csm_text_settings& record) { m_csm.set(record); }
+
+    // 12 pixels.
+    static constexpr float default_text_height = 240.0f;
+
+private:
     rect m_rect;
-    bx_string m_default_name;  // the bound variable
+    bx_string m_default_name;
     bool m_word_wrap = false;
     bool m_multiline = false;
     bool m_password = false;
@@ -76,9 +117,6 @@ public:
     float m_leading = 0.0f;
     bx_string m_default_text;
     csm_text_settings m_csm;
-
-    // 12 pixels.
-    static constexpr float default_text_height = 240.0f;
 };
 
 // DefineText and DefineText2 (11, 33), DefineEditText (37) and CSMTextSettings (74).

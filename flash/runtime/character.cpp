@@ -29,6 +29,11 @@ character::character(engine_instance* owner, character* parent, int id)
     add_kind(KIND_CHARACTER);
 }
 
+const bx_string& character::no_slot_name() {
+    static const bx_string empty;
+    return empty;
+}
+
 const bx_string& character::get_path() {
     m_path = build_path_name();
     return m_path;

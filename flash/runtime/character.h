@@ -146,26 +146,43 @@ public:
     virtual void set_owner(void* owner) { m_owner = owner; }
 
     // Host data the game keeps on a character.
-    character_event_callback m_event_callback = nullptr;
-    int m_event_index = 0;
-    character_stop_callback m_stop_callback = nullptr;
-    void* m_owner = nullptr;          // the host object this character belongs to
-    int m_loop_count = -1;            // play-range repeats left; -1 loops for ever, 0 stops at the end
-    float m_loop_delay = 0.0f;        // seconds between repeats
-    bx_string m_play_name;            // the name the host played the range under
-    bool m_named_clips = false;       // the host looks clips up by name in this one
-    int m_button_mouse_state = MOUSE_UP_STATE;
-    bool m_disabled = false;
-    // Sound and effect names, one per button_sound_slot.
-    bx_string m_sound_names[SOUND_SLOT_COUNT];
-    bx_string m_effect_names[SOUND_SLOT_COUNT];
-    // The host's sound or particle effect for the button state of that slot; a slot outside the
-    // table is ignored.
+    // The number the host tells apart the characters that share one event callback by.
+    int get_event_index() const { return m_event_index; }
+    void set_event_index(int index) { m_event_index = index; }
+    // Called when a play range ends; null for none.
+    character_stop_callback get_stop_callback() const { return m_stop_callback; }
+    void set_stop_callback(character_stop_callback callback) { m_stop_callback = callback; }
+    // Play-range repeats left: -1 loops for ever, 0 stops at the end.
+    int get_loop_count() const { return m_loop_count; }
+    void set_loop_count(int count) { m_loop_count = count; }
+    // Seconds between repeats.
+    float get_loop_delay() const { return m_loop_delay; }
+    void set_loop_delay(float seconds) { m_loop_delay = seconds; }
+    // The name the host played the range under.
+    const bx_string& get_play_name() const { return m_play_name; }
+    void set_play_name(const bx_string& name) { m_play_name = name; }
+    // The host looks clips up by name in this one.
+    bool get_named_clips() const { return m_named_clips; }
+    void set_named_clips(bool on) { m_named_clips = on; }
+    // A button_mouse_state.
+    int get_button_mouse_state() const { return m_button_mouse_state; }
+    void set_button_mouse_state(int state) { m_button_mouse_state = state; }
+    // The host's own switch (an arrow it shows as off); the engine does not read it.
+    bool get_disabled() const { return m_disabled; }
+    void set_disabled(bool on) { m_disabled = on; }
+    // The host's sound or particle effect for the button state of that slot (button_sound_slot);
+    // a slot outside the table is ignored and reads an empty name.
     void set_slot_sound(int slot, const char* name) {
-        if (slot >= 0 && slot < SOUND_SLOT_COUNT) m_sound_names[slot] = name;
+        if (valid_slot(slot)) m_sound_names[slot] = name;
     }
     void set_slot_effect(int slot, const char* name) {
-        if (slot >= 0 && slot < SOUND_SLOT_COUNT) m_effect_names[slot] = name;
+        if (valid_slot(slot)) m_effect_names[slot] = name;
+    }
+    const bx_string& get_slot_sound(int slot) const {
+        return valid_slot(slot) ? m_sound_names[slot] : no_slot_name();
+    }
+    const bx_string& get_slot_effect(int slot) const {
+        return valid_slot(slot) ? m_effect_names[slot] : no_slot_name();
     }
 
     // Frame control; frame indexes are 0-based.
@@ -209,6 +226,9 @@ public:
     void advance(float dt) override;
 
 private:
+    static bool valid_slot(int slot) { return slot >= 0 && slot < SOUND_SLOT_COUNT; }
+    static const bx_string& no_slot_name();
+
     bool get_standard_member(int member, as_value* value);
     bool set_standard_member(int member, const as_value& value);
     bx_string get_target();
@@ -227,6 +247,18 @@ private:
     character_host_hook m_host_hook = nullptr;
     character_display_callback m_display_callback = nullptr;
     void* m_display_user_data = nullptr;
+    character_event_callback m_event_callback = nullptr;
+    int m_event_index = 0;
+    character_stop_callback m_stop_callback = nullptr;
+    void* m_owner = nullptr;
+    int m_loop_count = -1;
+    float m_loop_delay = 0.0f;
+    bx_string m_play_name;
+    bool m_named_clips = false;
+    int m_button_mouse_state = MOUSE_UP_STATE;
+    bool m_disabled = false;
+    bx_string m_sound_names[SOUND_SLOT_COUNT];
+    bx_string m_effect_names[SOUND_SLOT_COUNT];
 };
 
 // The object as a character of this interface; null for anything else.

@@ -8,7 +8,7 @@
 
 namespace flash {
 
-// The codes the host's event callback receives (character::m_event_callback). They are the
+// The codes the host's event callback receives (character::set_event_callback). They are the
 // game's contract and stay fixed whatever the order of event_id: buttons, text fields and
 // sprites each map their events to them explicitly (host_callbacks.h).
 enum host_event_code : int {

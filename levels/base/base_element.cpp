@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/log_stream.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_level.h"
 #include "particles/effect_mgr.h"
 #include "particles/particle_effect.h"
@@ -87,7 +87,7 @@ bool BaseElement::runScript(int eventId) const {
 void BaseElement::setCharacter(flash::character* ch) {
     m_character = ch;
     if (!ch) return;
-    ch->m_stop_callback = &BaseElement::endAnimCallback;
+    ch->set_stop_callback(&BaseElement::endAnimCallback);
     setOwnerOf(ch, this);
 }
 

@@ -12,9 +12,7 @@
 
 #include "app/mouse_cursor.h"
 #include "core/flag_object.h"
-#include "flash/base/smart_ptr.h"
-#include "flash/runtime/character.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/values.h"
 #include "levels/base/clip_owner.h"
 #include "app/element_kinds.h"
 #include "script/bound_object.h"

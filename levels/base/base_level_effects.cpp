@@ -1,8 +1,7 @@
 // A particle effect started over a clip of the level: the script function start_effect_with_rect
 // and the effects a movie attaches to its clips' events start here. The level takes the effect
 // from the effect manager and owns it.
-#include "flash/runtime/character.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_level.h"
 #include "particles/effect_mgr.h"
 #include "particles/particle_effect.h"

@@ -1,6 +1,6 @@
 #include "levels/base/clip_owner.h"
 
-#include "flash/runtime/character.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 
@@ -17,8 +17,8 @@ void ClipOwner::setOwnerOf(flash::character* ch, ClipOwner* owner) {
     ch->set_owner(owner);
     // The end-of-animation callback only finds the clip's element: it goes with the element, or
     // a clip a level has let go of would report its missing owner at every stop of its play.
-    if ((!owner || owner->m_kind != Kind::Element) && ch->m_stop_callback == &BaseElement::endAnimCallback)
-        ch->m_stop_callback = nullptr;
+    if ((!owner || owner->m_kind != Kind::Element) && ch->get_stop_callback() == &BaseElement::endAnimCallback)
+        ch->set_stop_callback(nullptr);
 }
 
 ClipOwner* ClipOwner::liveOwner(const flash::character* ch) {

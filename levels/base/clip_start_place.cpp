@@ -1,6 +1,6 @@
 #include "levels/base/clip_start_place.h"
 
-#include "flash/movie/display_list.h"
+#include "flash/api/clips.h"
 
 namespace levels {
 

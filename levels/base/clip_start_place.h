@@ -5,9 +5,8 @@
 // keeps the clip alive, so a clip a script dropped can still come back.
 #include <cstdint>
 
-#include "flash/base/smart_ptr.h"
-#include "flash/runtime/character.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
+#include "flash/api/values.h"
 
 namespace levels {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/game_layers.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "script/script_binding.h"

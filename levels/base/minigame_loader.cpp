@@ -4,7 +4,7 @@
 #include "core/attr_xml.h"
 #include "core/log_stream.h"
 #include "core/string_utils.h"
-#include "flash/movie/player.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_level.h"
 
 namespace {

@@ -12,13 +12,7 @@
 #include "core/log_stream.h"
 #include "core/string_table.h"
 #include "core/string_utils.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/display_list.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/runtime/event_id.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/text_fields.h"
 #include "input/input_event.h"
 #include "levels/base/level_sound.h"
 #include "levels/services/fly_elements.h"
@@ -133,8 +127,8 @@ void HiddenElement::createLabel(flash::character* parent) {
         kLabelHeight);
     if (!field) return;
     m_label = field;
-    field->m_color = flash::rgba(255, 0, 0, 255);
-    field->m_text_height = kLabelTextHeight;
+    field->set_color(flash::rgba(255, 0, 0, 255));
+    field->set_text_height(kLabelTextHeight);
     field->set_text(flash::bx_string(wstringToUtf8(StringTable::translate(kLabelTextPrefix + getName())).c_str()));
     field->set_visible(debugMode());
 }
@@ -228,7 +222,7 @@ void HiddenLevel::restart() {
         element->clearAnimations();
         element->setCharacter(ch);
         ch->set_visible(true);
-        ch->m_play_name = flash::bx_string((name + kStartSoundSuffix).c_str());
+        ch->set_play_name(flash::bx_string((name + kStartSoundSuffix).c_str()));
         const int kind = element->getKind();
         if (kind == app::kElementHidden) {
             ch->set_slot_sound(flash::SOUND_PRESS, kPressSound);

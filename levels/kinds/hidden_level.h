@@ -7,14 +7,9 @@
 // serves the heads-up panel's hint and skip, and shows debug labels on its objects.
 #include <string>
 
-#include "flash/base/smart_ptr.h"
+#include "flash/api/values.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
-
-namespace flash {
-class edit_text_character;
-class sprite_instance;
-}
 
 // An object to find (the group "hidden"): an element of kind 0 with a debug label.
 class HiddenElement : public BaseElement {

@@ -7,9 +7,7 @@
 #include "app/drawable_host.h"
 #include "core/attr_access.h"
 #include "core/log_stream.h"
-#include "flash/movie/display_list.h"
-#include "flash/runtime/character.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_level.h"
 #include "screens/main_panel.h"
 

@@ -5,13 +5,8 @@
 #include <string>
 
 #include "core/attr_tree.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/values.h"
 #include "levels/base/base_element.h"
-
-namespace flash {
-class character;
-struct matrix;
-}  // namespace flash
 
 class BaseLevel;
 class BaseRender;

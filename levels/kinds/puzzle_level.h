@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "flash/base/smart_ptr.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/values.h"
 #include "levels/base/base_level.h"
 #include "levels/kinds/minigame_pieces.h"
 

@@ -2,9 +2,7 @@
 
 #include "core/log_stream.h"
 #include "core/random_tables.h"
-#include "flash/runtime/character.h"
-#include "flash/runtime/event_id.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/kinds/minigame_pieces.h"
 #include "levels/services/level_manager.h"
 

@@ -5,7 +5,7 @@
 // No hint, no skip.
 #include <string>
 
-#include "flash/shape/geometry.h"
+#include "flash/api/values.h"
 #include "levels/base/base_level.h"
 #include "levels/kinds/minigame_pieces.h"
 

@@ -1,6 +1,7 @@
 #include "levels/script/script_function_support.h"
 
 #include "app/game_layers.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "levels/services/level_manager.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "flash/shape/geometry.h"
+#include "flash/api/values.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "levels/script/script_function_support.h"

@@ -5,11 +5,7 @@
 #include <string>
 
 #include "core/cvar_catalogue.h"
-#include "flash/movie/display_list.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/host_callbacks.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/text_fields.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "script/console_sink.h"
@@ -139,8 +135,8 @@ std::optional<std::string> getCharFullName(const std::string& path) {
 void showTextAt(const std::string& text, const std::string& fieldPath) {
     auto* field = flash::cast_to<flash::edit_text_character>(findClip(fieldPath));
     if (!field) return;
-    field->m_font_name = d_DialogsFont->toString();
-    field->m_color = kWhite;
+    field->set_font_name(d_DialogsFont->toString());
+    field->set_color(kWhite);
     field->set_text(text.c_str());
 }
 

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "app/mouse_cursor.h"
-#include "flash/runtime/character.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "levels/base/clip_owner.h"

@@ -4,8 +4,7 @@
 
 #include "core/cvar_catalogue.h"
 #include "core/log_stream.h"
-#include "flash/runtime/character.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_level.h"
 #include "levels/script/script_function_support.h"
 #include "particles/effect_mgr.h"

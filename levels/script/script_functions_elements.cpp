@@ -4,10 +4,7 @@
 
 #include "app/mouse_cursor.h"
 #include "core/log_stream.h"
-#include "flash/base/smart_ptr.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/runtime/event_id.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "levels/script/script_functions_clips.h"

@@ -5,11 +5,7 @@
 #include <string>
 
 #include "app/game_layers.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/display_list.h"
-#include "flash/movie/movie_root.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "levels/kinds/hidden_level.h"

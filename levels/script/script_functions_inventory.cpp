@@ -7,11 +7,7 @@
 #include "app/game_layers.h"
 #include "app/mouse_cursor.h"
 #include "core/cvar_catalogue.h"
-#include "flash/movie/clip_lookup.h"
-#include "flash/movie/display_list.h"
-#include "flash/movie/edit_text_character.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/text_fields.h"
 #include "levels/base/base_element.h"
 #include "levels/base/base_level.h"
 #include "levels/base/clip_owner.h"
@@ -49,7 +45,7 @@ int counterValue(const char* text) {
 }
 
 void invBtnEnable(const std::string& name, bool enable) {
-    if (flash::character* clip = panelClip(name.c_str())) clip->m_disabled = !enable;
+    if (flash::character* clip = panelClip(name.c_str())) clip->set_disabled(!enable);
 }
 
 Vec2 getInventoryFirstCellPos() {
@@ -90,11 +86,11 @@ void incElementsCount(const std::string& name) {
         const int depth = next > INT_MAX - kCounterDepthAbove ? next : next + kCounterDepthAbove;
         field = item->create_text_field(Inventory::kCounterField, depth, 0, 0, kCounterWidth, 0);
         if (!field) return;
-        field->m_font_name = d_InventoryCounterFont->text.c_str();
-        field->m_color = flash::rgba(0xff, 0xff, 0xff, 0xff);
-        field->m_text_scale = flash::edit_text_character::own_text_scale;
+        field->set_font_name(d_InventoryCounterFont->text.c_str());
+        field->set_color(flash::rgba(0xff, 0xff, 0xff, 0xff));
+        field->set_text_scale(flash::edit_text_character::own_text_scale);
     }
-    field->set_text(std::to_string(counterValue(field->m_text.c_str()) + 1).c_str());
+    field->set_text(std::to_string(counterValue(field->get_text().c_str()) + 1).c_str());
 }
 
 void activateInvArrows(bool enable) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flash/movie/edit_text_character.h"
+#include "flash/api/text_fields.h"
 #include "levels/base/base_level.h"
 #include "levels/script/script_function_support.h"
 #include "screens/main_panel.h"
@@ -37,7 +37,7 @@ void showLevelTaskEx(const std::string&) { (void)currentLevel(); }
 void setEntryColour(const std::string& name, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     MainPanel* panel = MainPanel::instance();
     MainPanel::NotificationElement* entry = panel ? panel->findEntry(name) : nullptr;
-    if (flash::edit_text_character* field = entry ? entry->field() : nullptr) field->m_color = flash::rgba(r, g, b, a);
+    if (flash::edit_text_character* field = entry ? entry->field() : nullptr) field->set_color(flash::rgba(r, g, b, a));
 }
 
 // Each value is taken as a byte.

@@ -4,8 +4,7 @@
 
 #include "app/mouse_cursor.h"
 #include "core/log_stream.h"
-#include "flash/movie/sprite_instance.h"
-#include "flash/shape/geometry.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_element.h"
 #include "levels/base/clip_owner.h"
 

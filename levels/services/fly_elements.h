@@ -11,13 +11,7 @@
 
 #include "app/game_layers.h"
 #include "core/singleton.h"
-#include "flash/base/smart_ptr.h"
-#include "flash/shape/geometry.h"
-
-namespace flash {
-class character;
-class sprite_instance;
-}  // namespace flash
+#include "flash/api/values.h"
 
 namespace levels {
 

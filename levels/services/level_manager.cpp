@@ -16,7 +16,7 @@
 #include "core/log_stream.h"
 #include "core/scoped_profiler.h"
 #include "core/thread.h"
-#include "flash/movie/player.h"
+#include "flash/api/clips.h"
 #include "levels/base/base_level.h"
 #include "levels/base/level_factory.h"
 #include "levels/services/fly_elements.h"

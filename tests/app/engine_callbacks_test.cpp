@@ -99,7 +99,7 @@ TEST_F(Callbacks, TheSoundCallbackPlaysByNameUnlessTheClipsElementIsUnavailable)
 
     TestElement element;
     element.available = false;
-    clip->m_owner = &element;
+    clip->set_owner(&element);
     Application::soundCallback(clip.get_ptr(), "click");
     EXPECT_LT(effects->findSlot("click"), 0);
     Application::soundCallback(clip.get_ptr(), "");
@@ -110,7 +110,7 @@ TEST_F(Callbacks, TheSoundCallbackPlaysByNameUnlessTheClipsElementIsUnavailable)
     Application::soundCallback(clip.get_ptr(), "click");
     EXPECT_GE(effects->findSlot("click"), 0);
     effects->stopSlot(-1);
-    clip->m_owner = nullptr;  // a clip of no element plays too
+    clip->set_owner(nullptr);  // a clip of no element plays too
     Application::soundCallback(clip.get_ptr(), "click");
     EXPECT_GE(effects->findSlot("click"), 0);
     clip = nullptr;

@@ -58,11 +58,11 @@ protected:
             auto it = fonts.find(name);
             return it == fonts.end() ? nullptr : it->second;
         });
-        def->m_word_wrap = true;
+        def->set_word_wrap(true);
         field = flash::smart_ptr<flash::edit_text_character>(static_cast<flash::edit_text_character*>(
             def->create_character_instance(owner.get_ptr(), parent.get_ptr(), 1)));
-        field->m_font_name = "body";
-        field->m_vertical_alignment = 1;
+        field->set_font_name("body");
+        field->set_vertical_alignment(1);
     }
     void TearDown() override {
         app::setTextFontLookup(nullptr);
@@ -72,7 +72,7 @@ protected:
     }
     std::vector<Drawn> draw(const std::string& text) {
         drawn.clear();
-        field->m_text = text.c_str();
+        field->set_text(text.c_str());
         Application::drawText(field.get_ptr());
         return drawn;
     }
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(TextDrawing, TheShownTextTable) {
-    field->m_line_feeds_only = true;
+    field->set_line_feeds_only(true);
     // No string table is loaded: a key shows itself.
     struct Case {
         const char* source;
@@ -101,8 +101,8 @@ TEST_F(TextDrawing, TheShownTextTable) {
 }
 
 TEST_F(TextDrawing, TheCaretStandsBeforeTheCursorsCharacterAlsoAfterNonAsciiText) {
-    field->m_line_feeds_only = true;
-    field->m_has_focus = true;
+    field->set_line_feeds_only(true);
+    field->set_has_focus(true);
     struct Case {
         const char* text;
         int cursor;  // bytes
@@ -112,10 +112,13 @@ TEST_F(TextDrawing, TheCaretStandsBeforeTheCursorsCharacterAlsoAfterNonAsciiText
         {"abc", 0, "|abc"}, {"abc", 3, "abc|"}, {"äbc", 2, "ä|bc"}, {"日本", 3, "日|本"}, {"ab", 99, "ab|"},
     };
     for (const Case& c : cases) {
-        field->m_cursor = c.cursor;
-        auto lines = draw(c.text);
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].text, c.shown) << c.text << " " << c.cursor;
+        // The cursor is set after the text, which would keep it inside: a host may set any.
+        field->set_text(c.text);
+        field->set_cursor(c.cursor);
+        drawn.clear();
+        Application::drawText(field.get_ptr());
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].text, c.shown) << c.text << " " << c.cursor;
     }
 }
 
@@ -128,19 +131,19 @@ TEST_F(TextDrawing, WordsWrapAtTheFieldWidthAndCentreWhenAligned) {
     EXPECT_EQ(lines[0].x, 0.0f);
     EXPECT_EQ(lines[1].y, 12.0f);
 
-    field->m_alignment = 2;
+    field->set_alignment(2);
     lines = draw("aaaa bbbb cccc");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].x, 0.0f);
     EXPECT_EQ(lines[1].x, 25.0f);  // (100 - 50) / 2
 
     // Without word wrap everything stays on one line.
-    def->m_word_wrap = false;
+    def->set_word_wrap(false);
     lines = draw("aaaa bbbb cccc");
     ASSERT_EQ(lines.size(), 1u);
 
     // Line mode splits at line feeds only and stays left-aligned.
-    field->m_line_feeds_only = true;
+    field->set_line_feeds_only(true);
     lines = draw("a b\nc");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "a b");
@@ -169,14 +172,14 @@ TEST_F(TextDrawing, WrappedTextBreaksAtLineFeedsAndInsideWordsWiderThanTheField)
         EXPECT_EQ(texts, c.lines) << c.text;
     }
     // Without word wrap the text stays one line, line feeds and all.
-    def->m_word_wrap = false;
+    def->set_word_wrap(false);
     const auto lines = draw("ab\ncd /home/player/profiles");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "ab\ncd /home/player/profiles ");
 }
 
 TEST_F(TextDrawing, VerticalCodesPlaceTheLines) {
-    field->m_line_feeds_only = true;
+    field->set_line_feeds_only(true);
     struct Case {
         int code;
         float y;
@@ -184,7 +187,7 @@ TEST_F(TextDrawing, VerticalCodesPlaceTheLines) {
     // Height 61, two lines of 12: the centred block rounds its odd pixel down after adding one.
     const Case cases[] = {{0, 49.0f}, {1, 0.0f}, {2, 19.0f}, {3, 61.0f}, {-1, 61.0f}};
     for (const Case& c : cases) {
-        field->m_vertical_alignment = c.code;
+        field->set_vertical_alignment(c.code);
         auto lines = draw("a\nb");
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].y, c.y) << c.code;
@@ -193,8 +196,8 @@ TEST_F(TextDrawing, VerticalCodesPlaceTheLines) {
 }
 
 TEST_F(TextDrawing, TheTextScaleSizesTheBoxTheLinesAreLaidOutIn) {
-    field->m_alignment = 2;
-    field->m_vertical_alignment = 2;
+    field->set_alignment(2);
+    field->set_vertical_alignment(2);
     struct Case {
         float scale;
         std::vector<std::string> lines;
@@ -211,7 +214,7 @@ TEST_F(TextDrawing, TheTextScaleSizesTheBoxTheLinesAreLaidOutIn) {
         {nan, {"aaaa ", "bbbb ", "cccc "}, -25.0f, -17.0f},  // no size: a word a line
     };
     for (const Case& c : cases) {
-        field->m_text_scale = c.scale;
+        field->set_text_scale(c.scale);
         const auto lines = draw("aaaa bbbb cccc");
         std::vector<std::string> texts;
         for (const Drawn& line : lines) texts.push_back(line.text);
@@ -223,17 +226,17 @@ TEST_F(TextDrawing, TheTextScaleSizesTheBoxTheLinesAreLaidOutIn) {
 }
 
 TEST_F(TextDrawing, PlacementColourAndOutlineOfTheField) {
-    field->m_line_feeds_only = true;
+    field->set_line_feeds_only(true);
     flash::matrix at;
     at.m_[0][2] = 200;  // 10 pixels
     at.m_[1][2] = 400;  // 20 pixels
     field->set_matrix(at);
-    field->m_color = flash::rgba(0x11, 0x22, 0x33, 0xFF);
+    field->set_color(flash::rgba(0x11, 0x22, 0x33, 0xFF));
     flash::cxform half;
     half.m_[3][0] = 0.5f;  // alpha multiplier
     field->set_cxform(half);
-    field->m_outline_width = 1.5f;
-    field->m_outline_color = flash::rgba(1, 2, 3, 4);
+    field->set_outline_width(1.5f);
+    field->set_outline_color(flash::rgba(1, 2, 3, 4));
     auto lines = draw("x");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].x, 10.0f);
@@ -244,12 +247,14 @@ TEST_F(TextDrawing, PlacementColourAndOutlineOfTheField) {
 }
 
 TEST_F(TextDrawing, FiftyLinesAreCutToTwenty) {
-    field->m_line_feeds_only = true;
+    field->set_line_feeds_only(true);
     std::string text;
     for (int i = 0; i < 50; ++i) text += "line\n";
     EXPECT_EQ(draw(text).size(), 20u);
-    field->m_line_feeds_only = false;
-    def->m_rect.m_x_max = 20;  // one pixel: every word on its own line
+    field->set_line_feeds_only(false);
+    flash::rect onePixel = def->get_bound();
+    onePixel.m_x_max = 20;  // one pixel: every word on its own line
+    def->set_bound(onePixel);
     std::string words;
     for (int i = 0; i < 50; ++i) words += "w ";
     EXPECT_EQ(draw(words).size(), 20u);
@@ -257,15 +262,15 @@ TEST_F(TextDrawing, FiftyLinesAreCutToTwenty) {
 
 TEST_F(TextDrawing, AMissingFontFallsBackToTheDefaultFontAndBothMissingDrawNothing) {
     const std::string kept = v_DefaultFont->text;
-    field->m_font_name = "nosuch";
+    field->set_font_name("nosuch");
     v_DefaultFont->setString("body");
     EXPECT_EQ(draw("x").size(), 1u);
     EXPECT_NE(log().find("MESSAGE\tnot found font: nosuch"), std::string::npos) << log();
     v_DefaultFont->setString("alsomissing");
     EXPECT_TRUE(draw("x").empty());
     // An empty name takes the definition's bound-variable name, and logs nothing when empty.
-    field->m_font_name = "";
-    def->m_default_name = "body";
+    field->set_font_name("");
+    def->set_default_name("body");
     EXPECT_EQ(draw("x").size(), 1u);
     v_DefaultFont->setString(kept.c_str());
 }

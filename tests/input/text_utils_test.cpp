@@ -40,23 +40,23 @@ TEST(TextUtils, CreateTextFieldPutsAHalfScaleCentredFieldOnTopOfTheClip) {
     EXPECT_EQ(field->get_parent(), parent.get_ptr());
     EXPECT_STREQ(field->get_name().c_str(), "change_profile_text_t");
     EXPECT_EQ(field->get_depth(), flash::lowest_dynamic_depth);
-    EXPECT_FLOAT_EQ(field->m_text_height, 800.0f);
-    EXPECT_EQ(field->m_alignment, flash::ALIGN_CENTER);
+    EXPECT_FLOAT_EQ(field->get_text_height(), 800.0f);
+    EXPECT_EQ(field->get_alignment(), flash::ALIGN_CENTER);
     EXPECT_FLOAT_EQ(field->get_matrix().get_x_scale(), 0.5f);
     EXPECT_FLOAT_EQ(field->get_matrix().get_y_scale(), 0.5f);
     EXPECT_FLOAT_EQ(field->get_matrix().m_[0][2], 60.0f);
     EXPECT_FLOAT_EQ(field->get_matrix().m_[1][2], 80.0f);
-    EXPECT_FLOAT_EQ(field->get_definition()->m_rect.m_x_max, 4000.0f);
-    EXPECT_FLOAT_EQ(field->get_definition()->m_rect.m_y_max, 600.0f);
-    EXPECT_TRUE(field->m_color == flash::rgba(0, 0, 255, 255));
-    EXPECT_STREQ(field->m_font_name.c_str(), "Verdana");
-    EXPECT_TRUE(field->m_line_feeds_only);
-    EXPECT_TRUE(field->m_typing_locked);
+    EXPECT_FLOAT_EQ(field->get_definition()->get_bound().m_x_max, 4000.0f);
+    EXPECT_FLOAT_EQ(field->get_definition()->get_bound().m_y_max, 600.0f);
+    EXPECT_TRUE(field->get_color() == flash::rgba(0, 0, 255, 255));
+    EXPECT_STREQ(field->get_font_name().c_str(), "Verdana");
+    EXPECT_TRUE(field->get_line_feeds_only());
+    EXPECT_TRUE(field->get_typing_locked());
 
     flash::edit_text_character* second = TextUtils::createTextField(parent.get_ptr(), "b", {});
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->get_depth(), flash::lowest_dynamic_depth + 1);
-    EXPECT_FALSE(second->m_typing_locked);
+    EXPECT_FALSE(second->get_typing_locked());
 }
 
 TEST(TextUtils, CreateTextFieldNeedsAClipWithADisplayList) {
@@ -100,12 +100,12 @@ TEST(TextUtils, LocalisedTextsReachTheFieldAsUtf8) {
     };
     for (const row& r : rows) {
         TextUtils::setLocalizedText(field.get_ptr(), r.key, r.replacements);
-        EXPECT_STREQ(field->m_text.c_str(), r.shown) << r.key << " / " << r.replacements;
+        EXPECT_STREQ(field->get_text().c_str(), r.shown) << r.key << " / " << r.replacements;
     }
     TextUtils::utf8ToWide(field.get_ptr(), "ids_plain", u" \u00E9");
-    EXPECT_STREQ(field->m_text.c_str(), "Plain \xC3\xA9");
+    EXPECT_STREQ(field->get_text().c_str(), "Plain \xC3\xA9");
     TextUtils::utf8ToWide(field.get_ptr(), "ids_plain");
-    EXPECT_STREQ(field->m_text.c_str(), "Plain");
+    EXPECT_STREQ(field->get_text().c_str(), "Plain");
     TextUtils::utf8ToWide(nullptr, "ids_plain");
     TextUtils::setLocalizedText(nullptr, "ids_plain");
     StringTable::instance().load("no-such-file.st");

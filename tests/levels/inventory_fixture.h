@@ -40,7 +40,7 @@ protected:
         cursor->setConnectedElement(nullptr, true);
         runLua("inventory = test_saved.inventory on_inventory_item_added = test_saved.added");
         for (const char* name : {Inventory::kLeftArrow, Inventory::kRightArrow}) {
-            flash::find_descendant(panel->getRoot(), name)->m_disabled = false;
+            flash::find_descendant(panel->getRoot(), name)->set_disabled(false);
             flash::find_descendant(panel->getRoot(), name)->set_visible(true);
         }
         inventory->initSlots();

@@ -22,8 +22,8 @@ using screentest::click;
 using screentest::find;
 namespace fs = std::filesystem;
 
-std::string slotText(unsigned i) { return ChooseProfile::instance()->slot(i)->m_text.c_str(); }
-std::string boxText() { return MsgBox::instance()->textField()->m_text.c_str(); }
+std::string slotText(unsigned i) { return ChooseProfile::instance()->slot(i)->get_text().c_str(); }
+std::string boxText() { return MsgBox::instance()->textField()->get_text().c_str(); }
 
 TEST(ChooseProfile, ItsNoticesForNoProfileFourOrMoreAndTheLastOne) {
     struct Case {
@@ -206,14 +206,14 @@ TEST(ChooseProfile, SlotClicksMoveTheSelectorAndTheArrowsWrapThroughTheNames) {
     std::vector<std::string> shown;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(click(chooser, "cn_Btnarrowdown"));
-        shown.emplace_back(chooser->nameText()->m_text.c_str());
+        shown.emplace_back(chooser->nameText()->get_text().c_str());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{names[(bob + 1) % 3], names[(bob + 2) % 3], names[bob],
                                                names[(bob + 1) % 3]}));
     shown.clear();
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(click(chooser, "cn_Btnarrowup"));
-        shown.emplace_back(chooser->nameText()->m_text.c_str());
+        shown.emplace_back(chooser->nameText()->get_text().c_str());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{names[bob], names[(bob + 2) % 3], names[(bob + 1) % 3]}));
     // The arrows change neither the selection nor the selector.
@@ -231,7 +231,7 @@ TEST(ChooseProfile, WithoutProfilesTheArrowsDoNothing) {
     ASSERT_TRUE(click(chooser, "cn_Btnarrowup"));
     ASSERT_TRUE(click(chooser, "cn_Btnarrowdown"));
     EXPECT_EQ(chooser->arrowIndex(), 0u);
-    EXPECT_STREQ(chooser->nameText()->m_text.c_str(), "");
+    EXPECT_STREQ(chooser->nameText()->get_text().c_str(), "");
     ASSERT_TRUE(click(chooser, "cn_Btndelete"));
     ASSERT_TRUE(click(chooser, "cn_Btndone"));
     EXPECT_TRUE(chooser->isVisible());

@@ -128,8 +128,8 @@ TEST_F(ConsoleGame, StartsHiddenAsThePrintSinkWithItsFieldsAndIsDeletedAfterTheS
     for (const char* path : {"console.console_input", "console.console_output", "auto_complete.auto_complete_output"}) {
         flash::edit_text_character* text = field(path);
         ASSERT_NE(text, nullptr) << path;
-        EXPECT_EQ(std::string(text->m_font_name.c_str()), v_ConsoleFont->text) << path;
-        EXPECT_GT(text->get_definition()->m_rect.m_x_max, 0.0f) << path;
+        EXPECT_EQ(std::string(text->get_font_name().c_str()), v_ConsoleFont->text) << path;
+        EXPECT_GT(text->get_definition()->get_bound().m_x_max, 0.0f) << path;
     }
     flash::sprite_instance* top = console->getRoot()->get_root_sprite();
     EXPECT_FALSE(top->find_character_by_path("auto_complete")->get_visible());
@@ -137,9 +137,9 @@ TEST_F(ConsoleGame, StartsHiddenAsThePrintSinkWithItsFieldsAndIsDeletedAfterTheS
         << "the input line lies below the output";
     // The input field shows the caret and keeps it: a click elsewhere takes no focus from it.
     flash::edit_text_character* input = field("console.console_input");
-    EXPECT_TRUE(input->m_has_focus);
+    EXPECT_TRUE(input->get_has_focus());
     input->on_event(flash::event_id(flash::event_id::KILLFOCUS));
-    EXPECT_TRUE(input->m_has_focus);
+    EXPECT_TRUE(input->get_has_focus());
 
     // Shown, it is the active panel and the game is busy.
     console->setVisible(true);
@@ -212,7 +212,7 @@ TEST_F(ConsoleGame, TheOutputShowsSixteenLinesAndScrollsWithinThem) {
     Console* console = Console::instance();
     for (int i = 1; i <= 20; ++i) console->print(("line " + std::to_string(i)).c_str());
     EXPECT_EQ(console->shownOutput(), shownLines(5, 20));
-    EXPECT_EQ(std::string(field("console.console_output")->m_text.c_str()), shownLines(5, 20));
+    EXPECT_EQ(std::string(field("console.console_output")->get_text().c_str()), shownLines(5, 20));
     struct Step {
         const char* what;
         int key;
@@ -288,7 +288,7 @@ TEST_F(ConsoleGame, TheHistoryKeepsEachLineOnceInTheUserDataFolder) {
     EXPECT_TRUE(console->isPanelShown());
     EXPECT_EQ(console->panelMode(), Console::PanelMode::History);
     EXPECT_EQ(console->shownPanel(), "x = 1\n>>>   y = 2\n");
-    EXPECT_EQ(std::string(field("auto_complete.auto_complete_output")->m_text.c_str()), console->shownPanel());
+    EXPECT_EQ(std::string(field("auto_complete.auto_complete_output")->get_text().c_str()), console->shownPanel());
     EXPECT_TRUE(console->getRoot()->get_root_sprite()->find_character_by_path("auto_complete")->get_visible());
     press(kUp);
     EXPECT_EQ(console->shownPanel(), ">>>   x = 1\ny = 2\n");
@@ -366,11 +366,11 @@ TEST_F(ConsoleGame, KeysEditTheLineByCharacterAndOnlyTheGraveKeyIsRefused) {
     start();
     Console* console = Console::instance();
     typeText("gr\xC3\xBC\xC3\x9F");  // "grüß"
-    EXPECT_EQ(std::string(field("console.console_input")->m_text.c_str()), "gr\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(std::string(field("console.console_input")->get_text().c_str()), "gr\xC3\xBC\xC3\x9F");
     press(kLeft);
     press(kBackspace);
     EXPECT_EQ(console->input().text(), "gr\xC3\x9F");
-    EXPECT_EQ(field("console.console_input")->m_cursor, 2) << "the field's cursor is the byte index";
+    EXPECT_EQ(field("console.console_input")->get_cursor(), 2) << "the field's cursor is the byte index";
     press(kDelete);
     EXPECT_EQ(console->input().text(), "gr");
     press(kHome);

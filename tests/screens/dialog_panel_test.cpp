@@ -98,7 +98,7 @@ protected:
     static void resetEnds() { runScriptBuffer("dialog_ends = 0", 0, "test"); }
     static std::string panelText() {
         auto* field = flash::cast_to<flash::edit_text_character>(screentest::find(panel(), "TextPanel"));
-        return field ? field->m_text.c_str() : "<no field>";
+        return field ? field->get_text().c_str() : "<no field>";
     }
     static int labelFrame(const std::string& label) { return panel()->clip()->getLabeledFrame(label.c_str()); }
     // Frames until the bubble waits for its click (at most 60); false when it never does.
@@ -199,11 +199,11 @@ TEST_F(Dialogs, ABubblesTextIsLaidOutAtTheFieldsOwnSizeInTheDialogFont) {
     ASSERT_TRUE(untilWaiting());
     auto* field = flash::cast_to<flash::edit_text_character>(screentest::find(panel(), "TextPanel"));
     ASSERT_NE(field, nullptr);
-    field->m_text_scale = 0.25f;
-    field->m_font_name = "other";
+    field->set_text_scale(0.25f);
+    field->set_font_name("other");
     panel()->setText("ids_dialog_line");
-    EXPECT_EQ(field->m_text_scale, 1.0f);
-    EXPECT_STREQ(field->m_font_name.c_str(), d_DialogsFont->text.c_str());
+    EXPECT_EQ(field->get_text_scale(), 1.0f);
+    EXPECT_STREQ(field->get_font_name().c_str(), d_DialogsFont->text.c_str());
     EXPECT_EQ(panelText(), "ids_dialog_line");
     manager()->clear();
 }

@@ -57,7 +57,7 @@ void enter(EnterName* entry, int scanCode = EnterName::kEnterScanCode, int modif
     KeyEvent clicked = keyEvent(KEY_CLICKED, scanCode, kNoKeyChar, modifiers);
     entry->onInput(&clicked);
 }
-std::string fieldText() { return EnterName::instance()->editField()->m_text.c_str(); }
+std::string fieldText() { return EnterName::instance()->editField()->get_text().c_str(); }
 
 size_t profileFiles(const fs::path& folder) {
     size_t files = 0;
@@ -80,7 +80,7 @@ TEST(EnterName, TheFirstStartAsksForANameWithoutACancel) {
     }
     entry->onEvent(find(entry, "en_btn_ok"), 1);
     EXPECT_TRUE(entry->isVisible());
-    EXPECT_TRUE(entry->editField()->m_has_focus);
+    EXPECT_TRUE(entry->editField()->get_has_focus());
     // Each drawable makes its movie the current one as it draws: right after a show it is the
     // entry's.
     entry->show();
@@ -120,7 +120,7 @@ TEST(EnterName, TypedNameAndEnterMakeTheProfileAndTheEleventhCharacterIsRefused)
         entry->show();
         typeText(entry, c.typed);
         EXPECT_EQ(fieldText(), wstringToUtf8(c.kept));
-        EXPECT_EQ(static_cast<size_t>(entry->editField()->m_cursor), fieldText().size());
+        EXPECT_EQ(static_cast<size_t>(entry->editField()->get_cursor()), fieldText().size());
     }
     // The editing keys work in characters too: backspace takes a whole one.
     KeyEvent backspace = keyEvent(KEY_PRESSED, 0x0E, kNoKeyChar);
@@ -267,7 +267,7 @@ TEST(EnterName, BadNamesAreRefusedWithTheScreenOpenAndNoFileWritten) {
     enter(entry);
     EXPECT_TRUE(entry->isVisible());
     EXPECT_TRUE(MsgBox::instance()->isVisible());
-    EXPECT_STREQ(MsgBox::instance()->textField()->m_text.c_str(), "ids_changename");
+    EXPECT_STREQ(MsgBox::instance()->textField()->get_text().c_str(), "ids_changename");
     ASSERT_TRUE(click(MsgBox::instance(), "msg_button_ok"));
     EXPECT_EQ(game.app().modalPanel(), entry);
 }
@@ -292,7 +292,7 @@ TEST(EnterName, AProfileThatCannotBeWrittenAsksToPlayUnsavedOrTryAgain) {
         EXPECT_TRUE(entry->isVisible());
         EXPECT_EQ(fieldText(), "Ann");
         ASSERT_TRUE(MsgBox::instance()->isVisible());
-        EXPECT_STREQ(MsgBox::instance()->textField()->m_text.c_str(),
+        EXPECT_STREQ(MsgBox::instance()->textField()->get_text().c_str(),
                      (translated(Profiles::kCannotSaveKey) + "\n" + folder.string() + ": Not a directory\n" +
                       translated(Profiles::kPlayUnsavedKey))
                          .c_str());

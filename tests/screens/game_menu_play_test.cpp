@@ -224,7 +224,7 @@ TEST_F(PauseMenuPlay, QuitAsksAndOnlyYesEndsTheGameWithTheProfileSaved) {
     ASSERT_TRUE(input("click @quit_btn\n"));
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->getRoot()->get_current_frame(), app::MessageBox::kTypeYesNo);
-    EXPECT_STREQ(box->textField()->m_text.c_str(), "ids_surequit");
+    EXPECT_STREQ(box->textField()->get_text().c_str(), "ids_surequit");
     ASSERT_TRUE(input("click @msg_button_no\n"));
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(game->app().quitRequested());
@@ -286,7 +286,7 @@ TEST_F(PauseMenuPlay, TheReturnToTheMainMenuAsksAndYesClearsTheGameForTheMenu) {
     ASSERT_TRUE(input("click @mainmenu_btn\n"));
     EXPECT_FALSE(panel->isMsgBoxVisible());
     ASSERT_TRUE(box->isVisible());
-    EXPECT_STREQ(box->textField()->m_text.c_str(), "ids_surequit");
+    EXPECT_STREQ(box->textField()->get_text().c_str(), "ids_surequit");
     ASSERT_TRUE(input("click @msg_button_no\n"));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(LevelManager::instance()->currentLevel(), level);

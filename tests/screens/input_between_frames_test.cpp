@@ -89,7 +89,7 @@ private:
     Vector3 m_at;
 };
 
-std::string nameField() { return EnterName::instance()->editField()->m_text.c_str(); }
+std::string nameField() { return EnterName::instance()->editField()->get_text().c_str(); }
 
 TEST(InputBetweenSlowFrames, TypingAndQuickClicksInsideOneFrameAllReachTheScreens) {
     screentest::GameOptions slow;

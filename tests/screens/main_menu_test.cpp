@@ -26,14 +26,14 @@ TEST(MainMenu, TheProfileNameChangesAtOnceOnLoadAndOnCreate) {
     ASSERT_TRUE(game.start());
     MainMenu* menu = MainMenu::instance();
     ASSERT_NE(menu->profileNameField(), nullptr);
-    EXPECT_STREQ(menu->profileNameField()->m_text.c_str(), "Ann");
+    EXPECT_STREQ(menu->profileNameField()->get_text().c_str(), "Ann");
     menu->playAmbient();
     ASSERT_TRUE(Profiles::instance()->load("Bob"));
-    EXPECT_STREQ(menu->profileNameField()->m_text.c_str(), "Bob");
+    EXPECT_STREQ(menu->profileNameField()->get_text().c_str(), "Bob");
     ASSERT_TRUE(Profiles::instance()->createProfile("Cid"));
-    EXPECT_STREQ(menu->profileNameField()->m_text.c_str(), "Cid");
+    EXPECT_STREQ(menu->profileNameField()->get_text().c_str(), "Cid");
     // The label beside it is only looked up.
-    EXPECT_STREQ(static_cast<flash::edit_text_character*>(find(menu, "profile_name_text"))->m_text.c_str(), "");
+    EXPECT_STREQ(static_cast<flash::edit_text_character*>(find(menu, "profile_name_text"))->get_text().c_str(), "");
 }
 
 TEST(MainMenu, TheChangeProfileTextIsMadeInsideItsSizedClipAndOpensTheChooser) {
@@ -45,27 +45,27 @@ TEST(MainMenu, TheChangeProfileTextIsMadeInsideItsSizedClipAndOpensTheChooser) {
     EXPECT_EQ(find(menu, "change_profile_text_t"), text);
     ASSERT_NE(text->get_parent(), nullptr);
     EXPECT_STREQ(text->get_parent()->get_name().c_str(), "change_profile_text");
-    EXPECT_EQ(text->m_text.c_str(), wstringToUtf8(StringTable::translate("ids_changeuser")));
-    EXPECT_NE(std::string(text->m_text.c_str()), "ids_changeuser");
+    EXPECT_EQ(text->get_text().c_str(), wstringToUtf8(StringTable::translate("ids_changeuser")));
+    EXPECT_NE(std::string(text->get_text().c_str()), "ids_changeuser");
     // The demo's clip is 180 by 40 pixels: the field is twice as wide, as high, in twips.
-    const flash::rect& r = text->get_definition()->m_rect;
+    const flash::rect& r = text->get_definition()->get_bound();
     EXPECT_FLOAT_EQ(r.m_x_max - r.m_x_min, 360 * 20.0f);
     EXPECT_FLOAT_EQ(r.m_y_max - r.m_y_min, 40 * 20.0f);
-    EXPECT_EQ(text->m_color.m_r, 0);
-    EXPECT_EQ(text->m_color.m_g, 0);
-    EXPECT_EQ(text->m_color.m_b, 255);
-    EXPECT_EQ(text->m_color.m_a, 255);
-    EXPECT_FLOAT_EQ(text->m_text_height, 40 * 20.0f);
-    EXPECT_TRUE(text->m_line_feeds_only);
-    EXPECT_TRUE(text->m_typing_locked);
+    EXPECT_EQ(text->get_color().m_r, 0);
+    EXPECT_EQ(text->get_color().m_g, 0);
+    EXPECT_EQ(text->get_color().m_b, 255);
+    EXPECT_EQ(text->get_color().m_a, 255);
+    EXPECT_FLOAT_EQ(text->get_text_height(), 40 * 20.0f);
+    EXPECT_TRUE(text->get_line_feeds_only());
+    EXPECT_TRUE(text->get_typing_locked());
     menu->playAmbient();
     // Clicked where it shows, it opens the chooser as a button does: a label, it takes no focus
     // and so shows no caret, and typed keys never reach it.
     ASSERT_TRUE(game.fixture().runInput("click @change_profile_text\n+3 type \"Zed\"\n+3 move 1 1\n"));
     EXPECT_TRUE(ChooseProfile::instance()->isVisible());
     EXPECT_EQ(game.app().modalPanel(), ChooseProfile::instance());
-    EXPECT_FALSE(text->m_has_focus);
-    EXPECT_EQ(text->m_text.c_str(), wstringToUtf8(StringTable::translate("ids_changeuser")));
+    EXPECT_FALSE(text->get_has_focus());
+    EXPECT_EQ(text->get_text().c_str(), wstringToUtf8(StringTable::translate("ids_changeuser")));
 }
 
 TEST(MainMenu, WithoutTheChangeProfileClipItSaysSoAndMakesNoText) {
@@ -77,7 +77,7 @@ TEST(MainMenu, WithoutTheChangeProfileClipItSaysSoAndMakesNoText) {
     EXPECT_EQ(MainMenu::instance()->changeProfileText(), nullptr);
     EXPECT_EQ(find(MainMenu::instance(), "change_profile_text_t"), nullptr);
     // The rest of the menu works.
-    EXPECT_STREQ(MainMenu::instance()->profileNameField()->m_text.c_str(), "Ann");
+    EXPECT_STREQ(MainMenu::instance()->profileNameField()->get_text().c_str(), "Ann");
     EXPECT_NE(find(MainMenu::instance(), "mm_quit_btn")->get_event_callback(), nullptr);
 }
 
@@ -91,7 +91,7 @@ TEST(MainMenu, QuitAsksYesOrNoAndOnlyYesEndsTheMainLoop) {
     EXPECT_TRUE(game.app().inputLocked());
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->getRoot()->get_current_frame(), app::MessageBox::kTypeYesNo);
-    EXPECT_STREQ(box->textField()->m_text.c_str(), "ids_yesno");
+    EXPECT_STREQ(box->textField()->get_text().c_str(), "ids_yesno");
     EXPECT_EQ(game.app().modalPanel(), box);
     ASSERT_TRUE(click(box, "msg_button_no"));
     EXPECT_FALSE(box->isVisible());
@@ -110,7 +110,7 @@ TEST(MainMenu, ClickedAtItsPlaceQuitAsksAndWhileTheBoxIsOpenTheMenuUnderItGetsNo
     MainMenu::instance()->playAmbient();
     ASSERT_TRUE(game.fixture().runInput("click @mm_quit_btn\n+3 move 1 1\n"));
     ASSERT_TRUE(box->isVisible());
-    EXPECT_STREQ(box->textField()->m_text.c_str(), "ids_yesno");
+    EXPECT_STREQ(box->textField()->get_text().c_str(), "ids_yesno");
     ASSERT_TRUE(game.fixture().runInput("click @msg_button_no\n+3 move 1 1\n"));
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(game.app().quitRequested());
@@ -119,7 +119,7 @@ TEST(MainMenu, ClickedAtItsPlaceQuitAsksAndWhileTheBoxIsOpenTheMenuUnderItGetsNo
     box->show(app::MessageBox::kTypeOk, "ids_maxprofile", nullptr);
     ASSERT_TRUE(game.fixture().runInput("click @mm_quit_btn\n+3 move 1 1\n"));
     EXPECT_TRUE(box->isVisible());
-    EXPECT_STREQ(box->textField()->m_text.c_str(), "ids_maxprofile");
+    EXPECT_STREQ(box->textField()->get_text().c_str(), "ids_maxprofile");
     EXPECT_EQ(box->getRoot()->get_current_frame(), app::MessageBox::kTypeOk);
 
     ASSERT_TRUE(game.fixture().runInput("click @msg_button_ok\n+3 click @mm_quit_btn\n+3 click @msg_button_yes\n+3 move 1 1\n"));
@@ -169,7 +169,7 @@ TEST(MainMenu, CreditsDoNothingInTheGameAndEveryButtonClicksWithTheMenuSound) {
         EXPECT_TRUE(game.app().inputLocked()) << name;
     }
     for (const char* name : {"mm_quit_btn", "change_profile_text_t", "mm_play_btn", "mm_options_btn", "mm_credits_btn"})
-        EXPECT_STREQ(find(menu, name)->m_sound_names[flash::SOUND_PRESS].c_str(), "mm_arrow_click") << name;
+        EXPECT_STREQ(find(menu, name)->get_slot_sound(flash::SOUND_PRESS).c_str(), "mm_arrow_click") << name;
 }
 
 TEST(MainMenu, TheAmbientLoopPlaysOnceHoweverOftenTheMenuShowsAndStopsWithIt) {

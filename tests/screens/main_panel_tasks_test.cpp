@@ -33,7 +33,7 @@ void expectRows(const MainPanel* panel, const std::vector<Row>& rows) {
         EXPECT_EQ(notice->y(), static_cast<float>(row.y));
         flash::edit_text_character* field = notice->field();
         ASSERT_NE(field, nullptr);
-        EXPECT_STREQ(field->m_text.c_str(), row.text);
+        EXPECT_STREQ(field->get_text().c_str(), row.text);
         EXPECT_EQ(field->get_matrix().m_[0][2], static_cast<float>(row.x * 20));
         EXPECT_EQ(field->get_matrix().m_[1][2], static_cast<float>(row.y * 20));
         EXPECT_EQ(field->get_visible(), row.shown);
@@ -65,11 +65,11 @@ TEST_F(PanelTest, TheRoomsObjectsFillTwoColumnsOfRowsAQuarterOfTheHeightApart) {
     EXPECT_EQ(panel->columnCount(1), 3);
     // The texts' look: list font and colour, left-aligned, faded out at the start.
     const flash::edit_text_character* field = panel->entries()[0]->field();
-    EXPECT_STREQ(field->m_font_name.c_str(), "Vernada_BOLD_16");
-    EXPECT_EQ(field->m_color.m_r, 255);
-    EXPECT_EQ(field->m_color.m_a, 0);
-    EXPECT_EQ(field->m_alignment, 0);
-    EXPECT_EQ(field->get_definition()->m_rect.m_x_max - field->get_definition()->m_rect.m_x_min, 280.0f * 20);
+    EXPECT_STREQ(field->get_font_name().c_str(), "Vernada_BOLD_16");
+    EXPECT_EQ(field->get_color().m_r, 255);
+    EXPECT_EQ(field->get_color().m_a, 0);
+    EXPECT_EQ(field->get_alignment(), 0);
+    EXPECT_EQ(field->get_definition()->get_bound().m_x_max - field->get_definition()->get_bound().m_x_min, 280.0f * 20);
     // Looked up by exact name, or normalised.
     EXPECT_FALSE(panel->isElementVisible("bird"));
     EXPECT_TRUE(panel->isElementVisible("cup"));
@@ -113,10 +113,10 @@ TEST_F(PanelTest, CountingDownFadesTheNoticeOutAndTheColumnSlidesUp) {
     panel->reset();
     Notice* cup = panel->entries()[0];
     for (int frame = 1; frame <= kFadeFrames; ++frame) panel->update(0.0f);
-    EXPECT_EQ(cup->field()->m_color.m_a, 255);
+    EXPECT_EQ(cup->field()->get_color().m_a, 255);
     panel->releaseEntry("cup_1");
     EXPECT_EQ(cup->count(), 1);
-    EXPECT_STREQ(cup->field()->m_text.c_str(), "IDS_cup");
+    EXPECT_STREQ(cup->field()->get_text().c_str(), "IDS_cup");
     EXPECT_FALSE(cup->anyFlag(Notice::kFadingOut));
     panel->releaseEntry("unknown_1");
     panel->releaseEntry("cup_2");
@@ -124,7 +124,7 @@ TEST_F(PanelTest, CountingDownFadesTheNoticeOutAndTheColumnSlidesUp) {
     EXPECT_TRUE(cup->anyFlag(Notice::kFadingOut));
     for (int frame = 1; frame <= kFadeFrames; ++frame) {
         panel->update(0.0f);
-        ASSERT_EQ(cup->field()->m_color.m_a, 255 - 5 * frame) << frame;
+        ASSERT_EQ(cup->field()->get_color().m_a, 255 - 5 * frame) << frame;
     }
     EXPECT_EQ(panel->entries().size(), 5u);
     EXPECT_EQ(effects("Item_Disappear"), 1);
@@ -198,16 +198,16 @@ TEST_F(PanelTest, TheTaskNoticeWaitsForTheListAndFadesWhenItEmptiesAgain) {
     EXPECT_EQ(task->x(), -160.0f);
     EXPECT_EQ(task->y(), 25.0f);
     EXPECT_TRUE(task->anyFlag(Notice::kTaskStyle));
-    EXPECT_STREQ(task->field()->m_text.c_str(), "IDS_room_objectives");
-    EXPECT_STREQ(task->field()->m_font_name.c_str(), "BookmanC_18_italic");
-    EXPECT_EQ(task->field()->m_color.m_r, 221);
-    EXPECT_EQ(task->field()->m_color.m_g, 200);
-    EXPECT_EQ(task->field()->m_color.m_b, 148);
-    EXPECT_EQ(task->field()->m_alignment, 2);
+    EXPECT_STREQ(task->field()->get_text().c_str(), "IDS_room_objectives");
+    EXPECT_STREQ(task->field()->get_font_name().c_str(), "BookmanC_18_italic");
+    EXPECT_EQ(task->field()->get_color().m_r, 221);
+    EXPECT_EQ(task->field()->get_color().m_g, 200);
+    EXPECT_EQ(task->field()->get_color().m_b, 148);
+    EXPECT_EQ(task->field()->get_alignment(), 2);
     EXPECT_EQ(effects("task_appear"), 1);
     panel->showTask("room_objectives", false);
     EXPECT_EQ(panel->taskNotice()->y(), -20.0f);
-    EXPECT_EQ(panel->taskNotice()->field()->m_alignment, 0);
+    EXPECT_EQ(panel->taskNotice()->field()->get_alignment(), 0);
     EXPECT_EQ(effects("task_appear"), 2);
     panel->showTask("", false);  // an empty task plays no effect
     EXPECT_EQ(effects("task_appear"), 2);
@@ -263,10 +263,10 @@ TEST_F(PanelTest, TheNativeTextFieldAndTheScriptMethodMakeTheSameField) {
         EXPECT_EQ(field->get_parent(), place);
         EXPECT_EQ(field->get_matrix().m_[0][2], 240.0f);
         EXPECT_EQ(field->get_matrix().m_[1][2], -140.0f);
-        const flash::rect& r = field->get_definition()->m_rect;
+        const flash::rect& r = field->get_definition()->get_bound();
         EXPECT_EQ(r.m_x_max - r.m_x_min, 3000.0f);
         EXPECT_EQ(r.m_y_max - r.m_y_min, 600.0f);
-        EXPECT_STREQ(field->m_text.c_str(), "");
+        EXPECT_STREQ(field->get_text().c_str(), "");
     }
     EXPECT_STREQ(native->get_name().c_str(), "native");
     EXPECT_EQ(place->get_character_by_name("native"), native);

@@ -40,11 +40,11 @@ TEST_F(PanelTest, TheMovieIsWiredAndTheFieldsAreReadAtConstruction) {
     flash::edit_text_character* text = dialogText();
     ASSERT_NE(text, nullptr);
     EXPECT_FALSE(text->get_visible());
-    EXPECT_STREQ(text->m_font_name.c_str(), "tahoma_b_13");
-    EXPECT_EQ(text->m_vertical_alignment, 2);
-    EXPECT_EQ(text->m_color.m_a, 255);
+    EXPECT_STREQ(text->get_font_name().c_str(), "tahoma_b_13");
+    EXPECT_EQ(text->get_vertical_alignment(), 2);
+    EXPECT_EQ(text->get_color().m_a, 255);
     d_MFSFFont->setString("Vernada_BOLD_16");
-    EXPECT_STREQ(text->m_font_name.c_str(), "Vernada_BOLD_16");
+    EXPECT_STREQ(text->get_font_name().c_str(), "Vernada_BOLD_16");
     EXPECT_NE(game->log().find("Loaded swf: mainpanel-inventory.swf; "), std::string::npos);
     // First of the screens on the render list.
     ASSERT_FALSE(game->app().renderList().empty());
@@ -184,7 +184,7 @@ TEST_F(PanelTest, FlagChangesMoveTheButtonsAndPlayTheHintSound) {
         if (c.skipFrame >= 0) {
             EXPECT_EQ(skip->get_current_frame(), c.skipFrame);
             EXPECT_EQ(skip->get_play_state(), flash::character::PLAY);
-            EXPECT_EQ(skip->m_loop_count, 0);
+            EXPECT_EQ(skip->get_loop_count(), 0);
             EXPECT_EQ(skip->get_visible(), c.on);
             EXPECT_FALSE(panel->anyFlag(MainPanel::kSkipReady));
         }
@@ -280,13 +280,13 @@ TEST_F(PanelTest, TheBubbleOpensShowsItsTextAndClosesAfterTheGuardTime) {
     EXPECT_EQ(anim->get_start_frame(), 0);
     EXPECT_EQ(anim->get_end_frame(), 7);
     EXPECT_TRUE(anim->get_visible());
-    EXPECT_EQ(anim->m_loop_count, 0);
+    EXPECT_EQ(anim->get_loop_count(), 0);
     EXPECT_FALSE(text->get_visible());
     timers->update(0.15f, false);
     EXPECT_FALSE(text->get_visible());
     timers->update(0.06f, false);
     EXPECT_TRUE(text->get_visible());
-    EXPECT_STREQ(text->m_text.c_str(), "Hello");
+    EXPECT_STREQ(text->get_text().c_str(), "Hello");
 
     // While open a new message is ignored; a click within the guard time keeps it open.
     panel->showMsg("Other", 0);
@@ -294,7 +294,7 @@ TEST_F(PanelTest, TheBubbleOpensShowsItsTextAndClosesAfterTheGuardTime) {
     MainPanel::buttonCallback(anim, 1);
     EXPECT_TRUE(panel->isMsgBoxVisible());
     timers->update(0.3f, false);
-    EXPECT_STREQ(text->m_text.c_str(), "Hello");
+    EXPECT_STREQ(text->get_text().c_str(), "Hello");
 
     platform::advanceVirtualClockMs(150);
     MainPanel::buttonCallback(anim, 1);
@@ -356,7 +356,7 @@ TEST_F(PanelTest, MessagesThatLookLikeScriptShowVerbatim) {
         platform::advanceVirtualClockMs(1000);
         panel->showMsg(c.text, 0);
         timers->update(0.25f, false);
-        EXPECT_EQ(std::string(text->m_text.c_str()), c.text);
+        EXPECT_EQ(std::string(text->get_text().c_str()), c.text);
     }
     EXPECT_EQ(game->log().find("\tERROR\t"), std::string::npos) << game->log();
 }
@@ -399,7 +399,7 @@ TEST_F(PanelTest, TheScriptClassAndFunctionsFromLua) {
     EXPECT_TRUE(panel->anyFlag(MainPanel::kSkipShown));
     EXPECT_EQ(MainPanel::pendingTask(), "room_objectives");
     EXPECT_TRUE(MainPanel::pendingTaskCentred());
-    EXPECT_STREQ(dialogText()->m_text.c_str(), "Direct");
+    EXPECT_STREQ(dialogText()->get_text().c_str(), "Direct");
     EXPECT_FALSE(sprite("dialog_anim")->get_visible());
 }
 
@@ -506,7 +506,7 @@ TEST(MainPanelMissingClips, EachMissingClipSwitchesOffOnlyItsOwnFeature) {
         flash::character* anim = flash::find_descendant(panel->getRoot(), "dialog_anim");
         EXPECT_EQ(anim && anim->get_visible() && anim->get_current_frame() == 0, c.bubble);
         auto* field = flash::cast_to<flash::edit_text_character>(flash::find_descendant(panel->getRoot(), "DialogText"));
-        EXPECT_EQ(field && field->get_visible() && std::string(field->m_text.c_str()) == "Hello", c.text);
+        EXPECT_EQ(field && field->get_visible() && std::string(field->get_text().c_str()) == "Hello", c.text);
         panel->hideMsg(true);
 
         level.hints = 0;

@@ -119,7 +119,7 @@ TEST_F(MsgBoxTest, ANewShowReplacesTheCallbackAndTheText) {
     box->show(app::MessageBox::kTypeYesNo, "ids_yesno", [&first](int a) { first.push_back(a); });
     box->show(app::MessageBox::kTypeOk, "ids_maxprofile", record());
     EXPECT_EQ(box->getRoot()->get_current_frame(), app::MessageBox::kTypeOk);
-    EXPECT_STREQ(box->textField()->m_text.c_str(), "ids_maxprofile");
+    EXPECT_STREQ(box->textField()->get_text().c_str(), "ids_maxprofile");
     ASSERT_TRUE(click(box, "msg_button_ok"));
     EXPECT_TRUE(first.empty());
     EXPECT_EQ(answers, std::vector<int>{0});
@@ -132,18 +132,18 @@ TEST_F(MsgBoxTest, AnEmptyIdShowsNothingAndAMissingKeyShowsItself) {
     EXPECT_EQ(game->app().modalPanel(), nullptr);
     box->show(app::MessageBox::kTypeOk, "ids_no_such_text", record());
     EXPECT_TRUE(box->isVisible());
-    EXPECT_STREQ(box->textField()->m_text.c_str(), "ids_no_such_text");
+    EXPECT_STREQ(box->textField()->get_text().c_str(), "ids_no_such_text");
     // White, in the box's font, drawn in text mode 2.
-    EXPECT_EQ(box->textField()->m_color.m_r, 255);
-    EXPECT_EQ(box->textField()->m_color.m_a, 255);
-    EXPECT_STREQ(box->textField()->m_font_name.c_str(), "Vernada_BOLD_16");
-    EXPECT_EQ(box->textField()->m_vertical_alignment, 2);
+    EXPECT_EQ(box->textField()->get_color().m_r, 255);
+    EXPECT_EQ(box->textField()->get_color().m_a, 255);
+    EXPECT_STREQ(box->textField()->get_font_name().c_str(), "Vernada_BOLD_16");
+    EXPECT_EQ(box->textField()->get_vertical_alignment(), 2);
 }
 
 TEST_F(MsgBoxTest, AStrayAnswerIndexIsLoggedAndChangesNothing) {
     startGame();
     box->show(app::MessageBox::kTypeOk, "ids_yesno", record());
-    find(box, "msg_button_ok")->m_event_index = 3;
+    find(box, "msg_button_ok")->set_event_index(3);
     ASSERT_TRUE(click(box, "msg_button_ok"));
     EXPECT_EQ(game->logLines("WARNING", "WTF?!"), std::vector<std::string>{"WTF?! MsgBox::onEvent"});
     EXPECT_TRUE(answers.empty());

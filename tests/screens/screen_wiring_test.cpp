@@ -75,11 +75,11 @@ TEST(ScreenWiring, EveryTableButtonIsFoundDeepAndWiredToItsScreen) {
     box->show(app::MessageBox::kTypeYesNo, "ids_yesno", nullptr);
     ASSERT_NE(find(box, "msg_button_yes"), nullptr);
     EXPECT_NE(find(box, "msg_button_yes")->get_event_callback(), nullptr);
-    EXPECT_EQ(find(box, "msg_button_yes")->m_event_index, 1);
-    EXPECT_EQ(find(box, "msg_button_no")->m_event_index, 2);
+    EXPECT_EQ(find(box, "msg_button_yes")->get_event_index(), 1);
+    EXPECT_EQ(find(box, "msg_button_no")->get_event_index(), 2);
     EXPECT_TRUE(screentest::click(box, "msg_button_no"));
     box->show(app::MessageBox::kTypeOk, "ids_yesno", nullptr);
-    EXPECT_EQ(find(box, "msg_button_ok")->m_event_index, 0);
+    EXPECT_EQ(find(box, "msg_button_ok")->get_event_index(), 0);
 
     game.fixture().shutdown();
     const std::vector<std::string>& trace = game.app().shutdownTrace();

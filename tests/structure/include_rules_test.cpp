@@ -2,12 +2,14 @@
 // operating system, SDL and OpenGL; nothing else includes the platform layer's internal headers;
 // a library's internal/ headers are its own and its tests'; the libraries depend one way, each
 // only on those before it in this order:
-//   platform, core, the Flash engine (base, swf, shape, runtime, render, movie), vfs, graphics,
-//   input, audio, particles, script, app, screens, and the levels in four floors: their base (the
-//   level and element classes, their factory, sounds and minigame loader), the services over it
-//   (level manager, fly elements, inventory), the level kinds, and the script functions on top.
+//   platform, core, the Flash engine (base, swf, shape, runtime, render, movie, and api: the
+//   engine's face to the game), vfs, graphics, input, audio, particles, script, app, screens, and
+//   the levels in four floors: their base (the level and element classes, their factory, sounds and
+//   minigame loader), the services over it (level manager, fly elements, inventory), the level
+//   kinds, and the script functions on top.
 // The engine needs none of the game's services but the core (files reach it through the host's
-// opener, drawing through its render handler); input puts texts into the engine's fields.
+// opener, drawing through its render handler); input puts texts into the engine's fields. The
+// game includes the engine's face alone (flash/api/), never the engine's own headers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,10 +126,10 @@ std::string describe(const Include& inc) { return inc.file + ":" + std::to_strin
 // before it. Platform is the lowest and is guarded apart (it includes nothing above it).
 const std::vector<std::string>& layers() {
     static const std::vector<std::string> order = {
-        "core/",         "flash/base/", "flash/swf/", "flash/shape/", "flash/runtime/", "flash/render/",
-        "flash/movie/",  "vfs/",        "graphics/",  "input/",       "audio/",         "particles/",
-        "script/",       "app/",        "screens/",   "levels/base/",   "levels/services/", "levels/kinds/",
-        "levels/script/"};
+        "core/",         "flash/base/",  "flash/swf/",       "flash/shape/",  "flash/runtime/",
+        "flash/render/", "flash/movie/", "flash/api/",       "vfs/",          "graphics/",
+        "input/",        "audio/",       "particles/",       "script/",       "app/",
+        "screens/",      "levels/base/", "levels/services/", "levels/kinds/", "levels/script/"};
     return order;
 }
 
@@ -146,6 +148,18 @@ std::string layerViolation(const Include& inc) {
     const int to = layerOf(inc.name);
     if (from < 0 || to <= from) return "";
     return layers()[from] + " sits below " + layers()[to];
+}
+
+// The engine's face: the headers the game includes of the engine.
+const std::string kEngineFace = "flash/api/";
+
+// Why an include reaches into the engine past its face, or "" when it does not: the libraries
+// above the face include of the engine only the face; the engine itself, and folders outside the
+// order (tests, tools, benchmarks), include what they need.
+std::string engineFaceViolation(const Include& inc) {
+    if (inc.system || !startsWith(inc.name, "flash/") || startsWith(inc.name, kEngineFace)) return "";
+    if (layerOf(inc.file) <= layerOf(kEngineFace)) return "";
+    return "the game reaches the engine through " + kEngineFace + " alone";
 }
 
 // The library an internal header belongs to: the folder above its internal/ folder; "" for a
@@ -203,7 +217,8 @@ TEST_F(IncludeRules, FlashLibrariesDependOneWay) {
     // Each folder may include only the folders before it. The image readers and the render
     // handler's interface need nothing of the movies, whose loaders and characters use them.
     const std::vector<std::string> layers = {"flash/base/",    "flash/swf/",    "flash/shape/",
-                                             "flash/runtime/", "flash/render/", "flash/movie/"};
+                                             "flash/runtime/", "flash/render/", "flash/movie/",
+                                             "flash/api/"};
     for (const Include& inc : all) {
         if (inc.system) continue;
         for (size_t lower = 0; lower < layers.size(); ++lower) {
@@ -251,6 +266,8 @@ TEST_F(IncludeRules, TheOrderRefusesAnIncludeOfALaterLibraryFromEachGuardedFolde
         {"core/log.cpp", "flash/base/bx_string.h"},
         {"flash/base/log.cpp", "flash/movie/player.h"},
         {"flash/movie/player.cpp", "vfs/vfs_manager.h"},
+        {"flash/movie/player.cpp", "flash/api/clips.h"},
+        {"flash/api/clips.h", "vfs/vfs_manager.h"},
         {"flash/render/d3d/render_handler_d3d.cpp", "graphics/texture.h"},
         {"vfs/file.cpp", "graphics/texture.h"},
         {"graphics/texture.cpp", "input/direct_input.h"},
@@ -271,6 +288,37 @@ TEST_F(IncludeRules, TheOrderRefusesAnIncludeOfALaterLibraryFromEachGuardedFolde
     // Folders outside the order and system headers are not judged.
     EXPECT_EQ(layerViolation({"tests/core/log_test.cpp", 1, "script/script_core.h", false}), "");
     EXPECT_EQ(layerViolation({"core/log.cpp", 1, "script/script_core.h", true}), "");
+}
+
+TEST_F(IncludeRules, TheGameReachesTheEngineThroughItsFaceAlone) {
+    int faceIncludes = 0;
+    for (const Include& inc : all) {
+        const bool fromTheGame = layerOf(inc.file) > layerOf(kEngineFace);
+        if (!inc.system && fromTheGame && startsWith(inc.name, kEngineFace)) ++faceIncludes;
+        const std::string why = engineFaceViolation(inc);
+        if (!why.empty()) ADD_FAILURE() << describe(inc) << ": " << why;
+    }
+    EXPECT_GT(faceIncludes, 10) << "the game's includes of the face are no longer found";
+    struct Case {
+        const char* file;
+        const char* header;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"screens/msg_box.cpp", "flash/movie/edit_text_character.h", true},
+        {"levels/script/script_functions_clips.cpp", "flash/base/smart_ptr.h", true},
+        {"input/text_utils.cpp", "flash/runtime/character.h", true},
+        {"app/frame.cpp", "flash/render/d3d/render_handler_d3d.h", true},
+        {"screens/msg_box.cpp", "flash/api/text_fields.h", false},
+        {"app/application.cpp", "flash/api/host.h", false},
+        {"flash/api/clips.h", "flash/movie/sprite_instance.h", false},      // the face includes the engine
+        {"flash/movie/player.cpp", "flash/runtime/character.h", false},     // the engine includes itself
+        {"tests/screens/msg_box_test.cpp", "flash/movie/player.h", false},  // tests reach inside
+        {"screens/msg_box.cpp", "core/log_stream.h", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engineFaceViolation({c.file, 1, c.header, false}) != "", c.refused)
+            << c.file << " includes " << c.header;
 }
 
 TEST_F(IncludeRules, InternalHeadersStayInTheirLibraryAndItsTests) {

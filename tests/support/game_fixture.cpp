@@ -1,8 +1,5 @@
 #include "tests/support/game_fixture.h"
 
-#include "app/game_layers.h"
-#include "app/profiles.h"
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +8,8 @@
 #include "app/profiles.h"
 #include "core/cvar.h"
 #include "core/log_stream.h"
+#include "core/random_tables.h"
+#include "core/test_clock.h"
 #include "platform/clock.h"
 #include "platform/graphics/message_pump.h"
 #include "tests/support/environment.h"
@@ -40,6 +39,9 @@ GameFixture::GameFixture(const std::filesystem::path& dataFolder, unsigned stepM
     m_previousDir = std::filesystem::current_path();
     std::filesystem::current_path(dataFolder);
     platform::useVirtualClock(stepMs);
+    // Scattered pieces and random turns fall the same way on every run, as in a game on the fixed
+    // clock: a seed of the start's second would make a test pass or fail by the time it started.
+    initRandomTables(core::kTestRandomSeed);
     // A sound lasts its turns, not the seconds a loaded machine takes to run them.
     platform::useClockMixedSound(true);
     platform::gfx::clearMessageQueue();

@@ -253,7 +253,7 @@ struct button_rig {
         parent = new movietest::action_parent(f.owner.get_ptr());
         button = static_cast<flash::button_character_instance*>(
             def->create_character_instance(f.owner.get_ptr(), parent.get_ptr(), button_id));
-        button->m_event_callback = &button_rig::on_event;
+        button->set_event_callback(&button_rig::on_event);
         if (host_callbacks) {
             flash::register_sound_callback(&button_rig::on_sound);
             flash::register_fx_callback(&button_rig::on_fx);
@@ -290,7 +290,7 @@ button_rig* button_rig::current = nullptr;
 TEST(ButtonBehaviour, RollOverPressAndReleaseGiveTheirStatesCodesSoundsAndActions) {
     button_rig rig;
     EXPECT_EQ(rig.button->get_mouse_state(), flash::MOUSE_UP_STATE);
-    EXPECT_STREQ(rig.button->m_sound_names[flash::SOUND_PRESS].c_str(), "default_btn_click");
+    EXPECT_STREQ(rig.button->get_slot_sound(flash::SOUND_PRESS).c_str(), "default_btn_click");
 
     EXPECT_FALSE(rig.fire(flash::event_id::ROLL_OVER));
     EXPECT_EQ(rig.button->get_mouse_state(), flash::MOUSE_OVER_STATE);
@@ -352,10 +352,10 @@ TEST(ButtonBehaviour, EventsSetStatesAndCodesAsTheTableSays) {
 
 TEST(ButtonBehaviour, NamedSoundsAndEffectsGoToTheHostBySlot) {
     button_rig rig;
-    rig.button->m_sound_names[flash::SOUND_ROLL_OVER] = "over_snd";
-    rig.button->m_effect_names[flash::SOUND_ROLL_OVER] = "over_fx";
-    rig.button->m_sound_names[flash::SOUND_RELEASE] = "up_snd";
-    rig.button->m_effect_names[flash::SOUND_ROLL_OUT] = "out_fx";
+    rig.button->set_slot_sound(flash::SOUND_ROLL_OVER, "over_snd");
+    rig.button->set_slot_effect(flash::SOUND_ROLL_OVER, "over_fx");
+    rig.button->set_slot_sound(flash::SOUND_RELEASE, "up_snd");
+    rig.button->set_slot_effect(flash::SOUND_ROLL_OUT, "out_fx");
     rig.fire(flash::event_id::ROLL_OVER);
     rig.fire(flash::event_id::PRESS);
     rig.fire(flash::event_id::RELEASE);

@@ -231,8 +231,8 @@ TEST(MalformedControls, EditTextStringsStopAtTheTagEnd) {
     flash::movie_def_impl* def = f.load("t.swf", m.finish_fws());
     auto* t = static_cast<flash::edit_text_character_def*>(def->get_character_def(id));
     ASSERT_NE(t, nullptr);
-    EXPECT_STREQ(t->m_default_name.c_str(), "var");
-    EXPECT_STREQ(t->m_default_text.c_str(), "");
+    EXPECT_STREQ(t->get_default_name().c_str(), "var");
+    EXPECT_STREQ(t->get_default_text().c_str(), "");
 }
 
 

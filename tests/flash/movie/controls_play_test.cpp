@@ -66,7 +66,7 @@ TEST(PlayingControls, APressedButtonsActionRunsInItsClipsNextActionPass) {
     playing_movie movie(m.finish_fws());
     flash::character* btn = movie.find("btn");
     ASSERT_NE(btn, nullptr);
-    btn->m_event_callback = spritetest::journal::on_event;
+    btn->set_event_callback(spritetest::journal::on_event);
     // The press is over the face: the top clip finds the button under the mouse.
     EXPECT_EQ(movie.top->get_topmost_mouse_entity(500, 500), btn);
     movie.events.take();
@@ -108,11 +108,11 @@ TEST(PlayingControls, FieldsShowTimelineVariablesAndAreDrawnOncePerDisplay) {
     ASSERT_NE(field, nullptr);
     ASSERT_NE(other, nullptr);
     movie.advance();
-    EXPECT_STREQ(field->m_text.c_str(), "3");
+    EXPECT_STREQ(field->get_text().c_str(), "3");
     // The second frame's action changes the variable; the field shows it in the same advance.
     movie.advance();
-    EXPECT_STREQ(field->m_text.c_str(), "ten");
-    EXPECT_STREQ(other->m_text.c_str(), "label");
+    EXPECT_STREQ(field->get_text().c_str(), "ten");
+    EXPECT_STREQ(other->get_text().c_str(), "label");
 
     flash::register_drawtext_callback(on_draw);
     g_drawn.clear();
@@ -180,7 +180,7 @@ TEST(PlayingControls, LoadFileRootDrivesAButtonAndAFieldFromTheMouseAndKeys) {
     auto* field = flash::cast_to<flash::edit_text_character>(list->get_character_by_name("name", false));
     ASSERT_NE(btn, nullptr);
     ASSERT_NE(field, nullptr);
-    btn->m_event_callback = spritetest::journal::on_event;
+    btn->set_event_callback(spritetest::journal::on_event);
     events.take();
     auto step = [&](int x, int y, int buttons) {
         r->notify_mouse_state(x, y, buttons);
@@ -195,9 +195,9 @@ TEST(PlayingControls, LoadFileRootDrivesAButtonAndAFieldFromTheMouseAndKeys) {
 
     step(210, 10, 1);
     step(210, 10, 0);
-    EXPECT_TRUE(field->m_has_focus);
+    EXPECT_TRUE(field->get_has_focus());
     for (int key : {'o', 'k', ';'}) r->notify_key_event(f.owner.get_ptr(), key, true);
-    EXPECT_STREQ(field->m_text.c_str(), "ok");
+    EXPECT_STREQ(field->get_text().c_str(), "ok");
     r = nullptr;
 }
 

@@ -80,7 +80,7 @@ struct controls_root : movietest::movie_fixture {
 TEST(ControlsUnderARoot, TheMouseDrivesAButtonThroughItsStates) {
     controls_root f;
     auto* button = static_cast<flash::button_character_instance*>(f.place(f.movie->get_character_def(button_id), 1));
-    button->m_event_callback = host_code;
+    button->set_event_callback(host_code);
     auto* def = button->get_definition();
 
     f.mouse(50, 50, 0);
@@ -122,19 +122,19 @@ TEST(ControlsUnderARoot, AClickedFieldTakesFocusAndTypedKeysUntilAClickElsewhere
 
     f.mouse(60, 55, 1);
     f.mouse(60, 55, 0);
-    EXPECT_TRUE(field->m_has_focus);
+    EXPECT_TRUE(field->get_has_focus());
     EXPECT_EQ(f.r->get_focus(), field);
     for (int key : {'h', 'i', '!', '7'}) {
         f.r->notify_key_event(f.owner.get_ptr(), key, true);
         f.r->notify_key_event(f.owner.get_ptr(), key, false);
     }
-    EXPECT_STREQ(field->m_text.c_str(), "hi7");
+    EXPECT_STREQ(field->get_text().c_str(), "hi7");
 
     f.mouse(400, 300, 1);
     f.mouse(400, 300, 0);
-    EXPECT_FALSE(field->m_has_focus);
+    EXPECT_FALSE(field->get_has_focus());
     f.r->notify_key_event(f.owner.get_ptr(), 'x', true);
-    EXPECT_STREQ(field->m_text.c_str(), "hi7");
+    EXPECT_STREQ(field->get_text().c_str(), "hi7");
 }
 
 }  // namespace

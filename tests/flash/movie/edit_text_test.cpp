@@ -62,48 +62,48 @@ TEST(EditTextReading, EveryOptionalFieldDecodes) {
     movie_fixture f;
     const edit_text_character_def* d = read_edit_text(f, plain);
     ASSERT_NE(d, nullptr);
-    EXPECT_FLOAT_EQ(d->m_rect.m_x_min, -20);
-    EXPECT_FLOAT_EQ(d->m_rect.m_x_max, 2000);
-    EXPECT_FLOAT_EQ(d->m_rect.m_y_max, 400);
-    EXPECT_FALSE(d->m_word_wrap || d->m_multiline || d->m_password || d->m_readonly || d->m_auto_size ||
-                 d->m_no_select || d->m_border || d->m_html || d->m_use_outlines);
-    EXPECT_EQ(d->m_font_id, -1);
-    EXPECT_FLOAT_EQ(d->m_text_height, 240);
-    EXPECT_TRUE(d->m_color == flash::rgba(0, 0, 0, 255));
-    EXPECT_EQ(d->m_max_length, 0);
-    EXPECT_EQ(d->m_alignment, 0);
-    EXPECT_STREQ(d->m_default_name.c_str(), "");
-    EXPECT_STREQ(d->m_default_text.c_str(), "");
+    EXPECT_FLOAT_EQ(d->get_bound().m_x_min, -20);
+    EXPECT_FLOAT_EQ(d->get_bound().m_x_max, 2000);
+    EXPECT_FLOAT_EQ(d->get_bound().m_y_max, 400);
+    EXPECT_FALSE(d->get_word_wrap() || d->get_multiline() || d->get_password() || d->get_readonly() || d->get_auto_size() ||
+                 d->get_no_select() || d->get_border() || d->get_html() || d->get_use_outlines());
+    EXPECT_EQ(d->get_font_id(), -1);
+    EXPECT_FLOAT_EQ(d->get_text_height(), 240);
+    EXPECT_TRUE(d->get_color() == flash::rgba(0, 0, 0, 255));
+    EXPECT_EQ(d->get_max_length(), 0);
+    EXPECT_EQ(d->get_alignment(), 0);
+    EXPECT_STREQ(d->get_default_name().c_str(), "");
+    EXPECT_STREQ(d->get_default_text().c_str(), "");
 
     movie_fixture g;
     d = read_edit_text(g, full);
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->m_word_wrap && d->m_multiline && d->m_password && d->m_readonly && d->m_auto_size &&
-                d->m_no_select && d->m_border && d->m_html && d->m_use_outlines);
-    EXPECT_EQ(d->m_font_id, 12);
-    EXPECT_FLOAT_EQ(d->m_text_height, 360);
-    EXPECT_TRUE(d->m_color == flash::rgba(10, 20, 30, 40));
-    EXPECT_EQ(d->m_max_length, 9);
-    EXPECT_EQ(d->m_alignment, 2);
-    EXPECT_FLOAT_EQ(d->m_left_margin, 11);
-    EXPECT_FLOAT_EQ(d->m_right_margin, 12);
-    EXPECT_FLOAT_EQ(d->m_indent, -13);
-    EXPECT_FLOAT_EQ(d->m_leading, -14);
-    EXPECT_STREQ(d->m_default_name.c_str(), "score");
-    EXPECT_STREQ(d->m_default_text.c_str(), "héllo");
+    EXPECT_TRUE(d->get_word_wrap() && d->get_multiline() && d->get_password() && d->get_readonly() && d->get_auto_size() &&
+                d->get_no_select() && d->get_border() && d->get_html() && d->get_use_outlines());
+    EXPECT_EQ(d->get_font_id(), 12);
+    EXPECT_FLOAT_EQ(d->get_text_height(), 360);
+    EXPECT_TRUE(d->get_color() == flash::rgba(10, 20, 30, 40));
+    EXPECT_EQ(d->get_max_length(), 9);
+    EXPECT_EQ(d->get_alignment(), 2);
+    EXPECT_FLOAT_EQ(d->get_left_margin(), 11);
+    EXPECT_FLOAT_EQ(d->get_right_margin(), 12);
+    EXPECT_FLOAT_EQ(d->get_indent(), -13);
+    EXPECT_FLOAT_EQ(d->get_leading(), -14);
+    EXPECT_STREQ(d->get_default_name().c_str(), "score");
+    EXPECT_STREQ(d->get_default_text().c_str(), "héllo");
 
     movie_fixture h;
     d = read_edit_text(h, only_text);
     ASSERT_NE(d, nullptr);
-    EXPECT_STREQ(d->m_default_text.c_str(), "x");
-    EXPECT_EQ(d->m_alignment, 0);
+    EXPECT_STREQ(d->get_default_text().c_str(), "x");
+    EXPECT_EQ(d->get_alignment(), 0);
 
     movie_fixture k;
     d = read_edit_text(k, only_layout);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->m_alignment, 3);
-    EXPECT_FLOAT_EQ(d->m_leading, 4);
-    EXPECT_STREQ(d->m_default_text.c_str(), "");
+    EXPECT_EQ(d->get_alignment(), 3);
+    EXPECT_FLOAT_EQ(d->get_leading(), 4);
+    EXPECT_STREQ(d->get_default_text().c_str(), "");
 }
 
 TEST(StaticText, IsReadAndSkippedAndDrawsNothing) {
@@ -150,7 +150,7 @@ struct field_rig {
     flash::smart_ptr<edit_text_character_def> def{new edit_text_character_def(100, 20)};
 
     flash::smart_ptr<edit_text_character> make(const char* variable = "") {
-        def->m_default_name = variable;
+        def->set_default_name(variable);
         return flash::smart_ptr<edit_text_character>(
             static_cast<edit_text_character*>(def->create_character_instance(f.owner.get_ptr(), parent.get_ptr(), 1)));
     }
@@ -161,11 +161,11 @@ TEST(TextFieldBinding, ANumberShowsAsTextAfterAnAdvanceAndLaterChangesFollow) {
     field_rig rig;
     rig.set("score", flash::as_value(3));
     flash::smart_ptr<edit_text_character> field = rig.make("score");
-    EXPECT_STREQ(field->m_text.c_str(), "3");
+    EXPECT_STREQ(field->get_text().c_str(), "3");
     rig.set("score", flash::as_value("abc"));
-    EXPECT_STREQ(field->m_text.c_str(), "3");
+    EXPECT_STREQ(field->get_text().c_str(), "3");
     field->advance(0.1f);
-    EXPECT_STREQ(field->m_text.c_str(), "abc");
+    EXPECT_STREQ(field->get_text().c_str(), "abc");
     // Writing the text never writes the variable.
     field->set_text("typed");
     flash::as_value v;
@@ -175,28 +175,28 @@ TEST(TextFieldBinding, ANumberShowsAsTextAfterAnAdvanceAndLaterChangesFollow) {
 
 TEST(TextFieldBinding, ADeadParentOrAMissingVariableKeepsTheText) {
     field_rig rig;
-    rig.def->m_default_text = "start";
+    rig.def->set_default_text("start");
     flash::smart_ptr<edit_text_character> field = rig.make("missing");
     field->advance(0.1f);
-    EXPECT_STREQ(field->m_text.c_str(), "start");
+    EXPECT_STREQ(field->get_text().c_str(), "start");
     rig.set("missing", flash::as_value("now"));
     rig.parent = nullptr;
     field->advance(0.1f);
-    EXPECT_STREQ(field->m_text.c_str(), "start");
+    EXPECT_STREQ(field->get_text().c_str(), "start");
 }
 
 TEST(TextFieldBinding, SelfReferenceIsIgnoredAndMutualBindingEnds) {
     field_rig rig;
-    rig.def->m_default_text = "mine";
+    rig.def->set_default_text("mine");
     flash::smart_ptr<edit_text_character> self = rig.make("me");
     rig.set("me", flash::as_value(static_cast<flash::as_object*>(self.get_ptr())));
     self->advance(0.1f);
-    EXPECT_STREQ(self->m_text.c_str(), "mine");
+    EXPECT_STREQ(self->get_text().c_str(), "mine");
 
     flash::smart_ptr<edit_text_character_def> def_b(new edit_text_character_def(10, 10));
-    def_b->m_default_name = "a";
-    def_b->m_default_text = "B";
-    rig.def->m_default_text = "A";
+    def_b->set_default_name("a");
+    def_b->set_default_text("B");
+    rig.def->set_default_text("A");
     flash::smart_ptr<edit_text_character> a = rig.make("b");
     flash::smart_ptr<edit_text_character> b(static_cast<edit_text_character*>(
         def_b->create_character_instance(rig.f.owner.get_ptr(), rig.parent.get_ptr(), 2)));
@@ -206,8 +206,8 @@ TEST(TextFieldBinding, SelfReferenceIsIgnoredAndMutualBindingEnds) {
     a->advance(0.1f);
     // The ring is read once around and stops at the field that started it, whose text both
     // then show.
-    EXPECT_STREQ(a->m_text.c_str(), "B");
-    EXPECT_STREQ(b->m_text.c_str(), "B");
+    EXPECT_STREQ(a->get_text().c_str(), "B");
+    EXPECT_STREQ(b->get_text().c_str(), "B");
 }
 
 TEST(TextFieldText, MaximumLengthCutsOnCharacterBoundaries) {
@@ -219,12 +219,12 @@ TEST(TextFieldText, MaximumLengthCutsOnCharacterBoundaries) {
     const row rows[] = {{"abcdefgh", "abcde"}, {"ééé", "éé"}, {"a€€", "a€"}, {"ab€", "ab€"}, {"abcd€", "abcd"}, {"üü", "üü"}};
     for (const row& r : rows) {
         field_rig rig;
-        rig.def->m_max_length = 5;
+        rig.def->set_max_length(5);
         flash::smart_ptr<edit_text_character> field = rig.make();
-        field->m_cursor = 8;
+        field->set_cursor(8);
         field->set_text(r.text);
-        EXPECT_STREQ(field->m_text.c_str(), r.kept) << r.text;
-        EXPECT_EQ(field->m_cursor, field->m_text.length()) << r.text;
+        EXPECT_STREQ(field->get_text().c_str(), r.kept) << r.text;
+        EXPECT_EQ(field->get_cursor(), field->get_text().length()) << r.text;
     }
 }
 
@@ -252,38 +252,38 @@ TEST(TextFieldTyping, KeysEditAsTheTableSays) {
         field_rig rig;
         flash::smart_ptr<edit_text_character> field = rig.make();
         field->set_text(r.start);
-        field->m_cursor = r.cursor;
+        field->set_cursor(r.cursor);
         EXPECT_FALSE(field->on_event(flash::event_id(flash::event_id::KEY_PRESS, static_cast<uint8_t>(r.key))));
-        EXPECT_STREQ(field->m_text.c_str(), r.text) << r.start << " key " << r.key;
-        EXPECT_EQ(field->m_cursor, r.cursor_after) << r.start << " key " << r.key;
+        EXPECT_STREQ(field->get_text().c_str(), r.text) << r.start << " key " << r.key;
+        EXPECT_EQ(field->get_cursor(), r.cursor_after) << r.start << " key " << r.key;
     }
 }
 
 TEST(TextFieldTyping, LocksAndLimitsStopInsertionButNotEditing) {
     field_rig rig;
     flash::smart_ptr<edit_text_character> field = rig.make();
-    field->m_typing_locked = true;
+    field->set_typing_locked(true);
     field->on_event(flash::event_id(flash::event_id::KEY_PRESS, uint8_t{'a'}));
-    EXPECT_STREQ(field->m_text.c_str(), "");
-    field->m_typing_locked = false;
-    field->m_max_chars = 2;
+    EXPECT_STREQ(field->get_text().c_str(), "");
+    field->set_typing_locked(false);
+    field->set_max_chars(2);
     for (char c : std::string("abc")) field->on_event(flash::event_id(flash::event_id::KEY_PRESS, uint8_t(c)));
-    EXPECT_STREQ(field->m_text.c_str(), "ab");
+    EXPECT_STREQ(field->get_text().c_str(), "ab");
     field->on_event(flash::event_id(flash::event_id::KEY_PRESS, uint8_t{8}));
-    EXPECT_STREQ(field->m_text.c_str(), "a");
+    EXPECT_STREQ(field->get_text().c_str(), "a");
 }
 
 TEST(TextFieldTyping, AReadOnlyFieldIgnoresKeysAndFocus) {
     field_rig rig;
-    rig.def->m_readonly = true;
+    rig.def->set_readonly(true);
     flash::smart_ptr<edit_text_character> field = rig.make();
     field->set_text("ab");
-    field->m_cursor = 2;
+    field->set_cursor(2);
     EXPECT_FALSE(field->on_event(flash::event_id(flash::event_id::SETFOCUS)));
-    EXPECT_FALSE(field->m_has_focus);
+    EXPECT_FALSE(field->get_has_focus());
     EXPECT_FALSE(field->on_event(flash::event_id(flash::event_id::KEY_PRESS, uint8_t{'x'})));
     EXPECT_FALSE(field->on_event(flash::event_id(flash::event_id::KEY_PRESS, uint8_t{8})));
-    EXPECT_STREQ(field->m_text.c_str(), "ab");
+    EXPECT_STREQ(field->get_text().c_str(), "ab");
 }
 
 std::vector<std::string> g_focus_calls;
@@ -300,11 +300,11 @@ TEST(TextFieldFocus, FocusCallsTheHandlersOnceAndPutsTheCursorAtTheEnd) {
     field->set_text("abc");
     g_focus_calls.clear();
     EXPECT_TRUE(field->on_event(flash::event_id(flash::event_id::SETFOCUS)));
-    EXPECT_TRUE(field->m_has_focus);
-    EXPECT_EQ(field->m_cursor, 3);
+    EXPECT_TRUE(field->get_has_focus());
+    EXPECT_EQ(field->get_cursor(), 3);
     EXPECT_TRUE(field->on_event(flash::event_id(flash::event_id::SETFOCUS)));
     EXPECT_TRUE(field->on_event(flash::event_id(flash::event_id::KILLFOCUS)));
-    EXPECT_FALSE(field->m_has_focus);
+    EXPECT_FALSE(field->get_has_focus());
     EXPECT_FALSE(field->on_event(flash::event_id(flash::event_id::KILLFOCUS)));
     EXPECT_EQ(g_focus_calls, (std::vector<std::string>{"set this 1", "kill"}));
 }
@@ -314,10 +314,10 @@ void on_code(flash::character*, int code) { g_codes.push_back(code); }
 
 TEST(TextFieldFocus, PointerEventsReportTheirCodesEvenWhenReadOnly) {
     field_rig rig;
-    rig.def->m_readonly = true;
+    rig.def->set_readonly(true);
     flash::smart_ptr<edit_text_character> field = rig.make();
     EXPECT_FALSE(field->can_handle_mouse_event());
-    field->m_event_callback = on_code;
+    field->set_event_callback(on_code);
     EXPECT_TRUE(field->can_handle_mouse_event());
     g_codes.clear();
     for (uint8_t id : {flash::event_id::PRESS, flash::event_id::DRAG_OVER, flash::event_id::RELEASE,
@@ -340,28 +340,28 @@ TEST(TextFieldMembers, ReadAndWriteTheFieldAndItsDefinition) {
     b->get_member(flash::bx_stringi("type"), &v);
     EXPECT_STREQ(v.to_string(), "dynamic");
     a->set_member(flash::bx_stringi("type"), flash::as_value("other"));
-    EXPECT_TRUE(rig.def->m_readonly);
+    EXPECT_TRUE(rig.def->get_readonly());
     a->set_member(flash::bx_stringi("type"), flash::as_value("input"));
-    EXPECT_FALSE(rig.def->m_readonly);
+    EXPECT_FALSE(rig.def->get_readonly());
 
     a->set_member(flash::bx_stringi("text"), flash::as_value(12.5));
-    EXPECT_STREQ(a->m_text.c_str(), "12.5");
+    EXPECT_STREQ(a->get_text().c_str(), "12.5");
     a->get_member(flash::bx_stringi("text"), &v);
     EXPECT_STREQ(v.to_string(), "12.5");
     a->set_member(flash::bx_stringi("textColor"), flash::as_value(0x102030));
-    EXPECT_TRUE(a->m_color == flash::rgba(0x10, 0x20, 0x30, 255));
+    EXPECT_TRUE(a->get_color() == flash::rgba(0x10, 0x20, 0x30, 255));
     a->get_member(flash::bx_stringi("textColor"), &v);
     EXPECT_EQ(v.to_number(), 0x102030);
     a->set_member(flash::bx_stringi("backgroundColor"), flash::as_value(0xFF00FF));
     a->get_member(flash::bx_stringi("backgroundColor"), &v);
     EXPECT_EQ(v.to_number(), 0xFF00FF);
     a->set_member(flash::bx_stringi("border"), flash::as_value(true));
-    EXPECT_TRUE(rig.def->m_border);
+    EXPECT_TRUE(rig.def->get_border());
     b->get_member(flash::bx_stringi("border"), &v);
     EXPECT_TRUE(v.to_bool());
     a->set_member(flash::bx_stringi("multiline"), flash::as_value(true));
     a->set_member(flash::bx_stringi("wordWrap"), flash::as_value(true));
-    EXPECT_TRUE(rig.def->m_multiline && rig.def->m_word_wrap);
+    EXPECT_TRUE(rig.def->get_multiline() && rig.def->get_word_wrap());
     a->get_member(flash::bx_stringi("textWidth"), &v);
     EXPECT_EQ(v.to_number(), 0);
     EXPECT_TRUE(a->is(flash::as_object::EDIT_TEXT));
@@ -394,23 +394,23 @@ TEST(TextFieldFormat, SetTextFormatCopiesTheFormatIntoTheFieldOnly) {
     format->set_member(flash::bx_stringi("size"), flash::as_value(18));
     format->set_member(flash::bx_stringi("align"), flash::as_value("center"));
     call_set_text_format(field.get_ptr(), {flash::as_value(static_cast<flash::as_object*>(format.get_ptr()))});
-    EXPECT_FLOAT_EQ(field->m_left_margin, 40);
-    EXPECT_FLOAT_EQ(field->m_indent, 60);
-    EXPECT_FLOAT_EQ(field->m_right_margin, 80);
-    EXPECT_FLOAT_EQ(field->m_leading, 100);
-    EXPECT_TRUE(field->m_color == flash::rgba(255, 128, 0, 255));
-    EXPECT_FLOAT_EQ(field->m_text_height, 360);
-    EXPECT_EQ(field->m_alignment, 2);
-    EXPECT_FLOAT_EQ(rig.def->m_text_height, 240);
-    EXPECT_FLOAT_EQ(rig.def->m_left_margin, 0);
+    EXPECT_FLOAT_EQ(field->get_left_margin(), 40);
+    EXPECT_FLOAT_EQ(field->get_indent(), 60);
+    EXPECT_FLOAT_EQ(field->get_right_margin(), 80);
+    EXPECT_FLOAT_EQ(field->get_leading(), 100);
+    EXPECT_TRUE(field->get_color() == flash::rgba(255, 128, 0, 255));
+    EXPECT_FLOAT_EQ(field->get_text_height(), 360);
+    EXPECT_EQ(field->get_alignment(), 2);
+    EXPECT_FLOAT_EQ(rig.def->get_text_height(), 240);
+    EXPECT_FLOAT_EQ(rig.def->get_left_margin(), 0);
 
     const std::pair<const char*, int> aligns[] = {{"right", 1}, {"justify", 3}, {"middle", 3}, {"left", 0}};
     for (const auto& [name, expected] : aligns) {
         flash::smart_ptr<text_format> only_align(new text_format(rig.f.owner.get_ptr()));
         only_align->set_member(flash::bx_stringi("align"), flash::as_value(name));
         call_set_text_format(field.get_ptr(), {flash::as_value(static_cast<flash::as_object*>(only_align.get_ptr()))});
-        EXPECT_EQ(field->m_alignment, expected) << name;
-        EXPECT_FLOAT_EQ(field->m_left_margin, 40);  // absent members are left alone
+        EXPECT_EQ(field->get_alignment(), expected) << name;
+        EXPECT_FLOAT_EQ(field->get_left_margin(), 40);  // absent members are left alone
     }
 }
 
@@ -426,13 +426,13 @@ TEST(TextFieldFormat, WrongArgumentsChangeNothing) {
     call_set_text_format(field.get_ptr(), {flash::as_value(static_cast<flash::as_object*>(plain.get_ptr()))});
     call_set_text_format(field.get_ptr(), {flash::as_value(30)});
     call_set_text_format(field.get_ptr(), {});
-    EXPECT_FLOAT_EQ(field->m_text_height, 240);
+    EXPECT_FLOAT_EQ(field->get_text_height(), 240);
     // Called on something that is no field.
     flash::as_value method;
     field->get_member(flash::bx_stringi("setTextFormat"), &method);
     flash::call_with_args(rig.f.owner.get_ptr(), method, flash::as_value(static_cast<flash::as_object*>(plain.get_ptr())),
                           {fmt});
-    EXPECT_FLOAT_EQ(field->m_text_height, 240);
+    EXPECT_FLOAT_EQ(field->get_text_height(), 240);
 }
 
 std::vector<edit_text_character*> g_drawn;
@@ -442,7 +442,7 @@ TEST(TextFieldDisplay, TheBorderBoxComesFirstThenOneDrawingCallPerShownField) {
     field_rig rig;
     movietest::recording_render_handler render;
     flash::register_drawtext_callback(on_draw);
-    rig.def->m_rect = movietest_box();
+    rig.def->set_bound(movietest_box());
     flash::smart_ptr<edit_text_character> a = rig.make();
     flash::smart_ptr<edit_text_character> b = rig.make();
     g_drawn.clear();
@@ -451,8 +451,8 @@ TEST(TextFieldDisplay, TheBorderBoxComesFirstThenOneDrawingCallPerShownField) {
     EXPECT_EQ(g_drawn, (std::vector<edit_text_character*>{a.get_ptr(), b.get_ptr()}));
     EXPECT_TRUE(render.calls.empty());
 
-    rig.def->m_border = true;
-    a->m_background_color = flash::rgba(1, 2, 3, 4);
+    rig.def->set_border(true);
+    a->set_background_color(flash::rgba(1, 2, 3, 4));
     g_drawn.clear();
     a->display();
     EXPECT_EQ(g_drawn.size(), 1u);
@@ -469,9 +469,10 @@ TEST(TextFieldDisplay, TheBorderBoxComesFirstThenOneDrawingCallPerShownField) {
 
 TEST(TextFieldDisplay, TheHitTestTakesTheBoundsWithTheirEdges) {
     field_rig rig;
-    rig.def->m_rect = movietest_box();
-    rig.def->m_rect.m_x_min = 10.0f;
-    rig.def->m_rect.m_x_max = 110.0f;
+    flash::rect box = movietest_box();
+    box.m_x_min = 10.0f;
+    box.m_x_max = 110.0f;
+    rig.def->set_bound(box);
     flash::smart_ptr<edit_text_character> field = rig.make();
     flash::matrix moved;
     moved.m_[0][2] = 1000;
@@ -492,10 +493,10 @@ TEST(TextFieldScript, TheGlobalTextFieldMakesAnEmptyFieldWithoutAParent) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->get_parent(), nullptr);
     EXPECT_EQ(field->get_id(), 0);
-    EXPECT_FLOAT_EQ(field->get_definition()->m_rect.m_x_max, 0.0f);
-    EXPECT_STREQ(field->m_text.c_str(), "");
+    EXPECT_FLOAT_EQ(field->get_definition()->get_bound().m_x_max, 0.0f);
+    EXPECT_STREQ(field->get_text().c_str(), "");
     field->set_member(flash::bx_stringi("text"), flash::as_value("made"));
-    EXPECT_STREQ(field->m_text.c_str(), "made");
+    EXPECT_STREQ(field->get_text().c_str(), "made");
 }
 
 }  // namespace

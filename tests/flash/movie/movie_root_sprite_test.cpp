@@ -75,7 +75,7 @@ struct scene_root {
         for (const char* name : {"low", "high", "clickarea"}) {
             flash::character* clip = find(name);
             if (!clip) continue;
-            clip->m_event_callback = journal::on_event;
+            clip->set_event_callback(journal::on_event);
             clip->set_member("onSetFocus", flash::as_value(on_set_focus));
             clip->set_member("onKillFocus", flash::as_value(on_kill_focus));
             clip->set_member("onRelease", flash::as_value(on_release));

@@ -68,7 +68,7 @@ struct game_scene {
 
 std::vector<std::string> g_drawn;
 void record_text(flash::edit_text_character* field) {
-    g_drawn.push_back(std::string(field->get_name().c_str()) + "=" + field->m_text.c_str());
+    g_drawn.push_back(std::string(field->get_name().c_str()) + "=" + field->get_text().c_str());
 }
 
 TEST(NativeApi, ATextFieldMadeNativelyShowsItsTextThroughTheDrawtextCallback) {

@@ -168,7 +168,7 @@ TEST(SpriteDisplayTest, TopmostEntityAnswersTheTopmostHitWhenNoChildTakesEvents)
     clip_tree t;
     flash::smart_ptr<sprite_instance> top(t.clip(nullptr, "", 0));
     sprite_instance* area = t.clip(top.get_ptr(), "clickarea", 1);
-    area->m_named_clips = true;
+    area->set_named_clips(true);
     sprite_instance* inner = t.clip(area, "", 1);  // unnamed: takes no events
     character* hit_shape = t.square(inner, 2, 0, 0);
     t.square(inner, 1, 50, 50);  // queried last and missed
@@ -179,7 +179,7 @@ TEST(SpriteDisplayTest, TopmostEntityAnswersTheTopmostHitWhenNoChildTakesEvents)
 
     // A lower child that takes events wins over a decoration above it.
     sprite_instance* button = t.clip(top.get_ptr(), "button", 0);
-    button->m_event_callback = spritetest::journal::on_event;
+    button->set_event_callback(spritetest::journal::on_event);
     t.square(button, 1, 100, 0);
     t.square(top.get_ptr(), 5, 100, 0);  // an overlapping shape above
     EXPECT_EQ(top->get_topmost_mouse_entity(105 * twips, 5 * twips), button);
@@ -198,10 +198,10 @@ TEST(SpriteDisplayTest, MouseEventsReachTheHostAndTheHandlersWithTheirSounds) {
     clip_tree t;
     flash::smart_ptr<sprite_instance> top(t.clip(nullptr, "", 0));
     sprite_instance* b = t.clip(top.get_ptr(), "b", 1);
-    b->m_event_callback = spritetest::journal::on_event;
-    b->m_sound_names[flash::SOUND_PRESS] = "click";
-    b->m_effect_names[flash::SOUND_PRESS] = "sparks";
-    b->m_sound_names[flash::SOUND_ROLL_OVER] = "hover";
+    b->set_event_callback(spritetest::journal::on_event);
+    b->set_slot_sound(flash::SOUND_PRESS, "click");
+    b->set_slot_effect(flash::SOUND_PRESS, "sparks");
+    b->set_slot_sound(flash::SOUND_ROLL_OVER, "hover");
     t.events.take();
     struct row {
         int id;
@@ -287,14 +287,14 @@ TEST(SpriteDisplayTest, HostControlsReachTheChildSprites) {
     sprite_instance* child = t.clip(top.get_ptr(), "child", 1);
     sprite_instance* grandchild = t.clip(child, "grandchild", 1);
     t.square(child, 2, 0, 0);  // not a sprite: skipped
-    child->m_loop_delay = 4.0f;
+    child->set_loop_delay(4.0f);
     top->set_loop(3, true, 2.0f);
-    EXPECT_EQ(top->m_loop_count, 3);
-    EXPECT_EQ(top->m_loop_delay, 2.0f);
-    EXPECT_EQ(grandchild->m_loop_count, 3);
+    EXPECT_EQ(top->get_loop_count(), 3);
+    EXPECT_EQ(top->get_loop_delay(), 2.0f);
+    EXPECT_EQ(grandchild->get_loop_count(), 3);
     // Children are given the delay -1, stored as it is: they loop without waiting.
-    EXPECT_EQ(child->m_loop_delay, -1.0f);
-    EXPECT_EQ(grandchild->m_loop_delay, -1.0f);
+    EXPECT_EQ(child->get_loop_delay(), -1.0f);
+    EXPECT_EQ(grandchild->get_loop_delay(), -1.0f);
     top->setFramesForPlay(2, 5);
     EXPECT_EQ(grandchild->get_start_frame(), 2);
     EXPECT_EQ(grandchild->get_end_frame(), 5);

@@ -76,8 +76,8 @@ TEST(SpriteTimelineTest, LoopsPlayRangesAndTheStopCallback) {
         playing_movie p(traced_frames(3));
         ASSERT_TRUE(p.top) << r.what;
         p.top->set_name("top");
-        p.top->m_play_name = "idle";
-        p.top->m_stop_callback = spritetest::journal::on_stop;
+        p.top->set_play_name("idle");
+        p.top->set_stop_callback(spritetest::journal::on_stop);
         p.top->set_loop(r.loop_count, false, r.loop_delay);
         p.top->setFramesForPlay(0, r.end_frame);
         p.advance(r.advances, 1.0f);
@@ -103,7 +103,7 @@ TEST(SpriteTimelineTest, LabelsAndPlayNamesGoToTheSoundCallback) {
     ASSERT_TRUE(p.top);
     auto* clip = flash::cast_to<flash::sprite_instance>(p.find("clip"));
     ASSERT_NE(clip, nullptr);
-    clip->m_play_name = "anim";
+    clip->set_play_name("anim");
     p.advance(3);
     EXPECT_EQ(p.events.take(), "trace f1, sound walk, trace f2, sound run, trace f3");
     clip->set_play_state(character::STOP);
@@ -132,7 +132,7 @@ TEST(SpriteTimelineTest, GotosStopOutsideTheRangeAndTakeTextAndLabels) {
     playing_movie p(traced_frames(4, {"", "", "", "end"}));
     ASSERT_TRUE(p.top);
     p.top->set_name("top");
-    p.top->m_stop_callback = spritetest::journal::on_stop;
+    p.top->set_stop_callback(spritetest::journal::on_stop);
     p.advance();
     p.events.take();
     struct row {

@@ -203,8 +203,8 @@ TEST_F(Elements, AnimationsOfMissingElementsLevelsOrClipsDoNothing) {
 
 TEST_F(Elements, TheEndOfAClipsAnimationRunsItsElementsScriptFour) {
     ASSERT_TRUE(cup->setScriptCallback(eiPlayingEnd, "anim_end = anim_end + 1"));
-    EXPECT_EQ(cup->getCharacter()->m_stop_callback, &BaseElement::endAnimCallback);
-    cup->getCharacter()->m_stop_callback(cup->getCharacter());
+    EXPECT_EQ(cup->getCharacter()->get_stop_callback(), &BaseElement::endAnimCallback);
+    cup->getCharacter()->get_stop_callback()(cup->getCharacter());
     EXPECT_EQ(ends(), 1);
     // A clip owned by no element, or by a level, only logs.
     flash::character* candle = clip(room, "candle");

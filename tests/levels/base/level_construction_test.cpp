@@ -74,7 +74,7 @@ TEST_F(Construction, TheDemoRoomMakesItsElementsDoorMinilevelEffectAndSounds) {
     ASSERT_NE(door->getCharacter(), nullptr);
     EXPECT_EQ(std::string(door->getCharacter()->get_name().c_str()), "door");
     EXPECT_EQ(levels::ClipOwner::elementOf(door->getCharacter()), door);
-    EXPECT_EQ(door->getCharacter()->m_stop_callback, &BaseElement::endAnimCallback);
+    EXPECT_EQ(door->getCharacter()->get_stop_callback(), &BaseElement::endAnimCallback);
     // The plain kinds get no clip from the base.
     EXPECT_EQ(room->getElementByName("curtain")->getCharacter(), nullptr);
 
@@ -91,7 +91,7 @@ TEST_F(Construction, TheDemoRoomMakesItsElementsDoorMinilevelEffectAndSounds) {
     // The close-up has its button and area; the room an area only.
     ASSERT_NE(closeup->getZoomOutButton(), nullptr);
     EXPECT_EQ(levels::ClipOwner::levelOf(closeup->getZoomOutButton()), closeup);
-    EXPECT_EQ(closeup->getZoomOutButton()->m_event_callback, &BaseLevel::onZoomOutButton);
+    EXPECT_EQ(closeup->getZoomOutButton()->get_event_callback(), &BaseLevel::onZoomOutButton);
     EXPECT_NE(closeup->getLevelArea(), nullptr);
     EXPECT_EQ(room->getZoomOutButton(), nullptr);
     ASSERT_NE(room->getLevelArea(), nullptr);

@@ -156,15 +156,15 @@ TEST_F(Hidden, RestartPutsEveryClipInItsStartState) {
         EXPECT_EQ(ch->get_event_callback() != nullptr, c.callback) << c.name;
         EXPECT_TRUE(ch->get_visible()) << c.name;
         EXPECT_FLOAT_EQ(ch->get_cxform().m_[3][0], c.alpha) << c.name;
-        EXPECT_STREQ(ch->m_play_name.c_str(), (std::string(c.name) + "_sndstart").c_str()) << c.name;
-        EXPECT_STREQ(ch->m_sound_names[flash::SOUND_PRESS].c_str(), c.pressSound ? "right_object" : "") << c.name;
+        EXPECT_STREQ(ch->get_play_name().c_str(), (std::string(c.name) + "_sndstart").c_str()) << c.name;
+        EXPECT_STREQ(ch->get_slot_sound(flash::SOUND_PRESS).c_str(), c.pressSound ? "right_object" : "") << c.name;
     }
     auto* cup = static_cast<flash::sprite_instance*>(at("cup_1"));
     EXPECT_EQ(cup->get_current_frame(), 0);
     EXPECT_EQ(cup->get_play_state(), 1);
     auto* curtain = static_cast<flash::sprite_instance*>(at("curtain"));
     EXPECT_EQ(curtain->get_play_state(), 0);
-    EXPECT_EQ(curtain->m_loop_count, -1);
+    EXPECT_EQ(curtain->get_loop_count(), -1);
     EXPECT_EQ(element("curtain")->getExtra(), "curtain_sndstart");
     // The background takes the level's callback; the found count and the forced win are cleared.
     EXPECT_NE(at("clickarea")->get_event_callback(), nullptr);
@@ -646,12 +646,12 @@ TEST_F(Hidden, LabelsShowInDebugModeAndHTogglesThem) {
     EXPECT_STREQ(label->get_name().c_str(), "cup_1_text");
     EXPECT_EQ(label->get_parent(), at("cup_1"));
     EXPECT_FALSE(label->get_visible());
-    EXPECT_EQ(label->m_color.m_r, 255);
-    EXPECT_EQ(label->m_color.m_a, 255);
-    EXPECT_FLOAT_EQ(label->m_text_height, 600.0f);
-    EXPECT_STREQ(label->m_text.c_str(), "IDS_cup_1");  // no text of its own in the table
+    EXPECT_EQ(label->get_color().m_r, 255);
+    EXPECT_EQ(label->get_color().m_a, 255);
+    EXPECT_FLOAT_EQ(label->get_text_height(), 600.0f);
+    EXPECT_STREQ(label->get_text().c_str(), "IDS_cup_1");  // no text of its own in the table
     // The tests' string table is empty: the key stands for its text.
-    EXPECT_STREQ(dynamic_cast<HiddenElement*>(element("book"))->label()->m_text.c_str(), "IDS_book");
+    EXPECT_STREQ(dynamic_cast<HiddenElement*>(element("book"))->label()->get_text().c_str(), "IDS_book");
     EXPECT_EQ(dynamic_cast<HiddenElement*>(element("bird")), nullptr);
 
     KeyEvent h;

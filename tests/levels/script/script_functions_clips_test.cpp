@@ -61,7 +61,7 @@ TEST_F(ClipFunctions, PlayMovieClipRestartsTheWholeRangeOnce) {
     EXPECT_EQ(curtain->get_play_state(), flash::character::PLAY);
     EXPECT_EQ(curtain->get_start_frame(), 0);
     EXPECT_EQ(curtain->get_end_frame(), -1);
-    EXPECT_EQ(curtain->m_loop_count, 0);
+    EXPECT_EQ(curtain->get_loop_count(), 0);
     EXPECT_TRUE(curtain->get_visible());
     EXPECT_EQ(console.lines, std::vector<std::string>{"play_movie_clip: curtain"});
 }
@@ -75,7 +75,7 @@ TEST_F(ClipFunctions, PlayMovieClipExPlaysItsRangeFromItsFirstFrame) {
     EXPECT_EQ(curtain->get_start_frame(), 2);
     EXPECT_EQ(curtain->get_end_frame(), 5);
     EXPECT_EQ(curtain->get_play_state(), flash::character::PLAY);
-    EXPECT_EQ(curtain->m_loop_count, 0);
+    EXPECT_EQ(curtain->get_loop_count(), 0);
     EXPECT_TRUE(curtain->get_visible());
     EXPECT_EQ(console.lines, std::vector<std::string>{"play_movie_clip_ex: curtain 2 5"});
 }
@@ -98,7 +98,7 @@ TEST_F(ClipFunctions, PlayMovieClipLoopSetsTheRangeUnlessFirstIsMinusOneOrLastIs
         EXPECT_EQ(curtain->get_end_frame(), c.end) << c.first << " " << c.last;
         EXPECT_EQ(curtain->get_current_frame(), 6);
         EXPECT_EQ(curtain->get_play_state(), flash::character::PLAY);
-        EXPECT_EQ(curtain->m_loop_count, -1);
+        EXPECT_EQ(curtain->get_loop_count(), -1);
         EXPECT_TRUE(curtain->get_visible());
     }
     EXPECT_TRUE(console.lines.empty());
@@ -136,7 +136,7 @@ TEST_F(ClipFunctions, ThePlayFunctionsReachTheChildrenTheyShould) {
         EXPECT_EQ(area->get_play_state(), flash::character::PLAY) << c.call;
         for (flash::sprite_instance* child : children) {
             EXPECT_EQ(child->get_play_state() == flash::character::PLAY, c.childPlays) << c.call;
-            EXPECT_EQ(child->m_loop_count, c.childLoops) << c.call;
+            EXPECT_EQ(child->get_loop_count(), c.childLoops) << c.call;
         }
     }
 }
@@ -243,21 +243,21 @@ TEST_F(ClipFunctions, ShowTextAtSetsTheDialogFontWhiteAndTheTextAsGiven) {
     ASSERT_NE(top, nullptr);
     flash::edit_text_character* field = top->create_text_field("say", top->get_next_highest_depth(), 10, 10, 200, 30);
     ASSERT_NE(field, nullptr);
-    field->m_color = flash::rgba(10, 20, 30, 40);
+    field->set_color(flash::rgba(10, 20, 30, 40));
     runLua("show_text_at('ids_not_looked_up', 'say')");
-    EXPECT_STREQ(field->m_text.c_str(), "ids_not_looked_up");
-    EXPECT_STREQ(field->m_font_name.c_str(), d_DialogsFont->toString());
-    EXPECT_STREQ(field->m_font_name.c_str(), "Vernada_BOLD_16");
-    EXPECT_EQ(field->m_color.m_r, 255);
-    EXPECT_EQ(field->m_color.m_g, 255);
-    EXPECT_EQ(field->m_color.m_b, 255);
-    EXPECT_EQ(field->m_color.m_a, 255);
+    EXPECT_STREQ(field->get_text().c_str(), "ids_not_looked_up");
+    EXPECT_STREQ(field->get_font_name().c_str(), d_DialogsFont->toString());
+    EXPECT_STREQ(field->get_font_name().c_str(), "Vernada_BOLD_16");
+    EXPECT_EQ(field->get_color().m_r, 255);
+    EXPECT_EQ(field->get_color().m_g, 255);
+    EXPECT_EQ(field->get_color().m_b, 255);
+    EXPECT_EQ(field->get_color().m_a, 255);
     // A clip that is no text field, and the frame functions on a text field, do nothing.
     runLua("show_text_at('x', 'cup_1') goto_frame('say', 1) play_movie_clip_loop('say', 0, 3)");
     EXPECT_EQ(luaString("get_current_frame('say')"), "-1");
     EXPECT_EQ(luaString("get_frame_count('say')"), "0");
     EXPECT_EQ(luaString("is_movie_playing('say')"), "false");
-    EXPECT_STREQ(field->m_text.c_str(), "ids_not_looked_up");
+    EXPECT_STREQ(field->get_text().c_str(), "ids_not_looked_up");
 }
 
 TEST_F(ClipFunctions, SetFxOnEventFillsTheSlotOfTheEvent) {
@@ -269,10 +269,10 @@ TEST_F(ClipFunctions, SetFxOnEventFillsTheSlotOfTheEvent) {
     const Case cases[] = {{1, flash::SOUND_PRESS}, {2, flash::SOUND_RELEASE}, {4, flash::SOUND_ROLL_OVER},
                           {5, flash::SOUND_ROLL_OUT}, {3, -1}, {0, -1}, {99, -1}, {-1, -1}, {257, -1}};
     for (const Case& c : cases) {
-        for (auto& name : ch->m_effect_names) name = "";
+        for (int slot = 0; slot < flash::SOUND_SLOT_COUNT; ++slot) ch->set_slot_effect(slot, "");
         runLua("set_fx_on_event('sparks', 'cup_1', " + std::to_string(c.event) + ")");
         for (int slot = 0; slot < flash::SOUND_SLOT_COUNT; ++slot)
-            EXPECT_STREQ(ch->m_effect_names[slot].c_str(), slot == c.slot ? "sparks" : "") << c.event << " " << slot;
+            EXPECT_STREQ(ch->get_slot_effect(slot).c_str(), slot == c.slot ? "sparks" : "") << c.event << " " << slot;
     }
 }
 

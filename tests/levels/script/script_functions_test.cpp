@@ -172,13 +172,13 @@ TEST_F(ScriptFunctions, TaskAndPanelFunctions) {
     {
         const std::string name = notice->name();
         ASSERT_EQ(lua("set_main_panel_text_color('" + name + "', 1, 2, 259, -1)"), 0);
-        const flash::rgba set = notice->field()->m_color;
+        const flash::rgba set = notice->field()->get_color();
         EXPECT_EQ((std::vector<int>{set.m_r, set.m_g, set.m_b, set.m_a}), (std::vector<int>{1, 2, 3, 255}));
         ASSERT_EQ(lua("disable_main_panel_text('" + name + "')"), 0);
-        const flash::rgba grey = notice->field()->m_color;
+        const flash::rgba grey = notice->field()->get_color();
         EXPECT_EQ((std::vector<int>{grey.m_r, grey.m_g, grey.m_b, grey.m_a}), (std::vector<int>{150, 150, 150, 255}));
         ASSERT_EQ(lua("enable_main_panel_text('" + name + "')"), 0);
-        const flash::rgba white = notice->field()->m_color;
+        const flash::rgba white = notice->field()->get_color();
         EXPECT_EQ((std::vector<int>{white.m_r, white.m_g, white.m_b, white.m_a}), (std::vector<int>{255, 255, 255, 255}));
     }
     ASSERT_EQ(lua("disable_main_panel_text('no such entry')"), 0);

@@ -34,10 +34,10 @@ TEST_F(InventoryFunctionsTest, ButtonsAndArrowsOfThePanel) {
     flash::character* left = flash::find_descendant(panel->getRoot(), "btn_left");
     flash::character* right = flash::find_descendant(panel->getRoot(), "btn_right");
     ASSERT_EQ(runLua("inv_btn_enable('btn_left', false)"), 0);
-    EXPECT_TRUE(left->m_disabled);
-    EXPECT_FALSE(right->m_disabled);
+    EXPECT_TRUE(left->get_disabled());
+    EXPECT_FALSE(right->get_disabled());
     runLua("inv_btn_enable('btn_left', true) inv_btn_enable('no_such_clip', false) inv_btn_enable()");
-    EXPECT_FALSE(left->m_disabled);
+    EXPECT_FALSE(left->get_disabled());
     runLua("activate_inv_arrows(false)");
     EXPECT_FALSE(left->get_visible());
     EXPECT_FALSE(right->get_visible());
@@ -84,14 +84,14 @@ TEST_F(InventoryFunctionsTest, TheCounterIsMadeOnTheFirstCallAndCountsUp) {
     runLua("inc_elements_count('cup_1')");
     flash::edit_text_character* field = counter("cup_1");
     ASSERT_NE(field, nullptr);
-    EXPECT_STREQ(field->m_text.c_str(), "1");
-    EXPECT_STREQ(field->m_font_name.c_str(), "tahoma_b_13");
-    EXPECT_EQ(field->m_color, flash::rgba(255, 255, 255, 255));
+    EXPECT_STREQ(field->get_text().c_str(), "1");
+    EXPECT_STREQ(field->get_font_name().c_str(), "tahoma_b_13");
+    EXPECT_EQ(field->get_color(), flash::rgba(255, 255, 255, 255));
     EXPECT_GE(field->get_depth(), 1000);
     d_InventoryCounterFont->setString("Vernada_BOLD_16");
     runLua("inc_elements_count('cup_1')");
     EXPECT_EQ(counter("cup_1"), field);  // the same field
-    EXPECT_STREQ(field->m_text.c_str(), "2");
+    EXPECT_STREQ(field->get_text().c_str(), "2");
     struct Case {
         const char* text;
         const char* after;
@@ -101,7 +101,7 @@ TEST_F(InventoryFunctionsTest, TheCounterIsMadeOnTheFirstCallAndCountsUp) {
     for (const Case& c : cases) {
         field->set_text(c.text);
         runLua("inc_elements_count('cup_1')");
-        EXPECT_STREQ(field->m_text.c_str(), c.after) << c.text;
+        EXPECT_STREQ(field->get_text().c_str(), c.after) << c.text;
     }
     runLua("inc_elements_count('no_such_clip') inc_elements_count()");
 }
@@ -215,14 +215,14 @@ TEST_F(DemoModuleTest, TheRowScrollsCountsAndForgets) {
     update();
     EXPECT_TRUE(left->get_visible());
     EXPECT_TRUE(right->get_visible());
-    EXPECT_TRUE(left->m_disabled);
-    EXPECT_FALSE(right->m_disabled);
+    EXPECT_TRUE(left->get_disabled());
+    EXPECT_FALSE(right->get_disabled());
     // Scrolled to the end by presses on the right arrow; a third press changes nothing.
     for (int i = 0; i < 3; ++i) Inventory::clipCallback(right, 1);
     update();
     EXPECT_EQ(luaString("inventory.first"), "2");
-    EXPECT_FALSE(left->m_disabled);
-    EXPECT_TRUE(right->m_disabled);
+    EXPECT_FALSE(left->get_disabled());
+    EXPECT_TRUE(right->get_disabled());
     Inventory::clipCallback(left, 1);
     EXPECT_EQ(luaString("inventory.first"), "1");
     // The key picked up again is counted on its clip.
@@ -231,7 +231,7 @@ TEST_F(DemoModuleTest, TheRowScrollsCountsAndForgets) {
     auto* keyClip = flash::cast_to<flash::sprite_instance>(items[0]->getCharacter());
     auto* count = flash::cast_to<flash::edit_text_character>(keyClip->get_character_by_name("ElemCount", true));
     ASSERT_NE(count, nullptr);
-    EXPECT_STREQ(count->m_text.c_str(), "1");
+    EXPECT_STREQ(count->get_text().c_str(), "1");
     // Carried and pressed on the row, the item goes back to the level.
     flash::character* parent = keyClip->get_parent();
     cursor->setConnectedElement(items[0], true);

@@ -319,7 +319,7 @@ TEST(DemoMovies, EveryWiredClipOfTheScreensTakesAClickAtItsCentre) {
             for (const demo::Placed& other : demo::placedClips(m)) {
                 if (!other.wired || other.firstFrame != p.firstFrame || other.gotos != p.gotos) continue;
                 if (flash::character* ch = flash::find_descendant(top, other.name.c_str())) {
-                    ch->m_event_callback = count_event;
+                    ch->set_event_callback(count_event);
                     wired.push_back(ch);
                 }
             }
