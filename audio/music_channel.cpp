@@ -82,6 +82,20 @@ bool MusicChannel::openTrack(int index) {
     }
     m_unopenedLogged.clear();
     m_waitingForData = false;
+    m_openedTrack = name;
+    m_openedGeneration = soundDataGeneration();
+    applyVolume();
+    m_stream->play();
+    m_state = ChannelState::Playing;
+    return true;
+}
+
+bool MusicChannel::replayTrack() {
+    if (!m_enabled || !m_stream || m_current >= m_playlist.size()) return false;
+    // Another list, or files that may have changed since: the track is read again.
+    if (m_playlist[m_current] != m_openedTrack || m_openedGeneration != soundDataGeneration()) return false;
+    m_stream->stop();
+    m_stream->reset();  // a stream that played to its end stays silent until rewound
     applyVolume();
     m_stream->play();
     m_state = ChannelState::Playing;
@@ -188,7 +202,7 @@ void MusicChannel::update(bool active) {
     const bool hadStream = static_cast<bool>(m_stream);
     if (!hadStream && m_waitingForData && m_failedGeneration == soundDataGeneration()) return;
     uint8_t before = m_playCount++;
-    if (before < kRepeats && openTrack(m_current)) return;
+    if (before < kRepeats && (replayTrack() || openTrack(m_current))) return;
     nextTrack(hadStream);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The music channel: streams one Ogg Vorbis track at a time from a playlist, fading in at the
-// start of a track and out over the last tenth of its last play.
+// start of a track and out over the last tenth of its last play. A track that plays again is
+// rewound in its open stream rather than read and opened anew.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -52,6 +53,9 @@ public:
 private:
     void applyVolume();
     void playStream();
+    // Plays the open stream again from its start when it holds the current track as its file was
+    // when opened; false when the track has to be opened anew.
+    bool replayTrack();
     // hadStream: a track was open when this update began; without one only the current track is
     // tried.
     void nextTrack(bool hadStream);
@@ -69,6 +73,9 @@ private:
     uint8_t m_current = 0;
     uint8_t m_playCount = 0;
     float m_fade = 1.0f;
+    // The playlist entry the open stream was opened from, and the sound data then.
+    std::string m_openedTrack;
+    uint64_t m_openedGeneration = 0;
     // Failures already logged, so a later try does not log them again.
     std::set<std::string> m_unopenedLogged;
     // No track of the playlist opened: the next try waits for the sound data to change (or for the

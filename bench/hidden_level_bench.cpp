@@ -5,8 +5,8 @@
 // the same frame of a room grown to 200 objects by the demo tools here, at bench time; the same
 // demo room frame drawn by the offscreen GL driver (llvmpipe) beside them; and a served press,
 // from the level's event to the start of its flight, under 0.2 ms. The heap allocations of a warm
-// demo room frame through the counting handler, the program's own apart from the libraries'
-// (goal 0 of the program's own).
+// demo room frame through the counting handler, the program's own apart from the libraries' and
+// the level scripts' (goal 0 of the program's own).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include "levels/kinds/hidden_level.h"
 #include "levels/services/level_manager.h"
 #include "platform/clock.h"
+#include "script/script_limits.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -155,10 +156,22 @@ BENCHMARK(BM_DemoRoomFrameLlvmpipe)->Iterations(kFrames)->Unit(benchmark::kMilli
 // what the first frames of a window make once falls out.
 constexpr int kCountedFrames = 200;
 
-testsupport::allocation_count countFrames(int frames) {
+// The level's Lua scripts allocate through the state's allocator, in this program: their requests
+// are counted apart from the program's own.
+struct FrameAllocations {
+    testsupport::allocation_count counted;
+    uint64_t scripts = 0;
+};
+
+FrameAllocations countFrames(int frames) {
+    FrameAllocations result;
+    const uint64_t scriptsBefore = script::scriptHeapRequests();
     testsupport::start_counting_allocations();
     benchGame().game->runFrames(frames);
-    return testsupport::stop_counting_allocations();
+    result.counted = testsupport::stop_counting_allocations();
+    result.scripts = script::scriptHeapRequests() - scriptsBefore;
+    result.counted.own -= std::min<unsigned long long>(result.counted.own, result.scripts);
+    return result;
 }
 
 void BM_DemoRoomAllocations(benchmark::State& state) {
@@ -170,18 +183,24 @@ void BM_DemoRoomAllocations(benchmark::State& state) {
     benchsupport::counting_render_handler handler;
     flash::render_handler* saved = flash::get_render_handler();
     flash::set_render_handler(&handler);
-    double own = 0, libraries = 0;
+    double own = 0, libraries = 0, scripts = 0;
     std::string top;
     for (auto _ : state) {
-        const testsupport::allocation_count once = countFrames(kCountedFrames);
-        const testsupport::allocation_count twice = countFrames(2 * kCountedFrames);
-        own = (static_cast<double>(twice.own) - static_cast<double>(once.own)) / kCountedFrames;
-        libraries = (static_cast<double>(twice.libraries) - static_cast<double>(once.libraries)) / kCountedFrames;
-        for (size_t i = 0; i < twice.by_library.size() && i < 4; ++i)
-            top += twice.by_library[i].first + " " + std::to_string(twice.by_library[i].second) + "; ";
+        const FrameAllocations once = countFrames(kCountedFrames);
+        const FrameAllocations twice = countFrames(2 * kCountedFrames);
+        auto perFrame = [](uint64_t inN, uint64_t in2N) {
+            return (static_cast<double>(in2N) - static_cast<double>(inN)) / kCountedFrames;
+        };
+        own = perFrame(once.counted.own, twice.counted.own);
+        libraries = perFrame(once.counted.libraries, twice.counted.libraries);
+        scripts = perFrame(once.scripts, twice.scripts);
+        const auto& byLibrary = twice.counted.by_library;
+        for (size_t i = 0; i < byLibrary.size() && i < 4; ++i)
+            top += byLibrary[i].first + " " + std::to_string(byLibrary[i].second) + "; ";
     }
     flash::set_render_handler(saved);
     state.counters["own_allocs/frame"] = own;
+    state.counters["script_requests/frame"] = scripts;
     state.counters["library_allocs/frame"] = libraries;
     state.SetLabel("libraries over " + std::to_string(2 * kCountedFrames) + " frames: " + top);
 }

@@ -1,7 +1,7 @@
 // A warm frame of the demo room makes no heap allocation in the program's own code: the engine's
-// advance and display, the text fields the game draws, the sounds the room's clips replay. Drawn
-// through a handler that only counts vertices, so the GL driver's own allocations stay out, and
-// counted over N and over 2N frames.
+// advance and display, the text fields the game draws, the sounds the room's clips replay, the
+// music playing its track again. Drawn through a handler that only counts vertices, so the GL
+// driver's own allocations stay out, and counted over N and over 2N frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "audio/media_center.h"
+#include "audio/music_channel.h"
 #include "bench/counting_render_handler.h"
 #include "flash/render/render_handler.h"
 #include "levels/kinds/hidden_level.h"
@@ -24,8 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWarmFrames = 300;
-constexpr int kCountedFrames = 60;
+// Past the bell's first ring (2 s after the room starts, 118 frames of 17 ms).
+constexpr int kWarmFrames = 240;
+// Longer than one play of the demo's music (2 s, 118 frames): each window holds the end of a play
+// and the next one's start. Both windows end before the bell rings again (12 s, frame 706), which
+// makes a game timer for its next ring.
+constexpr int kCountedFrames = 130;
 
 TEST(FrameAllocations, AWarmDemoRoomFrameAllocatesNothingInTheProgramsOwnCode) {
     if (!testsupport::allocations_available()) GTEST_SKIP() << "the heap belongs to the sanitizer";
@@ -41,9 +46,10 @@ TEST(FrameAllocations, AWarmDemoRoomFrameAllocatesNothingInTheProgramsOwnCode) {
     ASSERT_NE(level, nullptr);
     level->setFlag(BaseLevel::kFlagNoScriptWin, true);
     game.app().setActivePanel(nullptr);
-    // The music's next track opens when the last one ends on the sound device's own clock, which
-    // no frame count pins: no music here.
-    if (MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance()) media->stopMusic();
+    // The sound is mixed by the game's fixed clock, so the music's plays end at fixed frames.
+    MediaSystem::MediaCenter* media = MediaSystem::MediaCenter::instance();
+    ASSERT_NE(media, nullptr);
+    const MediaSystem::MusicChannel& music = *media->musicChannel();
 
     benchsupport::counting_render_handler handler;
     flash::render_handler* saved = flash::get_render_handler();
@@ -54,9 +60,11 @@ TEST(FrameAllocations, AWarmDemoRoomFrameAllocatesNothingInTheProgramsOwnCode) {
     uint64_t scriptRequests = 0;
     auto count = [&](int frames) {
         const uint64_t scriptBefore = script::scriptHeapRequests();
+        const int playsBefore = music.playCount();
         testsupport::start_counting_allocations();
         game.runFrames(frames);
         testsupport::allocation_count counted = testsupport::stop_counting_allocations();
+        EXPECT_GT(music.playCount(), playsBefore) << "the music played its track again";
         const uint64_t scripts = script::scriptHeapRequests() - scriptBefore;
         scriptRequests += scripts;
         counted.own -= std::min<unsigned long long>(counted.own, scripts);

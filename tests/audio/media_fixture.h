@@ -35,6 +35,11 @@ protected:
         World::files[name] = toneFile(name);
         MediaSystem::soundFilesChanged();
     }
+    // Takes a file away as the file system does: the media code hears of the change.
+    void removeFile(const std::string& name) {
+        World::files.erase(name);
+        MediaSystem::soundFilesChanged();
+    }
     // Mixes `frames` on every open device.
     void mix(int frames);
     audiere::AudioDevice* device(const std::string& name) const;

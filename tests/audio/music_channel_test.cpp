@@ -1,7 +1,9 @@
 #include "audio/music_channel.h"
 
 #include <cmath>
+#include <vector>
 
+#include "platform/audio/mixer.h"
 #include "tests/audio/media_fixture.h"
 
 using MediaSystem::MediaCenter;
@@ -123,7 +125,7 @@ TEST_F(Music, VolumeScaleAndClamp) {
 TEST_F(Music, PlayCountsFadeOutTrackChangeAndFadeIn) {
     m_center->setPlaylist({"a.ogg", "b.ogg"});
     ASSERT_TRUE(m_center->playMusicTrack(0, true));
-    // 232 repeats of a, each one a fresh open, before its last play.
+    // 232 repeats of a before its last play.
     for (int repeat = 1; repeat <= MusicChannel::kRepeats; ++repeat) {
         endTrack();
         ASSERT_EQ(m_channel->playCount(), repeat);
@@ -169,13 +171,61 @@ TEST_F(Music, PlayCountsFadeOutTrackChangeAndFadeIn) {
     EXPECT_NEAR(streamVolume(), 0.6f, 0.02f);
 }
 
+// A track that plays again is rewound in the stream it has open: its file is not looked up or
+// decoded anew, and it sounds as it did the first time. A playlist that changed under it, or sound
+// files that may have changed, have the track read again.
+TEST_F(Music, ATrackPlayingAgainKeepsItsStream) {
+    constexpr int kTrackFrames = 1000;       // a.ogg
+    constexpr int kLongTrackFrames = 44100;  // b.ogg
+    m_center->setPlaylist({"a.ogg", "b.ogg"});
+    ASSERT_TRUE(m_center->playMusicTrack(0, true));
+    audiere::OutputStream* stream = m_channel->stream();
+    audiere::Mixer& music = device("")->mixer();
+    std::vector<int16_t> firstPlay(2 * kTrackFrames), secondPlay(2 * kTrackFrames);
+    music.mix(firstPlay.data(), kTrackFrames);
+    const int finds = World::finderCalls;
+    for (int repeat = 1; repeat <= 3; ++repeat) {
+        endTrack();
+        ASSERT_EQ(m_channel->playCount(), repeat);
+        ASSERT_EQ(m_channel->stream(), stream);  // else `stream` is gone
+        EXPECT_EQ(World::finderCalls, finds);
+        ASSERT_TRUE(stream->isPlaying());
+        EXPECT_EQ(stream->getPosition(), 0);
+    }
+    music.mix(secondPlay.data(), kTrackFrames);
+    EXPECT_EQ(secondPlay, firstPlay);
+
+    struct Case {
+        const char* change;
+        std::vector<std::string> playlist;
+        bool filesChanged;
+        int64_t length;  // of the track opened after the change
+    } cases[] = {
+        {"the same list, the files changed", {"a.ogg", "b.ogg"}, true, kTrackFrames},
+        {"another list, b first", {"b.ogg"}, false, kLongTrackFrames},
+    };
+    for (const Case& c : cases) {
+        m_center->setPlaylist({"a.ogg", "b.ogg"});
+        ASSERT_TRUE(m_center->playMusicTrack(0, true));
+        m_center->setPlaylist(c.playlist);
+        if (c.filesChanged) MediaSystem::soundFilesChanged();
+        const int before = World::finderCalls;
+        endTrack();
+        EXPECT_EQ(World::finderCalls, before + 1) << c.change;
+        ASSERT_TRUE(m_channel->stream()) << c.change;
+        EXPECT_TRUE(m_channel->stream()->isPlaying()) << c.change;
+        EXPECT_EQ(m_channel->stream()->getLength(), c.length) << c.change;
+        EXPECT_EQ(m_center->getMusicIndex(), 0) << c.change;
+    }
+}
+
 // With every track missing the channel keeps playing: each missing file is logged once, and the
 // current track is tried again once the sound data changes, not every frame. A file that comes
 // back is played.
 TEST_F(Music, AllTracksMissingAreLoggedOnceAndTriedAgainWhenTheDataChanges) {
     m_center->setPlaylist({"a.ogg", "gone1.ogg", "gone2.ogg"});
     ASSERT_TRUE(m_center->playMusicTrack(0, true));
-    World::files.erase("a.ogg");  // every track is missing from now on
+    removeFile("a.ogg");  // every track is missing from now on
     endTrack();
     // The restart of a, then each track once (a's second failure is not logged again).
     EXPECT_EQ(logLines("not found music file ").size(), 3u);
@@ -196,7 +246,7 @@ TEST_F(Music, AllTracksMissingAreLoggedOnceAndTriedAgainWhenTheDataChanges) {
     EXPECT_EQ(m_center->getMusicIndex(), 0);
     EXPECT_FLOAT_EQ(m_channel->fade(), 0.0f);  // and fades in from silence
     // Once a track has opened, a new failure is news again.
-    World::files.erase("a.ogg");
+    removeFile("a.ogg");
     endTrack();
     EXPECT_EQ(logLines("\tERROR\tnot found music file a.ogg").size(), 2u);
     // A playlist that moves on is tried at once.
