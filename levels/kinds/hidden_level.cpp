@@ -373,10 +373,14 @@ bool HiddenLevel::takeObject(BaseElement* element, flash::character* ch) {
         }
     }
     if (app::GameServices* game = gameServices()) game->resetTimer();
-    if (element->getKind() != app::kElementStaying)
+    if (element->getKind() != app::kElementStaying) {
         flyToMainPanel(element);
-    else if (FlyElementsManager* flights = FlyElementsManager::instance())
-        flights->addAnimFly(ch, false);
+    } else {
+        if (FlyElementsManager* flights = FlyElementsManager::instance()) flights->addAnimFly(ch, false);
+        // No flight to the panel counts its row down: the level does, or the row would go on
+        // asking for an object already found.
+        if (MainPanel* panel = MainPanel::instance()) panel->releaseEntry(element->getName());
+    }
     gotoFrame(ch, kFoundFrame);
     setLoops(ch, 0);
     consoleLine("click hid");

@@ -256,11 +256,25 @@ std::vector<Art> lockPicture() {
     return {ellipse(8, 0, 24, 26, 0, kInk), ellipse(11, 3, 18, 20, 0, 0xFF909090), rect(4, 14, 32, 26, 0xFF909090, kInk),
             ellipse(17, 20, 6, 6, kInk), rect(19, 24, 2, 10, kInk)};
 }
-std::vector<Art> birdPicture() {
-    return {ellipse(6, 12, 32, 22, 0xFF20A020, kInk), ellipse(28, 4, 16, 16, 0xFF20A020, kInk),
-            polygon({{43, 10}, {50, 13}, {43, 16}}, 0xFFFFA000, kInk), ellipse(35, 8, 4, 4, kInk),
-            polygon({{10, 16}, {24, 14}, {16, 28}}, 0xFF108010, kInk), polygon({{0, 18}, {8, 20}, {2, 26}}, 0xFF108010, kInk),
-            rect(18, 33, 2, 7, 0xFFFFA000), rect(26, 33, 2, 7, 0xFFFFA000)};
+// The bird perched on its first frame; found, it plays its other frames where it stands, flapping:
+// the wing up for two frames, folded for two, and so on, folded again on the last, where it stops.
+constexpr int kBirdFrames = 12, kBirdFlapFrames = 2;
+std::vector<Art> birdPicture(int frames) {
+    std::vector<Art> art = {ellipse(6, 12, 32, 22, 0xFF20A020, kInk), ellipse(28, 4, 16, 16, 0xFF20A020, kInk),
+                            polygon({{43, 10}, {50, 13}, {43, 16}}, 0xFFFFA000, kInk), ellipse(35, 8, 4, 4, kInk),
+                            polygon({{0, 18}, {8, 20}, {2, 26}}, 0xFF108010, kInk),
+                            rect(18, 33, 2, 7, 0xFFFFA000), rect(26, 33, 2, 7, 0xFFFFA000)};
+    const auto wingUp = [frames](int f) { return f > 0 && f < frames - 1 && (f - 1) / kBirdFlapFrames % 2 == 0; };
+    // One wing shape for each run of frames that shows it.
+    for (int first = 0; first < frames;) {
+        int count = 1;
+        while (first + count < frames && wingUp(first + count) == wingUp(first)) ++count;
+        art.push_back(during(wingUp(first) ? polygon({{10, 17}, {24, 14}, {20, 0}, {4, 2}}, 0xFF108010, kInk)
+                                           : polygon({{10, 16}, {24, 14}, {16, 28}}, 0xFF108010, kInk),
+                             first, count));
+        first += count;
+    }
+    return art;
 }
 
 std::vector<Label> dialogLabels(const std::string& dialog, int bubbles, bool zooms, int* frames) {
@@ -746,7 +760,8 @@ std::vector<Movie> makeMovies() {
                    object("book", 420, 150, 60, 40, bookPicture()),
                    object("candle", 150, 120, 20, 50, candlePicture()),
                    object("clock", 700, 120, 50, 50, clockPicture()),
-                   drawn(stopping(sprite("bird", 500, 60, 50, 40, kInvisible, 12), false, true), birdPicture()),
+                   drawn(stopping(sprite("bird", 500, 60, 50, 40, kInvisible, kBirdFrames), false, true),
+                         birdPicture(kBirdFrames)),
                    object("key", 350, 520, 40, 20, keyPicture()),
                    object("vase_1", 520, 500, 40, 60, vasePicture(0xFF40A0A0)),
                    object("lock", 760, 420, 40, 40, lockPicture())};

@@ -295,6 +295,24 @@ TEST_F(Hidden, AHiddenRowIsAWrongClickUnlessDebugMode) {
     EXPECT_EQ(app().wrongClicks().count(), 0);
 }
 
+// A staying object has no flight to the panel to count its row down: the level does it. An
+// object that flies leaves its row to the flight (here a recording stand-in), counted down once.
+TEST_F(Hidden, AStayingObjectsRowIsCountedDownByTheLevelAFlyingObjectsByItsFlight) {
+    d_DebugMode->value.b = true;  // the bird's row is still below the list's visible rows
+    const MainPanel::NotificationElement* bird = panel()->findEntry("bird");
+    ASSERT_NE(bird, nullptr);
+    ASSERT_EQ(bird->count(), 1);
+    ASSERT_TRUE(press("bird"));
+    EXPECT_EQ(room->foundCount(), 1);
+    EXPECT_EQ(bird->count(), 0);
+    EXPECT_TRUE(bird->anyFlag(MainPanel::NotificationElement::kFadingOut));
+
+    ASSERT_TRUE(press("cup_1"));
+    EXPECT_EQ(luaString("hidden_test_flown"), "cup_1 ");
+    ASSERT_NE(panel()->findEntry("cup"), nullptr);
+    EXPECT_EQ(panel()->findEntry("cup")->count(), 2);
+}
+
 TEST_F(Hidden, AClickAreaPressIsWrongEvenWithAMinilevelOpen) {
     BaseLevel* closeup = room->getMinilevel(0);
     ASSERT_NE(closeup, nullptr);

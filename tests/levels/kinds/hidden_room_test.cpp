@@ -321,6 +321,33 @@ int changedPixels(const platform::image::Image& a, const platform::image::Image&
     return changed;
 }
 
+// The bird, as a player takes it: the other listed objects found, its row slid into view, some
+// seconds later the pointer moved onto the middle of its drawn body and pressed there. It flaps
+// where it stands and stays; its row counts down and leaves the list.
+TEST_F(Room, TheBirdTakenAsAPlayerDoesFlapsWhereItStandsAndItsRowLeaves) {
+    constexpr int kX = 500, kY = 60, kW = 50, kH = 40;  // the bird's box in the room
+    constexpr int kBodyX = 522, kBodyY = 83;
+    const std::string onBody = std::to_string(kBodyX) + " " + std::to_string(kBodyY) + "\n";
+    ASSERT_TRUE(game->runInput("+2 click @cup_1\n+2 click @cup_2\n+2 click @book\n+2 click @clock\n+2 click @candle\n"));
+    int frames = 0;
+    for (; frames < 300 && !MainPanel::instance()->isEntryVisible(row("bird")); ++frames) game->runFrames(1);
+    ASSERT_LT(frames, 300) << "the bird's row never slid into view";
+    game->runFrames(100);
+    ASSERT_TRUE(game->runInput("+2 move " + onBody + "+2 move " + onBody));
+    const platform::image::Image perched = screenshot(*game);
+
+    ASSERT_TRUE(game->runInput("+1 click " + onBody));
+    EXPECT_EQ(room->foundCount(), 6);
+    EXPECT_EQ(game->app().wrongClicks().count(), 0);
+    int mostChanged = 0;
+    for (int turn = 0; turn < 6; ++turn)
+        mostChanged = std::max(mostChanged, changedPixels(perched, screenshot(*game), kX, kY, kW, kH));
+    EXPECT_GT(mostChanged, 50) << "the bird did not move its wing";
+    EXPECT_GE(framesUntilGone("bird", 80), 0) << "the bird's row stayed in the list";
+    EXPECT_EQ(FlyElementsManager::instance()->count(), 0u);
+    EXPECT_EQ(changedPixels(perched, screenshot(*game), kX, kY, kW, kH), 0) << "the bird is not perched where it was";
+}
+
 TEST_F(Room, AnEffectAttachedToAClipsPressIsDrawnOverTheClipWhileItIsPressed) {
     // The curtain (800, 40, 150 x 250) looks the same on every frame and has no effect of its
     // own; a script lets it take presses and gives its press an effect.
