@@ -14,6 +14,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/clock.h"
+#include "platform/dynamic_library.h"
 #include "platform/log_sink.h"
 #include "platform/native_thread.h"
 
@@ -37,6 +38,28 @@ std::atomic<uint64_t> g_playbackDevicesAdded{0};
 int SDLCALL countAddedDevice(void*, SDL_Event* event) {
     if (event->type == SDL_AUDIODEVICEADDED && !event->adevice.iscapture) g_playbackDevicesAdded.fetch_add(1);
     return 1;
+}
+
+// The ALSA library that SDL's ALSA driver loads prints every failure of its own to standard error
+// ("ALSA lib ...", eight lines for a machine without a sound card), at start-up and again at every
+// retry: the player's terminal would fill with them. Its error printer is replaced by one that
+// drops them before SDL's audio starts (the library is shared with SDL's own load of it); SDL's
+// reason for the failure is logged once with the failed open.
+constexpr const char* kAlsaLibrary = "libasound.so.2";
+constexpr const char* kAlsaSetErrorPrinter = "snd_lib_error_set_handler";
+using AlsaErrorPrinter = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+using AlsaSetErrorPrinter = int (*)(AlsaErrorPrinter printer);
+
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsaMessages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Kept open for the process's life: SDL's driver calls into the same library.
+        void* library = platform::openLibrary(kAlsaLibrary);
+        if (auto set = reinterpret_cast<AlsaSetErrorPrinter>(platform::librarySymbol(library, kAlsaSetErrorPrinter)))
+            set(&dropAlsaMessage);
+    });
 }
 
 void runAttemptHook() {
@@ -177,6 +200,7 @@ private:
     }
     bool startAudio(std::string& error) {
         if (m_audioUp) return true;
+        quietAlsaMessages();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = SDL_GetError();
             return false;

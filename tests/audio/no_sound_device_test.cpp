@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/game_run.h"
 
@@ -31,6 +32,24 @@ TEST(NoSoundDevice, AThousandTurnsLogTheFailureOnceAndPlayOn) {
     for (const std::string& error : errors)
         EXPECT_TRUE(error.find("AdrOpenDevice") != std::string::npos || error.find("Device!") != std::string::npos)
             << error;
+}
+
+// Through SDL's ALSA driver, with a default output on a sound card that is not there (as on a
+// machine without one): the sound library's own complaints stay off the player's terminal, at the
+// start and at every retry, and the log tells the failure once.
+TEST(NoSoundDevice, TheSoundLibrarysComplaintsStayOffTheTerminal) {
+    testsupport::GameRunOptions options;
+    options.program = TOV_GAME_PROGRAM;
+    options.overlays = {{"asound.conf", "pcm.!default { type hw card NoSuchCard }\nctl.!default { type hw card NoSuchCard }\n"}};
+    options.environment = {"ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0", "SDL_AUDIODRIVER=alsa",
+                           "ALSA_CONFIG_PATH=asound.conf"};
+    // 300 turns of 100 ms: the output is tried again every 5 s of the clock, several times.
+    options.input = "wait \"LevelManager::init\" max 400\n+170 type \"Ann\"\n+2 key Enter\n+300 quit\n";
+    const testsupport::GameRunResult run = testsupport::runGame(options);
+    ASSERT_TRUE(run.finished) << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+    EXPECT_EQ(run.logLines("audiere::AdrOpenDevice: cannot open the output").size(), 1u);
 }
 
 }  // namespace
