@@ -146,7 +146,9 @@ TEST_F(Replay, HostileEntriesEndPlaybackOrAreClampedIntoTheGame) {
         EXPECT_EQ(event.x, c.x) << c.entry;
         EXPECT_EQ(event.y, c.y) << c.entry;
         EXPECT_EQ(event.buttons, c.buttons) << c.entry;
-        if (c.plays) EXPECT_FLOAT_EQ(recorder.delay(), c.delay) << c.entry;
+        if (c.plays) {
+            EXPECT_FLOAT_EQ(recorder.delay(), c.delay) << c.entry;
+        }
     }
     // An entry of another type, or a file whose top is no object, is no entry.
     testsupport::writeFile(dir.path() / "typed.xml",

@@ -153,7 +153,9 @@ bool near(uint32_t actual, uint32_t expected, int tolerance) {
 
 TEST_F(Startup, AShownPictureFillsTheScreenAndAMissingOneIsBlackWithOneError) {
     for (bool logos : {true, false}) {
-        apptest::writeGameData(dir.path(), {logos, true, ""});
+        apptest::GameDataOptions data;
+        data.logos = logos;
+        apptest::writeGameData(dir.path(), data);
         if (!logos) fs::remove_all(dir.path() / "data" / "textures");
         testsupport::GameFixture game(dir.path(), 100);
         ASSERT_TRUE(game.start());

@@ -233,7 +233,9 @@ TEST_F(CorruptArchive, OnePackedFileUnpacksToAtMostTheCapAndADamagedOneIsTriedOn
         ASSERT_TRUE(file);
         testsupport::LargestAllocation largest;
         for (int turn = 0; turn < 5; ++turn) EXPECT_EQ(file->map(0, 0), nullptr);
-        if (!c.damageBytes && testsupport::LargestAllocation::available()) EXPECT_LT(largest.bytes(), 1u << 20);
+        if (!c.damageBytes && testsupport::LargestAllocation::available()) {
+            EXPECT_LT(largest.bytes(), 1u << 20);
+        }
         const std::string lines = log().substr(logged);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
         EXPECT_NE(lines.find("\tERROR\tVFS::FileSMA2::map: t: "), std::string::npos) << lines;

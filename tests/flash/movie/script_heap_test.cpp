@@ -136,7 +136,9 @@ TEST(ScriptHeap, APassWhileTheMoviePlaysKeepsTheFunctionsAndTheirCycles) {
         flash::as_object* fn = func.get_ptr();
         flash::as_value prototype;
         EXPECT_TRUE(fn->get_member("prototype", &prototype) && prototype.to_object()) << c.name;
-        if (*c.member) EXPECT_NE(fn->get_held(0), nullptr) << c.name;
+        if (*c.member) {
+            EXPECT_NE(fn->get_held(0), nullptr) << c.name;
+        }
     }
 }
 

@@ -324,7 +324,9 @@ TEST(ScriptLimits, ShippedStackPrototypeAndMemoryLimitsHoldThePeakUnder256MB) {
         const played p = play(script);
         EXPECT_EQ(count_of(p.errors, "error:"), 1) << p.errors;
         EXPECT_EQ(p.messages, "start\nframe 2\n");
-        if (testsupport::PeakLiveBytes::available()) EXPECT_LT(p.peak, 256ll << 20);
+        if (testsupport::PeakLiveBytes::available()) {
+            EXPECT_LT(p.peak, 256ll << 20);
+        }
     }
 }
 

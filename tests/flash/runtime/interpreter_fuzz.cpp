@@ -405,7 +405,9 @@ TEST(InterpreterFuzzEntry, TextsThatDoubleEachStepEndAtTheAccount) {
                               "scripts hold more than 4194304 bytes (they may grow no further); it ends"),
                   std::string::npos)
             << answer.substr(0, 2000);
-        if (testsupport::PeakLiveBytes::available()) EXPECT_LT(peak.bytes(), 64ll << 20);
+        if (testsupport::PeakLiveBytes::available()) {
+            EXPECT_LT(peak.bytes(), 64ll << 20);
+        }
         interp_fuzz_one_input(seed.data(), seed.size());
     }
 }

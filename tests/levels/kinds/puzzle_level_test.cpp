@@ -188,7 +188,9 @@ TEST_F(Puzzle, ADropOnTheWorkAreaLandsUnderTheCursorAtAnyLayerScale) {
         EXPECT_NEAR(world.m_[0][2] / 20.0f, 400.0f, 0.01f);
         EXPECT_NEAR(world.m_[1][2] / 20.0f, 300.0f, 0.01f);
         // With the layer at 0.5 that is twice the cursor's offset from the layer.
-        if (scale == 0.5f) EXPECT_NEAR(tx(part->getCharacter()) / 20.0f, 2 * (400 - 100), 0.01f);
+        if (scale == 0.5f) {
+            EXPECT_NEAR(tx(part->getCharacter()) / 20.0f, 2 * (400 - 100), 0.01f);
+        }
         LevelManager::instance()->clear();
     }
 }

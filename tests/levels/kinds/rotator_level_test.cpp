@@ -62,9 +62,10 @@ TEST_F(Rotator, AHalfTurnNeedsTwoPressesAQuarterTurnThreeAndPressesWhileTurningD
             ++presses;
             // A turning piece grows over its neighbours: it is drawn above every other piece.
             for (int other = 0; other < 4; ++other) {
-                if (other != i)
+                if (other != i) {
                     EXPECT_GT(part->getCharacter()->get_depth(),
                               level->piece(other)->getCharacter()->get_depth());
+                }
             }
             const float target = part->targetAngle();
             level->update(0.02f);

@@ -293,7 +293,9 @@ TEST_F(Flights, AContourFlightLandsHomeUnderPlainScaledAndTurnedParents) {
         }
         EXPECT_EQ(manager->count(), 0u) << "it never flies for ever";
         EXPECT_LE(updates, c.mostUpdates);
-        if (c.drift > 0.0f) EXPECT_EQ(updates, c.mostUpdates);
+        if (c.drift > 0.0f) {
+            EXPECT_EQ(updates, c.mostUpdates);
+        }
         if (c.scale == 1.0f && c.angle == 0.0f && c.cursorX > 0 && c.drift == 0.0f) {
             EXPECT_EQ(updates, 25) << "1/25 of the way a frame";
         }

@@ -100,7 +100,9 @@ TEST(LevelChain, PlayGoesThroughTheLoadingScreenEscapeEndsTheIntroAndTheEndOfThe
     ASSERT_NE(profile, run.written.end());
     EXPECT_EQ(profile->second.find("outro"), std::string::npos) << profile->second;
     for (const testsupport::LogEntry& entry : run.log) {
-        if (entry.level == "ERROR") EXPECT_EQ(entry.text, "not defined start level in levels.xml");
+        if (entry.level == "ERROR") {
+            EXPECT_EQ(entry.text, "not defined start level in levels.xml");
+        }
     }
 }
 
