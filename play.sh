@@ -112,6 +112,9 @@ if ((headless)); then
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   export TOV_TEST_CLOCK_MS="${TOV_TEST_CLOCK_MS:-100}"
   export XDG_DATA_HOME="$work/.profiles" XDG_RUNTIME_DIR="$work/.run"
+  # A headless run is a first start every time, as its clock is fixed: an input script plays the
+  # same way on every run. The profiles the last one left go (no game runs here: the lock is ours).
+  rm -rf -- "$XDG_DATA_HOME"
   mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
 fi

@@ -64,14 +64,14 @@ std::string commandLineProblem(const CLI::Parser& parser) {
     }
 }
 
-// A failed start says why on the terminal, in one line: the start-up's last ERROR (the log keeps
-// every line).
-void tellStartFailure(std::string reason) {
+// A failed start, or an input script that stopped, says why on the terminal in one line: the last
+// ERROR (the log keeps every line).
+void tellFailure(const char* what, std::string reason) {
     std::replace_if(reason.begin(), reason.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }, ' ');
     if (reason.empty())
-        std::fprintf(stderr, "game: start-up failed (the log %s says more)\n", kLogFile);
+        std::fprintf(stderr, "game: %s (the log %s says more)\n", what, kLogFile);
     else
-        std::fprintf(stderr, "game: start-up failed: %s (the log %s says more)\n", reason.c_str(), kLogFile);
+        std::fprintf(stderr, "game: %s: %s (the log %s says more)\n", what, reason.c_str(), kLogFile);
 }
 
 // The player's texts, read before the program entry from the plain file in the working folder (not
@@ -361,11 +361,13 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     int exitCode = 0;
     if (app->init(StartInfo{instance, commandLine ? commandLine : ""})) {
         exitCode = app->run();
+        if (exitCode == InputScriptRunner::kFailedExitCode)
+            tellFailure("the input script stopped", Tov::LogStream::lastError());
     } else {
         const std::string reason = Tov::LogStream::lastError();
         Tov::LogLine("ERROR") << "Still have errors in AllGameInit()";
         exitCode = Application::kFailedInitExitCode;
-        tellStartFailure(reason);
+        tellFailure("start-up failed", reason);
     }
     app->shutdown();
     delete app;

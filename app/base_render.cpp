@@ -28,6 +28,7 @@ void BaseRender::render(float dt) {
     m_root->set_display_viewport(0, 0, app::kGameWidth, app::kGameHeight);
     m_root->set_background_alpha(1.0f);
     m_root->advance(dt);
+    onAdvanced();
     m_root->display();
     for (particle::fxParticleEffect2D* effect : m_effects) effect->draw();
 }

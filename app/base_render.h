@@ -64,6 +64,10 @@ public:
     static ScriptBinding::ClassDescriptor* scriptClass();
 
 protected:
+    // Called by render between the movie's advance and its drawing: a screen whose text follows
+    // the frame its movie reached sets it here, so that frame is drawn with it.
+    virtual void onAdvanced() {}
+
     flash::smart_ptr<flash::root> m_root;
 
 private:

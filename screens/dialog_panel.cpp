@@ -204,17 +204,27 @@ void DialogPanel::update(float dt) {
         m_skipButton = flash::find_descendant(getRoot(), kSkipButton);
         if (flash::character* skip = m_skipButton.get_ptr()) skip->set_event_callback(&DialogPanel::onClip);
     }
-    if (clip->get_current_frame() == m_targetFrame && !anyFlag(kEnding | kWaiting)) {
-        if (m_counter == 0) {
-            endDialog();
-            return;
-        }
-        {
-            setFlag(kWaiting, true);
-            setText(m_bubbleId);
-        }
+    if (clip->get_current_frame() == m_targetFrame && !anyFlag(kEnding | kWaiting) && m_counter == 0) {
+        endDialog();
+        return;
     }
+    waitAtReachedBubble();
     if (anyFlag(kEnding) && clip->get_play_state() == flash::character::STOP) finish();
+}
+
+bool DialogPanel::waitAtReachedBubble() {
+    flash::sprite_instance* clip = m_clip.get_ptr();
+    if (!clip || !anyFlag(kRunning) || anyFlag(kEnding | kWaiting) || m_counter == 0) return false;
+    if (clip->get_current_frame() != m_targetFrame) return false;
+    setFlag(kWaiting, true);
+    setText(m_bubbleId);
+    return true;
+}
+
+void DialogPanel::onAdvanced() {
+    // The frame that reaches a bubble is drawn before the next update: without its words it
+    // would show an empty bubble for that frame.
+    waitAtReachedBubble();
 }
 
 void DialogPanel::finish() {

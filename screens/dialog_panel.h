@@ -68,9 +68,16 @@ public:
     int zoomInFrame() const { return m_zoomInFrame; }
     int zoomOutFrame() const { return m_zoomOutFrame; }
 
+protected:
+    // A bubble whose label the clip has just reached gets its words before the frame is drawn.
+    void onAdvanced() override;
+
 private:
     // Runs the end script of a dialog that cannot play.
     bool refuse(const std::string& script);
+    // The clip stands at a bubble's label and the bubble does not wait yet: it waits now, showing
+    // its words. False otherwise, also at the label of the end (no bubble there).
+    bool waitAtReachedBubble();
     void zoomStep();
     // The level's zoom about its centre; nothing without a current level.
     static void scaleLevel(float factor);

@@ -1,5 +1,6 @@
-// The play script as a player meets it: its help, a wrong option and a start without a display
-// each say so in one line, the run folder keeps what the game wrote there from run to run, and a
+// The play script as a player meets it: its help, a wrong option, a start without a display and an
+// input script that stops each say so in one line, the run folder keeps what the game wrote there
+// from run to run (a headless run starts as a first start every time), and a
 // second start beside a running game leaves that game and its folder alone. Each test plays on a
 // clone of its own: the script beside a build folder holding the game program, and a copy of the
 // demo chapter as its data.
@@ -96,6 +97,16 @@ TEST_F(PlayScript, HelpSaysTheOptionsAndSwitchesAndAWrongOptionFailsInOneLine) {
     const Outcome noFile = play({"--input"});
     EXPECT_EQ(noFile.exit.exitCode, 2) << noFile.errors;
     EXPECT_EQ(lineCount(noFile.errors), 1u) << noFile.errors;
+    // An input script that stops ends the run with 4 and says why in one line.
+    const fs::path waiting = dir.path() / "waiting.input";
+    testsupport::writeFile(waiting, "wait \"a line never logged\" max 5\n");
+    const Outcome stopped = play({"--headless", "--input", waiting.string()});
+    EXPECT_TRUE(stopped.exit.finished);
+    EXPECT_EQ(stopped.exit.exitCode, 4) << stopped.errors;
+    EXPECT_EQ(lineCount(stopped.errors), 1u) << stopped.errors;
+    EXPECT_NE(stopped.errors.find("game: the input script stopped: "), std::string::npos) << stopped.errors;
+    EXPECT_NE(stopped.errors.find("\"a line never logged\" was not logged within 5 frames"), std::string::npos)
+        << stopped.errors;
 }
 
 // Without a display the start ends at once with 154 and says so on the terminal and in the log;
@@ -145,16 +156,17 @@ TEST_F(PlayScript, TheRunFolderOutlivesRunsAndASecondStartLeavesARunningGameAlon
     EXPECT_EQ(firstExit.exitCode, 0);
 
     // The next start refreshes the data (a changed file is put back, a file gone from the data is
-    // removed) and keeps what the game wrote: the screenshot and the headless run's profiles.
+    // removed) and keeps what the game wrote: the screenshot. A headless run starts as a first
+    // start every time: the profiles the last one left are gone.
     fs::remove(data / "extra.txt");
     testsupport::writeFile(run / "data" / "config.cfg", "changed");
     const fs::path profiles = run / ".profiles" / "orlimand" / "profiles";
     ASSERT_TRUE(fs::is_directory(profiles));
-    testsupport::writeFile(profiles / "notes.txt", "a player's note");
+    testsupport::writeFile(profiles / "Ann.prof", "a profile of the last run");
     const Outcome third = play({"--headless", "--input", quitScript.string()});
     EXPECT_EQ(third.exit.exitCode, 0) << third.errors;
     EXPECT_EQ(testsupport::readFile(run / "screenshots" / "screenshot_1.bmp"), "picture");
-    EXPECT_EQ(testsupport::readFile(profiles / "notes.txt"), "a player's note");
+    EXPECT_FALSE(fs::exists(profiles / "Ann.prof")) << "a headless run starts as a first start";
     EXPECT_FALSE(fs::exists(run / "extra.txt"));
     EXPECT_EQ(testsupport::readFile(run / "data" / "config.cfg"), testsupport::readFile(data / "data" / "config.cfg"));
     EXPECT_NE(log().find("Inited application"), std::string::npos) << log();

@@ -193,6 +193,26 @@ TEST_F(Dialogs, ThreeBubblesWaitAfterEachZoomTheLevelInAndOutAndEndWithTheScript
     }
 }
 
+// The frame in which the clip reaches a bubble's label is drawn with the bubble's words, for the
+// first bubble and the ones after a click: never an empty bubble, however long a frame lasts.
+TEST_F(Dialogs, TheFrameThatReachesABubbleIsDrawnWithItsWords) {
+    ASSERT_NE(startRoom(false), nullptr);
+    ASSERT_TRUE(panel()->startDialog(kThreeBubbles, true, ""));
+    for (int bubble = 1; bubble <= 3; ++bubble) {
+        SCOPED_TRACE(bubble);
+        const std::string id = "ids_dialog_" + std::string(kThreeBubbles) + "_" + std::to_string(bubble);
+        const int target = labelFrame(id);
+        ASSERT_GE(target, 0);
+        int frames = 0;
+        for (; frames < 60 && panel()->clip()->get_current_frame() != target; ++frames) game.frames(1);
+        ASSERT_EQ(panel()->clip()->get_current_frame(), target);
+        EXPECT_EQ(panelText(), id) << "the frame drawn at the bubble's label";
+        EXPECT_TRUE(panel()->anyFlag(DialogPanel::kWaiting));
+        ASSERT_TRUE(clickWorkArea());
+    }
+    manager()->clear();
+}
+
 TEST_F(Dialogs, ABubblesTextIsLaidOutAtTheFieldsOwnSizeInTheDialogFont) {
     ASSERT_NE(startRoom(false), nullptr);
     ASSERT_TRUE(panel()->startDialog(kThreeBubbles, true, ""));
