@@ -42,6 +42,14 @@ ElementAnimation* startFromClip(BaseElement* element, float duration, const std:
     return animation;
 }
 
+// A record that starts from the clip as it is now and aims where it stands: the caller adds the
+// change it plays.
+ElementAnimation* startInPlace(BaseElement* element, float duration, const std::string& endScript) {
+    ElementAnimation* animation = startFromClip(element, duration, endScript);
+    if (animation) animation->targetMatrix = animation->startMatrix;
+    return animation;
+}
+
 using ElementName = std::optional<std::string>;
 
 // set_anim(element, target element, time, end script): toward the target clip's place.
@@ -82,9 +90,8 @@ void setAnimEx(const ElementName& elementName, const ElementName& targetName, in
 void setAnimNew(const ElementName& elementName, float dx, float dy, float degrees, float scaleDelta,
                 float duration, const std::string& endScript) {
     BaseElement* element = currentElement(elementName);
-    ElementAnimation* animation = startFromClip(element, duration, endScript);
+    ElementAnimation* animation = startInPlace(element, duration, endScript);
     if (!animation) return;
-    animation->targetMatrix = animation->startMatrix;
     animation->dx = flash::finite_or_zero(dx * flash::twips_per_pixel);
     animation->dy = flash::finite_or_zero(dy * flash::twips_per_pixel);
     animation->rotationDelta = flash::finite_or_zero(degrees * kScriptRadiansPerDegree);
@@ -96,9 +103,8 @@ void setAnimNew(const ElementName& elementName, float dx, float dy, float degree
 void setColorAnim(const ElementName& elementName, float red, float green, float blue, float alpha,
                   float duration, const std::string& endScript) {
     BaseElement* element = currentElement(elementName);
-    ElementAnimation* animation = startFromClip(element, duration, endScript);
+    ElementAnimation* animation = startInPlace(element, duration, endScript);
     if (!animation) return;
-    animation->targetMatrix = animation->startMatrix;
     const float multipliers[] = {red, green, blue, alpha};
     for (int channel = 0; channel < 4; ++channel) {
         animation->targetColour.m_[channel][0] = flash::finite_or_zero(multipliers[channel]);

@@ -8,6 +8,8 @@
 namespace testsupport {
 
 inline constexpr std::chrono::milliseconds kHangGuard = std::chrono::minutes(10);
+// How often waitUntil asks again: often enough that a finished wait costs the test no time.
+inline constexpr std::chrono::microseconds kPollStep{5000};
 
 // Polls `done` until it holds or the hang guard runs out; answers its last value. For work that
 // another thread or process finishes at its own pace.
@@ -16,7 +18,7 @@ bool waitUntil(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(kPollStep);
     }
     return true;
 }
