@@ -11,7 +11,10 @@
 #include "script/script_function.h"
 #include "script/script_limits.h"
 #include "script/script_registry.h"
+#include "script/script_base_functions.h"
 #include "script/script_strings.h"
+#include "script/script_table_functions.h"
+#include "script/script_text_functions.h"
 #include "vfs/vfs_manager.h"
 
 namespace {
@@ -209,6 +212,9 @@ int openState(lua_State* L) {
     lua_setfield(L, -2, "sethook");
     lua_pop(L, 1);
     script::installStringFunctions(L);
+    script::installTextFunctions(L);
+    script::installTableFunctions(L);
+    script::installBaseFunctions(L);
     makeSpentFunctionTable(L);
     registerScriptFunctions(L);
     ScriptBinding::buildClasses(L);
@@ -266,6 +272,8 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
         lua_pushfstring(L, "%s: precompiled chunks are not run", chunkName ? chunkName : "?");
         status = LUA_ERRSYNTAX;
     } else {
+        // Compiling is work of the running call, when a script runs a text (exec_string).
+        script::addInstructions(static_cast<uint64_t>(length) * script::kInstructionsPerSourceByte);
         status = luaL_loadbuffer(L, text, length, chunkName);
         if (status == 0) {
             if (argument) lua_pushlstring(L, argument->data(), argument->size());

@@ -1,10 +1,12 @@
 #include "script/script_limits.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/process.h"
+#include "platform/run_watch.h"
 
 namespace script {
 
@@ -15,7 +17,15 @@ ScriptLimits g_limits;
 // Calls from the game now running (nested ones included) and the instructions run since the
 // outermost of them began.
 int g_depth = 0;
-uint64_t g_instructions = 0;
+// Written by the main thread only; read by the watch over the run's processor time as well.
+std::atomic<uint64_t> g_instructions{0};
+
+uint64_t instructionsCounted() { return g_instructions.load(std::memory_order_relaxed); }
+// Saturates: a charge for a range no run could walk may be near the type's top.
+void countInstructions(uint64_t count) {
+    const uint64_t counted = g_instructions.load(std::memory_order_relaxed);
+    g_instructions.store(count > UINT64_MAX - counted ? UINT64_MAX : counted + count, std::memory_order_relaxed);
+}
 bool g_ended = false;  // a bound ended the outermost call: the calls inside it end unreported
 bool g_endedAtBound = false;  // ... and that bound was the instruction count (not a close)
 
@@ -25,24 +35,53 @@ char g_functionEndedAtBoundSlot;
 
 size_t g_memoryInUse = 0;
 uint64_t g_heapRequests = 0;
+// Bytes allocated in the running call and not yet counted as a whole instruction.
+uint64_t g_uncountedBytes = 0;
+
+// The Lua thread that last ran an instruction of the call from the game (the count hook and each
+// call note it): where a count past the bound, made where no error may be raised, ends the run at
+// its next instruction. Forgotten when its memory is freed.
+lua_State* g_runningThread = nullptr;
+
+void countHook(lua_State* L, lua_Debug*);
+
+// Past the bound, the running thread stops at its next instruction (the hook ends the run there).
+void stopAtNextInstruction() {
+    if (instructionsCounted() > g_limits.instructions && g_runningThread)
+        lua_sethook(g_runningThread, countHook, LUA_MASKCOUNT, 1);
+}
+
+// Making a string or a table costs its bytes, as copying them does: a loop that joins or converts
+// huge strings in the virtual machine (the `..` operator) is counted by what it makes. A result
+// the state already holds is made without an allocation; that work is left to the watch over the
+// run's processor time.
+void countAllocation(size_t bytes) {
+    g_uncountedBytes += bytes;
+    if (g_uncountedBytes < kBytesPerInstruction) return;
+    countInstructions(g_uncountedBytes / kBytesPerInstruction);
+    g_uncountedBytes %= kBytesPerInstruction;
+    stopAtNextInstruction();
+}
 
 void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
     if (newSize == 0) {
+        if (block == g_runningThread) g_runningThread = nullptr;
         std::free(block);
         g_memoryInUse -= oldSize;
         return nullptr;
     }
     // Only growth is refused (Lua takes a shrink as always possible), and only inside a protected
     // call from the game: elsewhere a refusal would end the process.
-    if (newSize > oldSize && g_depth > 0 && g_memoryInUse - oldSize + newSize > g_limits.memoryBytes) return nullptr;
+    if (newSize > oldSize && g_depth > 0) {
+        if (g_memoryInUse - oldSize + newSize > g_limits.memoryBytes) return nullptr;
+        countAllocation(newSize - oldSize);
+    }
     ++g_heapRequests;
     void* grown = std::realloc(block, newSize);
     if (!grown) return nullptr;
     g_memoryInUse = g_memoryInUse - oldSize + newSize;
     return grown;
 }
-
-void countHook(lua_State* L, lua_Debug*);
 
 // Ends the run with "<script>:<line>: <reason>", the place being the running script function's
 // (or, inside a library function, its caller's). The error is raised again at every next
@@ -63,21 +102,32 @@ void countHook(lua_State* L, lua_Debug*);
     std::abort();  // lua_error does not return
 }
 
-// Ends the run when the count is past the bound, or past the grace while a close waits.
+// Ends the run when the count is past the bound, when the run has used its processor time, or
+// past the grace while a close waits.
 void checkCount(lua_State* L) {
-    if (g_instructions > g_limits.instructions) {
+    if (instructionsCounted() > g_limits.instructions) {
         g_endedAtBound = true;
         char reason[128];
         std::snprintf(reason, sizeof reason, "script ran past %" PRIu64 " instructions in one call from the game; it ends",
                       g_limits.instructions);
         endRun(L, reason);
     }
-    if (g_instructions > kCloseGraceInstructions && platform::closeRequestPending())
+    if (platform::watchedRunOverdue()) {
+        g_endedAtBound = true;
+        char reason[128];
+        std::snprintf(reason, sizeof reason,
+                      "script ran past %u ms of processor time in one call from the game on work its instruction "
+                      "count does not see; it ends",
+                      g_limits.processorGraceMs);
+        endRun(L, reason);
+    }
+    if (instructionsCounted() > kCloseGraceInstructions && platform::closeRequestPending())
         endRun(L, "script run stopped: the game is closing");
 }
 
 void countHook(lua_State* L, lua_Debug*) {
-    g_instructions += static_cast<uint64_t>(lua_gethookcount(L));
+    g_runningThread = L;
+    countInstructions(static_cast<uint64_t>(lua_gethookcount(L)));
     checkCount(L);
 }
 
@@ -136,8 +186,16 @@ bool runEnding() { return g_ended && g_depth > 0; }
 bool lastCallHitInstructionBound() { return g_endedAtBound; }
 
 void chargeInstructions(lua_State* L, uint64_t count) {
-    g_instructions += count;
+    countInstructions(count);
     checkCount(L);
+}
+
+void chargeBytes(lua_State* L, uint64_t bytes) { chargeInstructions(L, bytes / kBytesPerInstruction); }
+
+void addInstructions(uint64_t count) {
+    if (g_depth == 0) return;
+    countInstructions(count);
+    stopAtNextInstruction();
 }
 
 lua_State* newBoundedState() {
@@ -162,10 +220,14 @@ void pushFunctionEndedAtBound(lua_State* L) {
 int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     const bool outermost = g_depth == 0;
     if (outermost) {
-        g_instructions = 0;
+        g_instructions.store(0, std::memory_order_relaxed);
+        g_uncountedBytes = 0;
         g_ended = false;
         g_endedAtBound = false;
+        platform::beginWatchedRun(&g_instructions, {g_limits.processorGraceMs, g_limits.processorNsPerInstruction});
     }
+    lua_State* const callerThread = g_runningThread;
+    g_runningThread = L;
     // A new count on this thread: also undoes the instruction-by-instruction hook of a run that
     // ended, and gives a coroutine made before the hook was set its hook.
     if (outermost || lua_gethook(L) != countHook) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
@@ -176,6 +238,8 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     ++g_depth;
     int status = lua_pcall(L, argumentCount, resultCount, 0);
     --g_depth;
+    g_runningThread = callerThread;
+    if (outermost) platform::endWatchedRun();
     if (outermost && g_endedAtBound) setFunctionEndedAtBound(L, function);
     if (status == LUA_ERRMEM) {
         // What the run left is garbage now; collecting it first gives the report room, and the
@@ -203,7 +267,7 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     lua_remove(L, function);
     // Whatever runs next outside a call from the game starts with a new count on this thread.
     if (outermost) {
-        g_instructions = 0;
+        g_instructions.store(0, std::memory_order_relaxed);
         lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
     }
     return status;

@@ -1,10 +1,12 @@
 #pragma once
 // The bounds of Lua runs, so that no script can freeze or exhaust the game: each call from the
 // game into Lua may run a fixed number of Lua instructions (counted, never timed, so a run ends at
-// the same point on any machine), and the state as a whole may hold a fixed number of bytes (its
+// the same point on any machine; the work of library functions and the bytes the state allocates
+// count as instructions too), and the state as a whole may hold a fixed number of bytes (its
 // allocator refuses past them, so Lua raises "not enough memory"). A run past either bound ends
 // with an error naming the script; the caller reports it as any other script error and the game
-// goes on. A run that goes on after a close signal arrived ends too, so the window closes.
+// goes on. A run that goes on after a close signal arrived ends too, so the window closes; one
+// that has used a limit of processor time in work no count sees ends as at the bound.
 #include <cstddef>
 #include <cstdint>
 #include <lua.hpp>
@@ -17,10 +19,34 @@ struct ScriptLimits {
     uint64_t instructions = 250'000'000;
     // Bytes the Lua state may hold: hundreds of times what the game's scripts use.
     size_t memoryBytes = size_t{256} << 20;
+    // The last resort for work that no count sees (joining, comparing or converting huge strings
+    // in the virtual machine, the collector's own settings, files read by dofile): a call from
+    // the game that has used more processor time than this grace and its counted instructions
+    // explain ends as at the instruction bound. Counted work takes about 4 ns an instruction, so
+    // no run that its count bounds (an ordinary one, or one that runs to the bound, on however
+    // slow or busy a machine) is ended by it; processor time, not the wall clock.
+    unsigned processorGraceMs = 3'000;
+    unsigned processorNsPerInstruction = 100;
 };
 
 // Instructions counted between two looks at the run (its count, the close signal).
 constexpr int kHookInterval = 1000;
+
+// What work done in C, where the count hook never looks, counts as instructions of the running
+// call: about its time against one instruction of a tight script loop, rounded up, so that a
+// loop over a heavy library call reaches the bound no later than a loop of that many
+// instructions would. Counted from sizes, never timed, so a run ends at the same point on every
+// machine.
+// A byte the state allocates, or a library function copies or reads through (making a string
+// or a table, joining, converting, searching).
+constexpr uint64_t kBytesPerInstruction = 4;
+// A table element a library function moves or visits (insert, remove, concat, maxn, foreach).
+constexpr uint64_t kInstructionsPerElement = 4;
+// A comparison of two elements by table.sort.
+constexpr uint64_t kInstructionsPerComparison = 8;
+// A byte of source text compiled by a run (loadstring, load, exec_string).
+constexpr uint64_t kInstructionsPerSourceByte = 8;
+
 // Instructions a run may still take once a close signal waits: a short run ends as usual, a long
 // one stops within a few milliseconds.
 constexpr uint64_t kCloseGraceInstructions = 10'000'000;
@@ -54,10 +80,16 @@ bool lastCallHitInstructionBound();
 // Pushes the function of that call (false when there is none) and forgets it.
 void pushFunctionEndedAtBound(lua_State* L);
 
-// Work done inside one of the game's own library functions (pattern matching, repetition),
-// counted as that many instructions of the running call: past the bound, or past the grace while
-// a close waits, the run ends right there, as the count hook would end it. Raises a Lua error
-// then, so the caller's frame must have nothing to unwind.
+// Work done inside one of the game's own library functions (pattern matching, repetition,
+// copying, sorting), counted as that many instructions of the running call: past the bound, or
+// past the grace while a close waits, the run ends right there, as the count hook would end it.
+// Raises a Lua error then, so the caller's frame must have nothing to unwind.
 void chargeInstructions(lua_State* L, uint64_t count);
+// The same for bytes copied or read through, at kBytesPerInstruction.
+void chargeBytes(lua_State* L, uint64_t bytes);
+// Work counted where no Lua error may be raised (native code between two script calls): past the
+// bound the run ends at its next instruction. Outside a call from the game nothing is counted.
+void addInstructions(uint64_t count);
+
 
 }  // namespace script

@@ -21,14 +21,14 @@ constexpr ptrdiff_t kCaptureOpen = -1;
 constexpr ptrdiff_t kCapturePosition = -2;
 // A pattern without any of these is searched for as plain text by `find`.
 constexpr const char* kPatternSpecials = "^$*+?.([%-";
-// What each kind of work counts, in Lua instructions: about its time against one instruction of
-// a tight script loop, rounded up, so that work in here reaches the bound no later than a loop
-// of the same length would.
+// What each kind of matching work counts, in Lua instructions: about its time against one
+// instruction of a tight script loop, rounded up, so that work in here reaches the bound no later
+// than a loop of the same length would (bytes copied, by rep or compared by a back reference,
+// count as everywhere else: kBytesPerInstruction).
 constexpr uint64_t kInstructionsPerItem = 2;           // a pattern item tried at a place
 constexpr uint64_t kInstructionsPerCharacter = 1;      // a character scanned by *, +, - or %b
 constexpr uint64_t kInstructionsPerAttempt = 8;        // a match begun at a new place of the subject
 constexpr uint64_t kInstructionsPerReplacement = 8;    // a replacement gsub adds
-constexpr uint64_t kBytesCopiedPerInstruction = 4;     // by rep, or compared by a back reference
 constexpr uint64_t kBytesSearchedPerInstruction = 16;  // by a plain find
 // Matching work gathered before it is charged to the run (each charge may end it).
 constexpr uint64_t kInstructionsPerCharge = 4096;
@@ -211,7 +211,7 @@ const char* matchBackReference(Matcher& m, const char* s, int digit) {
     const Capture& capture = m.captures[closedCapture(m, digit)];
     const size_t length = static_cast<size_t>(capture.length);
     if (static_cast<size_t>(m.subjectEnd - s) < length) return nullptr;
-    tally(m, length / kBytesCopiedPerInstruction);
+    tally(m, length / kBytesPerInstruction);
     return std::memcmp(capture.start, s, length) == 0 ? s + length : nullptr;
 }
 
@@ -550,7 +550,7 @@ int rep(lua_State* L) {
         return 1;
     }
     const size_t total = length * static_cast<size_t>(count);
-    chargeInstructions(L, total / kBytesCopiedPerInstruction);
+    chargeInstructions(L, total / kBytesPerInstruction);
     char* block = static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(block, text, length);
     for (size_t made = length; made < total; made *= 2)

@@ -24,6 +24,40 @@ struct Case {
     const char* error;       // the ERROR after "intro.lua:LINE: "
 };
 
+// Runs the demo's intro with one hook replaced by the case's body, and checks the one ERROR.
+void runCase(const Case& c) {
+    SCOPED_TRACE(c.what);
+    const std::string intro = testsupport::readFile(testsupport::demoFolder() / "data" / "levels" / "intro.lua");
+    testsupport::GameRunOptions options;
+    options.program = TOV_GAME_PROGRAM;
+    options.input = c.input;
+    options.closeAtLog = c.closeAtLog;
+    // The run opens a GL context: the driver's own allocations would show as leaks.
+    options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
+    options.overlays["data/config.cfg"] =
+        "d_FPSCount\t60\nd_DTMax\t0.1\nd_noLinkAtExit\ttrue\nd_StartLevel\t\"intro\"\nd_DisableDialogs\ttrue\n";
+    // The demo's intro with one hook replaced: a later definition wins.
+    options.overlays["data/levels/intro.lua"] = intro + "\nfunction intro_" + c.hook + "()\n" + c.body + "\nend\n";
+    const auto hookLine = std::count(intro.begin(), intro.end(), '\n') + 2;
+    const std::string expected = "intro.lua\"]:" + std::to_string(hookLine + c.line) + ": " + c.error;
+    const testsupport::GameRunResult run = testsupport::runGame(options);
+    ASSERT_TRUE(run.finished) << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> errors = run.errors();
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find(expected), std::string::npos) << errors[0];
+    if (*c.closeAtLog) {
+        EXPECT_TRUE(run.closeSent);
+        std::printf("%s: %lld ms from the close signal to the end\n", c.what,
+                    static_cast<long long>(run.closeToExit.count()));
+    }
+    for (const auto& [path, content] : run.written) {
+        EXPECT_EQ(path.find("Crash_"), std::string::npos) << path;
+    }
+}
+
 TEST(HostileScripts, EachEndsWithOneErrorAndTheGameAnswersTheClose) {
     const Case cases[] = {
         {"a close signal while a hook loops", "init", "announce('looping') while true do end", "", "looping", 1,
@@ -50,39 +84,45 @@ TEST(HostileScripts, EachEndsWithOneErrorAndTheGameAnswersTheClose) {
          "script ran past 250000000 instructions in one call from the game; it ends (intro_update is not called "
          "again)"},
     };
-    const std::string intro = testsupport::readFile(testsupport::demoFolder() / "data" / "levels" / "intro.lua");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testsupport::GameRunOptions options;
-        options.program = TOV_GAME_PROGRAM;
-        options.input = c.input;
-        options.closeAtLog = c.closeAtLog;
-        // The run opens a GL context: the driver's own allocations would show as leaks.
-        options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
-        options.overlays["data/config.cfg"] =
-            "d_FPSCount\t60\nd_DTMax\t0.1\nd_noLinkAtExit\ttrue\nd_StartLevel\t\"intro\"\nd_DisableDialogs\ttrue\n";
-        // The demo's intro with one hook replaced: a later definition wins.
-        options.overlays["data/levels/intro.lua"] =
-            intro + "\nfunction intro_" + c.hook + "()\n" + c.body + "\nend\n";
-        const auto hookLine = std::count(intro.begin(), intro.end(), '\n') + 2;
-        const std::string expected = "intro.lua\"]:" + std::to_string(hookLine + c.line) + ": " + c.error;
-        const testsupport::GameRunResult run = testsupport::runGame(options);
-        ASSERT_TRUE(run.finished) << run.err;
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        const std::vector<std::string> errors = run.errors();
-        EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
-        ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
-        EXPECT_NE(errors[0].find(expected), std::string::npos) << errors[0];
-        if (*c.closeAtLog) {
-            EXPECT_TRUE(run.closeSent);
-            std::printf("%s: %lld ms from the close signal to the end\n", c.what,
-                        static_cast<long long>(run.closeToExit.count()));
-        }
-        for (const auto& [path, content] : run.written) {
-            EXPECT_EQ(path.find("Crash_"), std::string::npos) << path;
-        }
-    }
+    for (const Case& c : cases) runCase(c);
+}
+
+// Loops of a few instructions around a library call that works through a huge text or table:
+// the work counts against the bound (or, where no count sees it, its processor time ends it),
+// and positions past an int are refused instead of pushing past the stack.
+TEST(HostileScripts, LoopsOverHeavyLibraryCallsEachEndWithOneError) {
+    constexpr const char* kInstructionBound = "script ran past 250000000 instructions in one call from the game; it ends";
+    const Case cases[] = {
+        {"upper", "init", "local s = string.rep('x', 2^25) while true do local t = s:upper() end",
+         "wait \"instructions in one call\" max 400\n+5 quit\n", "", 1, kInstructionBound},
+        {"reverse", "init", "local s = string.rep('x', 2^25) while true do local t = string.reverse(s) end",
+         "wait \"instructions in one call\" max 400\n+5 quit\n", "", 1, kInstructionBound},
+        {"sub", "init", "local s = string.rep('x', 2^25) while true do local t = string.sub(s, 2) end",
+         "wait \"instructions in one call\" max 400\n+5 quit\n", "", 1, kInstructionBound},
+        {"format", "init", "local h = string.rep('x', 2^24) while true do local t = string.format('%s%s', h, h) end",
+         "wait \"instructions in one call\" max 400\n+5 quit\n", "", 1, kInstructionBound},
+        {"concat", "init", "local h = string.rep('x', 2^24) while true do local t = table.concat({h, h}) end",
+         "wait \"instructions in one call\" max 400\n+5 quit\n", "", 1, kInstructionBound},
+        {"sort", "init",
+         "local t = {} for i = 1, 2^20 do t[i] = (i * 7919) % 1000003 end while true do table.sort(t) end",
+         "wait \"instructions in one call\" max 400\n+5 quit\n", "", 1, kInstructionBound},
+        {"the join operator", "init", "local h = string.rep('x', 2^24) while true do local t = h .. h end",
+         "wait \"processor time\" max 400\n+5 quit\n", "", 1,
+         "script ran past 3000 ms of processor time in one call from the game on work its instruction count does "
+         "not see; it ends"},
+        // The update hook is called every frame: after its ERROR it is called no more, and the
+        // game plays on at its pace.
+        {"an update hook over a heavy call", "update", "local s = string.rep('x', 2^25) while true do s:upper() end",
+         "wait \"LevelManager::startLevel intro\" max 400\n+170 type \"Ann\"\n+2 key Enter\n"
+         "wait \"instructions in one call\" max 400\n+20 quit\n",
+         "", 1,
+         "script ran past 250000000 instructions in one call from the game; it ends (intro_update is not called "
+         "again)"},
+        {"unpack over a range past an int", "init",
+         "pcall(unpack, {}, 0, 2^31 - 1) pcall(unpack, {}, -2^31, 2^31 - 1) unpack({}, 0, 2^31 - 1)",
+         "wait \"too many results\" max 400\n+5 quit\n", "", 1, "too many results to unpack"},
+    };
+    for (const Case& c : cases) runCase(c);
 }
 
 }  // namespace

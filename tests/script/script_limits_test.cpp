@@ -91,6 +91,8 @@ TEST_F(Limits, TheCountIsTheSameOnEveryRunAndAShortRunIsUntouched) {
 }
 
 TEST_F(Limits, MemoryRunsOutWithOneErrorAndTheStateGoesOn) {
+    // What a run allocates counts as instructions too: here only memory bounds it.
+    script::setScriptLimits({UINT64_MAX, kTestMemory});
     struct Case {
         const char* what;
         const char* script;
@@ -118,6 +120,88 @@ TEST_F(Limits, MemoryRunsOutWithOneErrorAndTheStateGoesOn) {
         EXPECT_LT(script::scriptMemoryInUse(), kTestMemory / 2);
         EXPECT_EQ(run("t = {} for i = 1, 1000 do t[i] = {} end t = nil"), kScriptOk);
     }
+}
+
+// Work done in C inside library calls counts as instructions: a loop of a few instructions
+// around a heavy call ends at the bound after a few turns, where counting only the loop's own
+// instructions would let it turn hundreds of thousands of times (each loop stops after 200 turns,
+// so a count that misses the work shows as a run that ends well).
+TEST_F(Limits, ALoopOverAHeavyLibraryCallEndsAtTheBoundWithinAFewTurns) {
+    constexpr uint64_t kBound = 10'000'000;
+    script::setScriptLimits({kBound, size_t{256} << 20});
+    ASSERT_EQ(run("s = ('x'):rep(2^20) digits = ('1'):rep(2^20) source = ('x = 1 '):rep(2^14)\n"
+                  "numbers = {} for i = 1, 2^16 do numbers[i] = (i * 7919) % 65521 end\n"
+                  "holder = {} for i = 1, 2^16 do holder[i] = {} end"),
+              kScriptOk);
+    struct Case {
+        const char* what;
+        const char* work;  // one turn's call
+    };
+    const Case cases[] = {
+        {"upper", "s:upper()"},
+        {"lower", "string.lower(s)"},
+        {"reverse", "s:reverse()"},
+        {"sub of a text the state holds already", "s:sub(2)"},
+        {"format", "string.format('%s%s', s, s)"},
+        {"format quoting", "string.format('%q', s)"},
+        {"concat", "table.concat({s, s})"},
+        {"joining into a new text", "local t = s .. n"},
+        {"sort", "table.sort(numbers)"},
+        {"maxn", "table.maxn(holder)"},
+        {"insert at the front", "table.insert(numbers, 1, 0)"},
+        {"remove at the front", "table.remove(holder, 1) holder[#holder + 1] = {}"},
+        {"foreachi with a library function", "table.foreachi(holder, getmetatable)"},
+        {"foreach with a library function", "table.foreach(holder, getmetatable)"},
+        {"tonumber", "tonumber(digits)"},
+        {"tonumber in a base", "tonumber(digits, 2)"},
+        {"loadstring", "loadstring(source)"},
+        {"load", "local done load(function() if done then return nil end done = true return source end)"},
+        {"exec_string", "exec_string(source)"},
+        {"a full collection", "collectgarbage()"},
+        {"an insert far before the start", "table.insert({}, -2^31, 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir caseDir;
+        attrtest::LogCapture caseLog{caseDir};
+        ASSERT_EQ(run("n = 0"), kScriptOk);
+        EXPECT_EQ(run(std::string("for i = 1, 200 do n = i ") + c.work + " end"), kScriptRunError);
+        const auto errors = caseLog.lines("ERROR");
+        EXPECT_EQ(errors.size(), 1u) << caseLog.text();
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 10000000 instructions"), std::string::npos)
+                << errors[0];
+        }
+        EXPECT_LE(std::stoi(eval("n")), 40);
+        EXPECT_EQ(run("x = ('abc'):upper()"), kScriptOk);
+        EXPECT_EQ(eval("x"), "ABC");
+    }
+}
+
+// Work no count sees (joining huge texts the state already holds, comparing them) is ended by
+// the processor time it takes beyond what its counted instructions explain; counted work, however
+// long, is not.
+TEST_F(Limits, WorkNoCountSeesEndsWhenItsProcessorTimeOutrunsItsCount) {
+    script::ScriptLimits limits{UINT64_MAX, size_t{64} << 20};
+    limits.processorGraceMs = 100;
+    script::setScriptLimits(limits);
+    ASSERT_EQ(run("h = ('x'):rep(2^20) g = ('x'):rep(2^20 - 1) .. 'y'"), kScriptOk);
+    for (const char* loop : {"for i = 1, 1e5 do local t = h .. h end", "for i = 1, 1e6 do local less = h < g end"}) {
+        SCOPED_TRACE(loop);
+        testsupport::TempDir caseDir;
+        attrtest::LogCapture caseLog{caseDir};
+        EXPECT_EQ(run(loop), kScriptRunError);
+        const auto errors = caseLog.lines("ERROR");
+        ASSERT_EQ(errors.size(), 1u) << caseLog.text();
+        EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 100 ms of processor time in one call from the "
+                                 "game on work its instruction count does not see; it ends"),
+                  std::string::npos)
+            << errors[0];
+    }
+    limits.processorGraceMs = 0;
+    script::setScriptLimits(limits);
+    EXPECT_EQ(run("n = 0 for i = 1, 2e7 do n = n + 1 end"), kScriptOk);
+    EXPECT_EQ(eval("n"), "20000000");
 }
 
 TEST_F(Limits, AWaitingCloseEndsALongRunAndLeavesTheRequestToThePump) {

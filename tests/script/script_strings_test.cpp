@@ -12,63 +12,12 @@
 
 #include "platform/process.h"
 #include "script/script_limits.h"
-#include "tests/script/script_fixture.h"
+#include "tests/script/library_comparison.h"
 
 namespace scripttest {
 namespace {
 
-// Defined in both states: every result of a call, type and text, and every match of gmatch.
-constexpr const char* kHelpers = R"(
-function show(...)
-  local out = {}
-  for i = 1, select('#', ...) do
-    local v = select(i, ...)
-    out[#out + 1] = type(v) .. ':' .. string.format('%q', tostring(v))
-  end
-  return table.concat(out, ' ')
-end
-function gm(s, p)
-  local out = {}
-  for a, b, c in string.gmatch(s, p) do out[#out + 1] = show(a, b, c) end
-  return #out, table.concat(out, ' / ')
-end
-function gf(s, p)
-  local out = {}
-  for a, b in string.gfind(s, p) do out[#out + 1] = show(a, b) end
-  return table.concat(out, ' / ')
-end
-)";
-
-std::string answer(lua_State* L, const std::string& expression) {
-    const std::string chunk = "return show(pcall(function() return " + expression + " end))";
-    std::string out;
-    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "case") != 0 || lua_pcall(L, 0, 1, 0) != 0)
-        out = std::string("chunk failed: ") + lua_tostring(L, -1);
-    else
-        out = lua_tostring(L, -1);
-    lua_settop(L, 0);
-    return out;
-}
-
-class Strings : public ScriptTest {
-protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        library = luaL_newstate();
-        ASSERT_NE(library, nullptr);
-        luaL_openlibs(library);
-        // Both under one chunk name, so that errors raised inside the helpers read alike.
-        ASSERT_EQ(luaL_loadbuffer(library, kHelpers, std::strlen(kHelpers), "helpers"), 0);
-        ASSERT_EQ(lua_pcall(library, 0, 0, 0), 0);
-        ASSERT_EQ(runScriptBuffer(kHelpers, 0, "helpers"), kScriptOk);
-    }
-    void TearDown() override {
-        lua_close(library);
-        script::resetScriptLimits();
-        ScriptTest::TearDown();
-    }
-    lua_State* library = nullptr;  // Lua 5.1's own string functions
-};
+using Strings = LibraryComparison;
 
 TEST_F(Strings, TheFunctionsAreTheGamesOwn) {
     lua_getglobal(library, "string");
