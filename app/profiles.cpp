@@ -65,6 +65,25 @@ std::string settingsPath() { return g_folder + "/" + Profiles::kSettingsFile; }
 
 std::string translated(const char* key) { return wstringToUtf8(StringTable::translate(key)); }
 
+// The path with a space after each slash (or run of slashes) that ends a folder's name: the
+// message box breaks its text at spaces only, and a folder's whole path may be wider than the box.
+std::string breakableAtFolders(const std::string& path) {
+    std::string out;
+    out.reserve(path.size() + path.size() / 4);
+    bool nameSeen = false;
+    for (size_t at = 0; at < path.size(); ++at) {
+        const char c = path[at];
+        out += c;
+        if (c != '/') {
+            nameSeen = true;
+            continue;
+        }
+        const bool nameFollows = at + 1 < path.size() && path[at + 1] != '/' && path[at + 1] != ' ';
+        if (nameSeen && nameFollows) out += ' ';
+    }
+    return out;
+}
+
 std::string floatText(float value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
@@ -195,7 +214,7 @@ bool Profiles::createProfile(const std::string& profileName) {
     if (const std::string path = profilePath(profileName); !writeProfile(profileName, tree)) {
         const std::string told = writeFailureText(path);
         if (g_hooks.offerUnsavedPlay) {
-            g_hooks.offerUnsavedPlay(told + "\n" + translated(kPlayUnsavedKey), [profileName] {
+            g_hooks.offerUnsavedPlay(playUnsavedText(told), [profileName] {
                 if (Profiles* profiles = Profiles::instance()) profiles->playUnsaved(profileName);
             });
         } else if (g_hooks.showMessage) {
@@ -394,9 +413,18 @@ void Profiles::tellWriteFailure(bool always, const std::string& path) {
 }
 
 std::string Profiles::writeFailureText(const std::string& path) {
-    std::string text = translated(kCannotSaveKey) + "\n";
     const platform::WriteProblem problem = platform::writeProblem(path);
-    if (problem.reason.empty()) return text + g_folder;
+    if (problem.reason.empty()) return cannotSaveText(g_folder, std::string());
     Tov::LogLine("ERROR") << "Profiles" << ": " << problem.path << ": " << problem.reason;
-    return text + problem.path + ": " + problem.reason;
+    return cannotSaveText(problem.path, problem.reason);
+}
+
+std::string Profiles::cannotSaveText(const std::string& folder, const std::string& reason) {
+    std::string text = translated(kCannotSaveKey) + " " + breakableAtFolders(folder);
+    if (!reason.empty()) text += ": " + reason + ".";
+    return text;
+}
+
+std::string Profiles::playUnsavedText(const std::string& notice) {
+    return notice + " " + translated(kPlayUnsavedKey);
 }

@@ -47,6 +47,13 @@ public:
         std::function<void(const std::string& text, std::function<void()> play)> offerUnsavedPlay;
     };
     static void setScreenHooks(ScreenHooks hooks);
+    // The notice that files cannot be written in `folder` for `reason` (left out when empty): the
+    // notice's text, the folder and the reason, one paragraph. The message box breaks its text at
+    // spaces only, so the folder's path gets a space after each folder's name to break at.
+    static std::string cannotSaveText(const std::string& folder, const std::string& reason);
+    // The question after a new profile could not be written: that notice, then whether to play
+    // without saving.
+    static std::string playUnsavedText(const std::string& notice);
 
     // Mounts the per-user profiles folder (when there is one) and reads "config.sta".
     Profiles();

@@ -56,28 +56,8 @@ struct TextScratch {
     std::u16string count;
     std::u16string word;
     std::u16string line;
-    std::u16string piece;
 };
 TextScratch g_scratch;
-
-// The longest run of `text` from `from` that fits `width` (at least one character, and never the
-// first half of a surrogate pair alone) into `piece`; answers its length.
-size_t fittingPrefix(const app::TextFont& font, const std::u16string& text, size_t from, float width,
-                     std::u16string& piece) {
-    auto isHighSurrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDBFF; };
-    size_t count = isHighSurrogate(text[from]) && from + 1 < text.size() ? 2 : 1;
-    piece.assign(text, from, count);
-    while (from + count < text.size()) {
-        const size_t step = isHighSurrogate(text[from + count]) && from + count + 1 < text.size() ? 2 : 1;
-        piece.append(text, from + count, step);
-        if (static_cast<float>(font.textWidth(piece)) > width) {
-            piece.resize(piece.size() - step);
-            break;
-        }
-        count += step;
-    }
-    return count;
-}
 
 uint32_t packArgb(const flash::rgba& c) {
     return (static_cast<uint32_t>(c.m_a) << 24) | (static_cast<uint32_t>(c.m_r) << 16) |
@@ -167,50 +147,27 @@ void Application::drawText(flash::edit_text_character* field) {
         }
     } else {
         const bool centre = field->get_alignment() == kAlignCentre;
-        const bool noWrap = !def->get_word_wrap();
+        // A definition without word wrap keeps every word on the line it began.
+        const bool wraps = def->get_word_wrap();
         std::u16string& line = scratch.line;
         std::u16string& word = scratch.word;
-        std::u16string& piece = scratch.piece;
         line.clear();
         float lineWidth = 0;
         size_t start = 0;
+        // Words are split at spaces only: a line feed, a path or any word wider than the field
+        // stays whole, on a line of its own when it does not fit beside the words before it.
         while (lineCount < kMaxLines) {
-            const size_t at = text.find_first_of(noWrap ? u" " : u" \n", start);
-            const bool lineFeed = at != std::u16string::npos && text[at] == u'\n';
+            const size_t at = text.find(u' ', start);
             word.assign(text, start, at == std::u16string::npos ? std::u16string::npos : at - start);
             word += u' ';
             const float wordWidth = static_cast<float>(font->textWidth(word));
-            if (!line.empty() && lineWidth + wordWidth > width && !noWrap) {
+            if (wraps && !line.empty() && lineWidth + wordWidth > width) {
                 closeLine(line, 0, std::u16string::npos, lineWidth, centre);
                 line.clear();
                 lineWidth = 0;
             }
-            if (!noWrap && width > 0 && wordWidth > width) {
-                // A word wider than the box (a folder's path) breaks where the box ends; its last
-                // piece begins the next line.
-                size_t from = 0;
-                while (lineCount < kMaxLines) {
-                    size_t count = fittingPrefix(*font, word, from, width, piece);
-                    if (from + count >= word.size()) break;
-                    // A path breaks after one of its slashes where one falls inside the piece.
-                    if (const size_t slash = piece.rfind(u'/'); slash != std::u16string::npos && slash > 0) {
-                        count = slash + 1;
-                        piece.resize(count);
-                    }
-                    closeLine(piece, 0, std::u16string::npos, static_cast<float>(font->textWidth(piece)), centre);
-                    from += count;
-                }
-                line = piece;
-                lineWidth = static_cast<float>(font->textWidth(piece));
-            } else {
-                line += word;
-                lineWidth += wordWidth;
-            }
-            if (lineFeed) {
-                closeLine(line, 0, std::u16string::npos, lineWidth, centre);
-                line.clear();
-                lineWidth = 0;
-            }
+            line += word;
+            lineWidth += wordWidth;
             if (at == std::u16string::npos) break;
             start = at + 1;
         }

@@ -79,9 +79,6 @@ void MsgBox::init() {
     }
     styleText(m_textField.get_ptr());
     m_textField.get_ptr()->set_text_scale(flash::edit_text_character::own_text_scale);
-    // The box shows texts its movie cannot foresee (a folder's path, a reason): they wrap at its
-    // edges, at line feeds, and inside a word wider than the box.
-    if (flash::edit_text_character_def* def = m_textField.get_ptr()->get_definition()) def->set_word_wrap(true);
 }
 
 void MsgBox::show(int type, const std::string& textId, AnswerCallback callback) {

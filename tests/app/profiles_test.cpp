@@ -1,5 +1,5 @@
-// Player profiles: creation, loading, names, damaged files, script keys, deletion, and saves
-// that survive being killed.
+// Player profiles: creation, loading, names, damaged files, script keys, deletion, the notice of a
+// failed write, and saves that survive being killed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,10 +56,9 @@ protected:
         for (auto& [v, text] : kept) v->setFromString(text.c_str());
     }
     std::string file(const std::string& name) const { return testsupport::readFile(folder / name); }
-    // The notice of a failed write: its text (the key, with no string table loaded), then where
-    // and why.
+    // The notice of a failed write as the box is given it (its layout is checked on its own).
     static std::string told(const fs::path& where, const std::string& reason) {
-        return "message ids_cannotsave\n" + where.string() + ": " + reason;
+        return "message " + Profiles::cannotSaveText(where.string(), reason);
     }
     std::string log() const { return testsupport::readFile(logPath); }
 };
@@ -266,6 +265,28 @@ TEST_F(ProfilesTest, DeletingTable) {
     EXPECT_EQ(log().find("cannot delete"), std::string::npos);
 }
 
+// The notice of a failed write is one paragraph for a box that breaks its text at spaces only:
+// the folder's path gets a space after each folder's name, so that a long path breaks at its
+// folders. No string table is loaded: the keys show themselves.
+TEST_F(ProfilesTest, TheCannotSaveNoticeBreaksTheFoldersPathAtItsFolders) {
+    struct Case {
+        const char* folder;
+        const char* reason;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"/home/ann/.local/share/orlimand/profiles", "Not a directory",
+         "ids_cannotsave /home/ ann/ .local/ share/ orlimand/ profiles: Not a directory."},
+        {"/srv//games/", "Permission denied", "ids_cannotsave /srv// games/: Permission denied."},
+        {"/", "Read-only file system", "ids_cannotsave /: Read-only file system."},
+        {"Profiles", "", "ids_cannotsave Profiles"},
+        {"/my games/x", "", "ids_cannotsave /my games/ x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Profiles::cannotSaveText(c.folder, c.reason), c.notice) << c.folder;
+    EXPECT_EQ(Profiles::playUnsavedText("ids_cannotsave /: Read-only file system."),
+              "ids_cannotsave /: Read-only file system. ids_playunsaved");
+}
+
 TEST_F(ProfilesTest, WritesThatFailAreToldAndClaimNothing) {
     // The profiles folder cannot hold files (it is a file): nothing can be created.
     fs::create_directories(folder.parent_path());
@@ -276,8 +297,8 @@ TEST_F(ProfilesTest, WritesThatFailAreToldAndClaimNothing) {
         EXPECT_EQ(profiles.name, "");
         EXPECT_TRUE(profiles.names.empty());
         EXPECT_EQ(s_LastProfileName->text, "");
-        EXPECT_EQ(screens, std::vector<std::string>{"offer ids_cannotsave\n" + folder.string() +
-                                                    ": Not a directory\nids_playunsaved"});
+        const std::string notice = Profiles::cannotSaveText(folder.string(), "Not a directory");
+        EXPECT_EQ(screens, std::vector<std::string>{"offer " + Profiles::playUnsavedText(notice)});
     }
     fs::remove(folder);
     vfs->unmountAll();

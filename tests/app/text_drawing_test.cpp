@@ -150,32 +150,42 @@ TEST_F(TextDrawing, WordsWrapAtTheFieldWidthAndCentreWhenAligned) {
     EXPECT_EQ(lines[1].x, 0.0f);
 }
 
-// A wrapping field also breaks at line feeds, and inside a word wider than itself (a folder's
-// path) where the field ends, or after the piece's last slash; its last piece begins the next line.
-TEST_F(TextDrawing, WrappedTextBreaksAtLineFeedsAndInsideWordsWiderThanTheField) {
+// The two line modes and the definition's word wrap. In line mode the text is split at line
+// feeds only, one line each, whatever the width. Otherwise it is split at spaces only: a line feed
+// is part of its word, a line is closed before a word that would make it wider than the field, and
+// a word wider than the field stands on a line of its own, whole; without word wrap every word
+// stays on the first line.
+TEST_F(TextDrawing, TheLineModesAndTheWordWrapTable) {
     struct Case {
+        bool lineMode;
+        bool wordWrap;
         const char* text;
         std::vector<std::string> lines;
     };
     // 100 pixels wide: ten characters a line, each word measured with its space.
-    const std::vector<Case> cases = {
-        {"aaaa\nbbbb cccc", {"aaaa ", "bbbb cccc "}},
-        {"a\n\nb", {"a ", " ", "b "}},
-        {"/home/player/profiles: denied", {"/home/", "player/", "profiles: ", "denied "}},
-        {"ab /home/player/x", {"ab ", "/home/", "player/x "}},
-        {"/abcdefghijklm", {"/abcdefghi", "jklm "}},
-        {"abcdefghijklmnopqrstuvwxyz0123", {"abcdefghij", "klmnopqrst", "uvwxyz0123", " "}},
+    const Case cases[] = {
+        {false, true, "aaaa bbbb cccc", {"aaaa bbbb ", "cccc "}},
+        {false, true, "aa\nbb cc dd", {"aa\nbb cc ", "dd "}},
+        {false, true, "a\n\nb", {"a\n\nb "}},
+        {false, true, "ab abcdefghijklmno cd", {"ab ", "abcdefghijklmno ", "cd "}},
+        {false, true, "abcdefghijklmnopqrstuvwxyz0123", {"abcdefghijklmnopqrstuvwxyz0123 "}},
+        {false, true, "/home/player/profiles: denied", {"/home/player/profiles: ", "denied "}},
+        {false, false, "aaaa bbbb cccc", {"aaaa bbbb cccc "}},
+        {false, false, "ab\ncd /home/player/profiles", {"ab\ncd /home/player/profiles "}},
+        {true, true, "aaaa bbbb cccc dddd", {"aaaa bbbb cccc dddd"}},
+        {true, true, "a b\nc", {"a b", "c"}},
+        {true, true, "a\n\nb", {"a", "", "b"}},
+        {true, true, "abcdefghijklmno", {"abcdefghijklmno"}},
+        {true, false, "aaaa bbbb cccc\ndd", {"aaaa bbbb cccc", "dd"}},
     };
     for (const Case& c : cases) {
+        field->set_line_feeds_only(c.lineMode);
+        def->set_word_wrap(c.wordWrap);
         std::vector<std::string> texts;
         for (const Drawn& line : draw(c.text)) texts.push_back(line.text);
-        EXPECT_EQ(texts, c.lines) << c.text;
+        EXPECT_EQ(texts, c.lines) << c.text << (c.lineMode ? " in line mode" : "")
+                                  << (c.wordWrap ? "" : " without wrap");
     }
-    // Without word wrap the text stays one line, line feeds and all.
-    def->set_word_wrap(false);
-    const auto lines = draw("ab\ncd /home/player/profiles");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "ab\ncd /home/player/profiles ");
 }
 
 TEST_F(TextDrawing, VerticalCodesPlaceTheLines) {

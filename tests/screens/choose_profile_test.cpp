@@ -7,8 +7,6 @@
 #include <algorithm>
 
 #include "app/profiles.h"
-#include "core/string_utils.h"
-#include "core/string_table.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "screens/choose_profile.h"
@@ -109,8 +107,8 @@ TEST(ChooseProfile, ADeletionThatFailsKeepsTheProfileListedAndTellsThePlayer) {
     ASSERT_TRUE(click(MsgBox::instance(), "msg_button_yes"));
     EXPECT_TRUE(MsgBox::instance()->isVisible());
     // The notice says where and why, so that the player can mend it.
-    EXPECT_EQ(boxText(), wstringToUtf8(StringTable::translate(Profiles::kCannotSaveKey)) + "\n" +
-                             (game.profilesFolder() / "Bob.prof").string() + ": Is a directory");
+    EXPECT_EQ(boxText(),
+              Profiles::cannotSaveText((game.profilesFolder() / "Bob.prof").string(), "Is a directory"));
     EXPECT_EQ(Profiles::instance()->names, (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_EQ(slotText(1), "Bob");
     ASSERT_TRUE(click(MsgBox::instance(), "msg_button_ok"));

@@ -1,17 +1,19 @@
 // The name entry on the demo chapter: what the first start shows, typed names with their limit
 // of ten characters (multi-byte ones too), typing where the editing keys put the cursor, the key
 // repeat by the fixed clock, Enter creating the profile, bad names refused with the screen open
-// and no file written; and the whole first start in the game program, typed through its input file.
+// and no file written, a name that cannot be saved (the box's question with a long folder path
+// against its golden picture); and the whole first start in the game program, typed through its
+// input file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "app/profiles.h"
 #include "core/string_utils.h"
-#include "core/string_table.h"
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
+#include "graphics/d3d_application.h"
 #include "input/input_event.h"
 #include "platform/clock.h"
 #include "screens/choose_profile.h"
@@ -272,8 +274,6 @@ TEST(EnterName, BadNamesAreRefusedWithTheScreenOpenAndNoFileWritten) {
     EXPECT_EQ(game.app().modalPanel(), entry);
 }
 
-std::string translated(const char* key) { return wstringToUtf8(StringTable::translate(key)); }
-
 // A name whose file cannot be written: the box names the folder and the reason and asks whether to
 // play without saving. No keeps the entry with the name for another try once the folder is
 // mended; yes plays the name unsaved.
@@ -292,10 +292,8 @@ TEST(EnterName, AProfileThatCannotBeWrittenAsksToPlayUnsavedOrTryAgain) {
         EXPECT_TRUE(entry->isVisible());
         EXPECT_EQ(fieldText(), "Ann");
         ASSERT_TRUE(MsgBox::instance()->isVisible());
-        EXPECT_STREQ(MsgBox::instance()->textField()->get_text().c_str(),
-                     (translated(Profiles::kCannotSaveKey) + "\n" + folder.string() + ": Not a directory\n" +
-                      translated(Profiles::kPlayUnsavedKey))
-                         .c_str());
+        EXPECT_EQ(MsgBox::instance()->textField()->get_text().c_str(),
+                  Profiles::playUnsavedText(Profiles::cannotSaveText(folder.string(), "Not a directory")));
         EXPECT_EQ(Profiles::instance()->name, "");
         EXPECT_TRUE(Profiles::instance()->names.empty());
         ASSERT_TRUE(click(MsgBox::instance(), answer)) << answer;
@@ -323,15 +321,17 @@ TEST(EnterName, AProfileThatCannotBeWrittenAsksToPlayUnsavedOrTryAgain) {
 // coordinates, so it may be drawn in the pixels on either side of each edge.
 constexpr int kBoxLeft = 261, kBoxTop = 233, kBoxRight = 762, kBoxBottom = 534;
 
-// The box that says a new profile cannot be saved shows a long text (the folder's path among
-// it): every pixel it changes lies inside the box, and it changes pixels there (its text).
+// The box that says a new profile cannot be saved shows a long text (a long path of the folder
+// among it): every pixel it changes lies inside the box, and it changes pixels there (its text).
 TEST(EnterName, TheGameProgramsCannotSaveBoxKeepsItsTextInsideItsBox) {
     testsupport::TempDir home(false);
+    const fs::path dataHome =
+        home.path() / "a-player-whose-folder-has-a-rather-long-name" / ".local" / "share";
     // The profiles folder cannot hold files: a file stands in its place.
-    testsupport::writeFile(home.path() / "orlimand" / "profiles", "");
+    testsupport::writeFile(dataHome / "orlimand" / "profiles", "");
     testsupport::GameRunOptions options;
     options.program = TOV_GAME_PROGRAM;
-    options.dataHome = home.path();
+    options.dataHome = dataHome;
     options.input = "wait \"Inited application\" max 200\n+175 type \"Ann\"\n+2 shot before.png\n+1 key Enter\n"
                     "+3 shot box.png\n+1 quit\n";
     const testsupport::GameRunResult run = testsupport::runGame(options);
@@ -360,6 +360,43 @@ TEST(EnterName, TheGameProgramsCannotSaveBoxKeepsItsTextInsideItsBox) {
     EXPECT_GT(inside, 1000);
     const std::vector<std::string> told = run.logLines(": Not a directory");
     EXPECT_FALSE(told.empty()) << "the reason is logged too";
+}
+
+// The box's part of the game's render target, its outline's pixels on both sides included.
+platform::gfx::Image boxPicture(const Application& app) {
+    platform::gfx::Image whole, box;
+    auto* texture = static_cast<IDirect3DTexture9*>(app.renderTarget()->getTexture());
+    IDirect3DSurface9* surface = nullptr;
+    if (!texture || FAILED(texture->GetSurfaceLevel(0, &surface))) return box;
+    EXPECT_TRUE(platform::gfx::readRenderTarget(CMyD3DApplication::instance()->getDevice(), surface, whole));
+    surface->Release();
+    if (whole.width <= kBoxRight || whole.height <= kBoxBottom) return box;
+    box.width = kBoxRight - kBoxLeft + 1;
+    box.height = kBoxBottom - kBoxTop + 1;
+    for (int y = kBoxTop; y <= kBoxBottom; ++y) {
+        const auto row = whole.pixels.begin() + (static_cast<std::ptrdiff_t>(y) * whole.width + kBoxLeft) * 4;
+        box.pixels.insert(box.pixels.end(), row, row + static_cast<std::ptrdiff_t>(box.width) * 4);
+    }
+    return box;
+}
+
+// The question after a new profile could not be written, for a profiles folder with a long path:
+// the box breaks its words at spaces only, and the path breaks at its folders, every line inside
+// the box and above its buttons.
+TEST(EnterName, TheQuestionToPlayUnsavedWithALongFolderPathFitsItsBox) {
+    screentest::ScreenGame game(screentest::withProfiles({"Ann"}, "Ann"));
+    ASSERT_TRUE(game.start());
+    game.fixture().skipLogos();
+    // The pointer away from the box.
+    ASSERT_TRUE(game.fixture().runInput("move 10 10\n"));
+    const std::string folder = "/home/marie-christine.delacroix-villeneuve/.local/share/orlimand/profiles";
+    const std::string question = Profiles::playUnsavedText(Profiles::cannotSaveText(folder, "Not a directory"));
+    MsgBox::instance()->show(MsgBox::kTypeYesNo, question, nullptr);
+    game.frames(2);
+    const platform::gfx::Image box = boxPicture(game.app());
+    ASSERT_GT(box.width, 0);
+    EXPECT_TRUE(gfxtest::matchesGolden(
+        box, std::string(TOV_TEST_SOURCE_DIR) + "/tests/screens/golden/play_unsaved_long_folder.png"));
 }
 
 TEST(EnterName, TheGameProgramAtItsFirstStartTakesATypedNameAndMakesTheProfile) {

@@ -1,7 +1,8 @@
 // The message box on the demo chapter: the root frame of each type, the animation clip stopping
 // at "stop" and, once answered, at its end; answers delivered once to the callback or the script;
-// a new show replacing the old; the task-complete sound, effect and music dip with the volume
-// back where the show found it; the log lines of stray answers.
+// a new show replacing the old; the text wrapping as the movie says; the task-complete sound,
+// effect and music dip with the volume back where the show found it; the log lines of stray
+// answers.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -12,11 +13,14 @@
 #include "flash/movie/edit_text_character.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
+#include "flash/movie/text.h"
 #include "particles/particle_effect.h"
 #include "screens/msg_box.h"
 #include "script/script_core.h"
 #include "script/script_timers.h"
 #include "tests/screens/screen_test_support.h"
+#include "tools/demo/demo_layout.h"
+#include "tools/demo/movie_builder.h"
 
 namespace {
 
@@ -138,6 +142,27 @@ TEST_F(MsgBoxTest, AnEmptyIdShowsNothingAndAMissingKeyShowsItself) {
     EXPECT_EQ(box->textField()->get_color().m_a, 255);
     EXPECT_STREQ(box->textField()->get_font_name().c_str(), "Vernada_BOLD_16");
     EXPECT_EQ(box->textField()->get_vertical_alignment(), 2);
+}
+
+// The box's words wrap as its movie's text field says: a box made without word wrap keeps a
+// text's words on one line.
+TEST(MsgBox, ItsTextWrapsAsItsMoviesFieldSays) {
+    for (const bool wrap : {true, false}) {
+        demo::Movie movie = *demo::findMovie(MsgBox::kMovie);
+        for (demo::Clip& clip : movie.clips)
+            if (clip.name == "msgbox_text") clip.wrap = wrap;
+        const swf::Bytes bytes = demo::buildMovie(movie);
+        screentest::GameOptions options = screentest::withProfiles({"Ann"}, "Ann");
+        options.files[screentest::moviePath(MsgBox::kMovie)] = std::string(bytes.begin(), bytes.end());
+        screentest::ScreenGame game(options);
+        ASSERT_TRUE(game.start());
+        MsgBox* box = MsgBox::instance();
+        ASSERT_NE(box, nullptr);
+        box->show(app::MessageBox::kTypeOk, "ids_credits_text", nullptr);
+        flash::edit_text_character_def* def = box->textField()->get_definition();
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->get_word_wrap(), wrap);
+    }
 }
 
 TEST_F(MsgBoxTest, AStrayAnswerIndexIsLoggedAndChangesNothing) {

@@ -555,9 +555,12 @@ std::vector<Movie> makeMovies() {
         const Clip yes = button("msg_button_yes", 362, 454, 100, 40), no = button("msg_button_no", 562, 454, 100, 40);
         const auto ok = [&] { return okButton; };
         const auto okCaption = [&] { return captionOn(okButton, "ids_btn_ok"); };
+        // The box's words wrap at its width: it shows texts of any length.
+        Clip words = text("msgbox_text", 292, 264, 440, 140);
+        words.wrap = true;
         // The root's frame is the box's type: 0 OK, 1 yes and no, 4 and 5 the animated task forms.
         m.clips = {drawn(sprite("", 262, 234, 500, 300, 0xFF283850), {rect(0, 0, 500, 300, 0, 0xFFC0A060)}),
-                   text("msgbox_text", 292, 264, 440, 140),
+                   words,
                    form("msg_form_0", 0, {ok(), okCaption()}),
                    form("msg_form_1", 1, {yes, no, captionOn(yes, "ids_btn_yes"), captionOn(no, "ids_btn_no")}),
                    form("msg_form_2", 2, {}), form("msg_form_3", 3, {}),
