@@ -1,19 +1,20 @@
 #pragma once
 // The last resort of a close signal. The main loop takes SIGINT and SIGTERM at its next turn, and
 // a long script run ends when it sees one waiting; but a script's call into a library that does
-// not return (C code no count hook looks into) keeps the main thread from both. When the main
-// thread, after a close signal, has used a second of processor time or has slept a second without
-// taking it, the watchdog ends the process with the status of a normal close (0): saves are
-// replaced atomically, so ending then loses nothing. When the main loop takes the signal the
-// normal close runs, and the watchdog does nothing.
+// not return (C code no count hook looks into) keeps the main thread from both. When the main loop
+// has not taken a close signal a second of wall time after it came, the watchdog ends the process
+// with the status of a normal close (0): saves are replaced atomically, so ending then loses
+// nothing. The grace is wall time, not the main thread's processor time: on a busy machine that
+// thread gets a fraction of a processor, and a second of its own time took 3-5 s to come. When the
+// main loop takes the signal the normal close runs, and the watchdog does nothing.
 namespace platform {
 
-// How long the main thread may run (its own processor time) or sleep without taking a close
-// signal, in milliseconds.
+// How long after a close signal the main loop may go without taking it, in milliseconds of wall
+// time; with the last log line's own wait the game ends within 2 s of the signal.
 constexpr unsigned kCloseWatchdogGraceMs = 1000;
 
-// Starts the watchdog over the calling thread, the main thread, after installCloseSignals. Once
-// per process; a watchdog that cannot start logs an ERROR (the game runs on without it).
+// Starts the watchdog, after installCloseSignals. Once per process; a watchdog that cannot start
+// logs an ERROR (the game runs on without it).
 void startCloseWatchdog();
 
 }  // namespace platform

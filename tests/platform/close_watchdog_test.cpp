@@ -1,35 +1,42 @@
-// The close watchdog: a process whose main thread does not take a close signal ends with the
-// status of a normal close, whether that thread keeps running (a library call that never returns)
-// or sleeps in a call; a process whose main loop took the signal is left alone. Each case runs in
-// a child process of its own (a death test).
+// The close watchdog: a process whose main loop does not take a close signal ends with the status
+// of a normal close, whether its main thread keeps running (a library call that never returns),
+// sleeps in a call, or gets next to no processor time (a machine loaded many times over); a
+// process whose main loop took the signal is left alone. Each case runs in a child process of its
+// own (a death test).
 #include "platform/close_watchdog.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <thread>
 
-#include "platform/clock.h"
 #include "platform/process.h"
 #include "tests/support/hang_guard.h"
 
 namespace {
 
-// Twice the watchdog's grace of the main thread's own time.
-constexpr double kBeyondGraceSeconds = 2.0 * platform::kCloseWatchdogGraceMs / 1000.0;
 // The status of a child that the watchdog left alone.
 constexpr int kOwnStatus = 7;
+// The status of a child that could not set up its case.
+constexpr int kSetUpRefused = 9;
+// Threads that keep the starved main thread's processor busy. At the idle priority the main
+// thread gets about 3 / (4 x 1024) of it: a second of its own time would take over 20 minutes.
+constexpr int kBusyThreads = 4;
 
-// Runs on the processor for the calling thread's own time, as a C call that does not return.
-void spinFor(double seconds) {
-    const double start = platform::threadCpuSeconds();
+// Runs on the processor for twice the watchdog's grace of wall time.
+void runBeyondTheGrace() {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * platform::kCloseWatchdogGraceMs);
     volatile unsigned long spins = 0;
-    while (platform::threadCpuSeconds() - start < seconds) spins = spins + 1;
+    while (std::chrono::steady_clock::now() < deadline) spins = spins + 1;
 }
 
-// The same until the hang guard: the watchdog ends the child long before.
+// The same until the hang guard, as a C call that does not return: the watchdog ends the child
+// long before.
 void spinUntilTheHangGuard() {
     const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
     volatile unsigned long spins = 0;
@@ -39,6 +46,19 @@ void spinUntilTheHangGuard() {
 void startWatchedProcess() {
     platform::installCloseSignals();
     platform::startCloseWatchdog();
+}
+
+// Keeps the calling thread on the first processor the process may use.
+void keepToOneProcessor() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) ::_exit(kSetUpRefused);
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(kSetUpRefused);
 }
 
 // The children: each ends with kOwnStatus unless the watchdog ends it first.
@@ -54,11 +74,27 @@ void sleepsInACallWithoutTakingTheSignal() {
     std::this_thread::sleep_for(testsupport::kHangGuard);
 }
 
+// The main thread never sleeps and is always ready to run, yet its own processor time hardly
+// grows: busy threads share its one processor, and it runs at the idle priority.
+void starvedOfTheProcessorWithoutTakingTheSignal() {
+    startWatchedProcess();
+    keepToOneProcessor();
+    for (int i = 0; i < kBusyThreads; ++i)
+        std::thread([] {
+            keepToOneProcessor();
+            spinUntilTheHangGuard();
+        }).detach();
+    const sched_param idle{};
+    if (::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &idle) != 0) ::_exit(kSetUpRefused);
+    ::raise(SIGTERM);
+    spinUntilTheHangGuard();
+}
+
 void takesTheSignalAndRunsOn() {
     startWatchedProcess();
     ::raise(SIGTERM);
     if (!platform::takeCloseRequest()) ::_exit(1);
-    spinFor(kBeyondGraceSeconds);
+    runBeyondTheGrace();
 }
 
 void takesOneSignalButNotTheNext() {
@@ -67,8 +103,9 @@ void takesOneSignalButNotTheNext() {
     spinUntilTheHangGuard();
 }
 
-TEST(CloseWatchdogDeathTest, EndsAMainThreadThatDoesNotTakeTheSignalAndOnlyThen) {
+TEST(CloseWatchdogDeathTest, EndsAMainLoopThatDoesNotTakeTheSignalAndOnlyThen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* kWarning = "the main loop has not taken the close signal in a second";
     struct Case {
         const char* what;
         void (*child)();
@@ -76,11 +113,11 @@ TEST(CloseWatchdogDeathTest, EndsAMainThreadThatDoesNotTakeTheSignalAndOnlyThen)
         const char* warning;  // a part of the watchdog's last log line, on standard error here
     };
     const Case cases[] = {
-        {"running on", runsOnWithoutTakingTheSignal, 0, "has run a second without taking the close signal"},
-        {"asleep in a call", sleepsInACallWithoutTakingTheSignal, 0,
-         "has waited a second in a call without taking the close signal"},
+        {"running on", runsOnWithoutTakingTheSignal, 0, kWarning},
+        {"asleep in a call", sleepsInACallWithoutTakingTheSignal, 0, kWarning},
+        {"starved of the processor", starvedOfTheProcessorWithoutTakingTheSignal, 0, kWarning},
         {"the signal taken", takesTheSignalAndRunsOn, kOwnStatus, ""},
-        {"a later signal not taken", takesOneSignalButNotTheNext, 0, "without taking the close signal"},
+        {"a later signal not taken", takesOneSignalButNotTheNext, 0, kWarning},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
