@@ -36,7 +36,8 @@ void loadConfig(const std::string& fileName) {
             const char* nul = nextNul(from);
             const char* stop = nul ? nul : end;
             if (stop > from) {
-                idLexer lexer(from, static_cast<int>(stop - from), "global config");
+                // Named for the file, so that what the reader tells says where.
+                idLexer lexer(from, static_cast<int>(stop - from), fileName.c_str());
                 CVar::readConfig(lexer);
             }
             if (!nul) break;

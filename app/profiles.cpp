@@ -112,7 +112,13 @@ Profiles::Profiles() {
                 Tov::LogLine("ERROR") << "Profiles::Profiles" << ": cannot mount the profiles folder " << g_folder;
         }
     }
-    app::loadConfig(kSettingsFile);
+    // Its kind before it is opened, as with a profile: opening a FIFO would wait for a writer.
+    const std::string settings = settingsPath();
+    if (platform::fileExists(settings) && !platform::fileSize(settings))
+        Tov::LogLine("WARNING") << "Profiles::Profiles" << ": " << settings
+                                << " is no regular file; the settings start at their defaults";
+    else
+        app::loadConfig(kSettingsFile);
 }
 
 // Nothing is told at shutdown: the writers log what fails.

@@ -1,5 +1,6 @@
 #include "core/cvar.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -56,6 +57,43 @@ void scanFloats(const char* text, float* out, int n) {
         out[i] = toFloatInRange(v);
         p = end;
     }
+}
+
+// The nearest whole number within [low, high]; a value that is no number (never set) is low.
+float wholeInRange(float value, float low, float high) {
+    if (std::isnan(value)) return low;
+    return std::clamp(std::round(value), low, high);
+}
+
+// A number variable kept to a whole range takes one number (a number or a quoted text that holds
+// one and nothing else) alone on its line. An out-of-range value is clamped and told; anything
+// else is told and leaves the variable as it was. Both name `line`, the line of the name.
+void readWholeInRange(idLexer& lexer, CVar& var, int line, const idToken& value, const idLexer::State& beforeValue) {
+    const bool onTheNamesLine = lexer.GetLineNum() == line;
+    idToken more;
+    const bool alone = !lexer.ReadTokenOnLine(&more);
+    const char* text = value.text.c_str();
+    char* end = nullptr;
+    const double number = value.type == TT_NUMBER || value.type == TT_STRING ? std::strtod(text, &end) : NAN;
+    const int low = static_cast<int>(var.min.f[0]);
+    const int high = static_cast<int>(var.max.f[0]);
+    const std::string range = std::to_string(low) + " to " + std::to_string(high);
+    const std::string place = lexer.GetFileName() + ", line " + std::to_string(line) + ": ";
+    if (alone && !value.text.empty() && end == text + value.text.size() && !std::isnan(number)) {
+        var.setFromString(text);
+        if (number < low || number > high)
+            Tov::LogLine("WARNING") << "CVar::readConfig" << ": " << place << var.name << " " << value.text
+                                    << " is outside " << range << "; " << static_cast<int>(var.value.f[0])
+                                    << " is used";
+        return;
+    }
+    Tov::LogLine("WARNING") << "CVar::readConfig" << ": " << place << "the value of " << var.name
+                            << " is no number from " << range << "; it stays " << static_cast<int>(var.value.f[0]);
+    // A value left out: what stands on a later line begins the next setting.
+    if (onTheNamesLine)
+        lexer.SkipRestOfLine();
+    else
+        lexer.RestoreState(beforeValue);
 }
 
 // True when both readers of settings text (the lexer's numbers and the "%f" scan) give `value`.
@@ -160,6 +198,7 @@ void CVar::setFromString(const char* str) {
     }
     case TYPE_FLOAT:
         scanFloats(str, value.f, 1);
+        if (wholeRange) value.f[0] = wholeInRange(value.f[0], min.f[0], max.f[0]);
         break;
     case TYPE_FLOAT3:
         scanFloats(str, value.f, 3);
@@ -238,6 +277,13 @@ void CVar::setBounds(const float minValues[4], const float maxValues[4]) {
     }
 }
 
+void CVar::setWholeRange(int low, int high) {
+    min.f[0] = static_cast<float>(low);
+    max.f[0] = static_cast<float>(high);
+    wholeRange = true;
+    if (type == TYPE_FLOAT) value.f[0] = wholeInRange(value.f[0], min.f[0], max.f[0]);
+}
+
 CVar* CVar::find(const char* name) {
     const cvar_detail::Registry& reg = cvar_detail::registry();
     if (!name || reg.count == 0) return nullptr;
@@ -303,13 +349,18 @@ bool CVar::readConfig(idLexer& lexer) {
             recover(errors);
             continue;
         }
+        const int nameLine = lexer.GetLineNum();
+        const idLexer::State beforeValue = lexer.SaveState();
         idToken valueToken;
         if (!lexer.ReadToken(&valueToken)) {
             if (lexer.ErrorCount() == errors) lexer.Error(std::string("no value for ") + var->name);
             recover(errors);
             continue;
         }
-        var->setFromString(valueToken.text.c_str());
+        if (var->wholeRange && var->type == TYPE_FLOAT)
+            readWholeInRange(lexer, *var, nameLine, valueToken, beforeValue);
+        else
+            var->setFromString(valueToken.text.c_str());
     }
     return true;
 }

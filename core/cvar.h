@@ -57,6 +57,8 @@ public:
     Value value{};
     Bounds min{};
     Bounds max{};
+    // Takes whole numbers from min.f[0] to max.f[0] only (see setWholeRange).
+    bool wholeRange = false;
 
     // Registration: the literals are kept, not copied. Null (with an ERROR) once 512 exist.
     static CVar* create(const char* name, uint32_t type, const char* defaultText, uint32_t flags,
@@ -71,6 +73,10 @@ public:
     void setCallback(CVarSimpleCallback::Function function, bool callNow);
     void setCallbackObject(CVarCallback* object, bool callNow);
     void setBounds(const float minValues[4], const float maxValues[4]);
+    // Keeps a number variable (TYPE_FLOAT) to the whole numbers from `low` to `high`, its bounds
+    // (the saved volumes): setFromString rounds a value to the nearest whole number and clamps it
+    // into the range, and readConfig tells each value out of range or unreadable with its line.
+    void setWholeRange(int low, int high);
 
     static CVar* find(const char* name);
     static int getCount();
@@ -78,7 +84,9 @@ public:
 
     // Sets each named variable from a settings text: a name, then its value from the next tokens
     // wherever they stand (also on the following line). Unknown names and broken lines are
-    // skipped; every valid one is applied.
+    // skipped; every valid one is applied. A variable kept to a whole range takes one number alone
+    // on its line: one out of range is clamped into it, anything else leaves the variable as it
+    // was, and either is one WARNING naming the text's line.
     static bool readConfig(idLexer& lexer);
     // Every variable whose flags share a bit with the mask, in name order, one per line
     // (name TAB value TAB TAB "// " description LF). The text stays valid until the next call.

@@ -12,6 +12,19 @@ Registry& registry() {
 
 }  // namespace cvar_detail
 
+namespace {
+
+// The saved volumes are whole numbers from 0 to 100, whatever a settings file or the console says.
+constexpr int kLowestVolume = 0;
+constexpr int kHighestVolume = 100;
+
+CVar* volume(CVar* var) {
+    if (var) var->setWholeRange(kLowestVolume, kHighestVolume);
+    return var;
+}
+
+}  // namespace
+
 CVar* d_NeedSaveTextures = CVar::create("d_NeedSaveTextures", CVar::TYPE_BOOL, "false", 0x01, "d_NeedSaveTextures");
 CVar* d_TextureMaxSize = CVar::create("d_TextureMaxSize", CVar::TYPE_FLOAT3, "0 0 1", 0x01, "d_TextureMaxSize");
 CVar* d_TextureCoef = CVar::create("d_TextureCoef", CVar::TYPE_FLOAT, "1", 0x01, "d_TextureCoef");
@@ -71,8 +84,8 @@ CVar* d_taskCompleteDX = CVar::create("d_taskCompleteDX", CVar::TYPE_FLOAT, "0",
 CVar* d_taskCompleteDY = CVar::create("d_taskCompleteDY", CVar::TYPE_FLOAT, "-90", 0x20, "");
 CVar* s_LastProfileName = CVar::create("s_LastProfileName", CVar::TYPE_STRING, "", 0x40, "s_LastProfileName");
 CVar* s_fullScreenMode = CVar::create("s_fullScreenMode", CVar::TYPE_BOOL, "true", 0x40, "");
-CVar* s_musicVol = CVar::create("s_musicVol", CVar::TYPE_FLOAT, "50", 0x40, "");
-CVar* s_soundVol = CVar::create("s_soundVol", CVar::TYPE_FLOAT, "50", 0x40, "");
+CVar* s_musicVol = volume(CVar::create("s_musicVol", CVar::TYPE_FLOAT, "50", 0x40, ""));
+CVar* s_soundVol = volume(CVar::create("s_soundVol", CVar::TYPE_FLOAT, "50", 0x40, ""));
 CVar* d_initMusVol = CVar::create("d_initMusVol", CVar::TYPE_FLOAT, "50", 0x20, "");
 CVar* d_initSndVol = CVar::create("d_initSndVol", CVar::TYPE_FLOAT, "50", 0x20, "");
 CVar* d_FilterFonts = CVar::create("d_FilterFonts", CVar::TYPE_BOOL, "false", 0x20, "");

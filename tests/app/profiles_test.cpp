@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -18,7 +21,9 @@
 #include "core/log_stream.h"
 #include "platform/files.h"
 #include "script/script_core.h"
+#include "tests/support/child_process.h"
 #include "tests/support/environment.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/killed_child.h"
 #include "tests/support/temp_dir.h"
 #include "vfs/vfs_manager.h"
@@ -407,6 +412,90 @@ TEST_F(ProfilesTest, ANulInTheSettingsIsWarnedOnceAndReadPast) {
     EXPECT_NE(log().find(warning), std::string::npos) << log();
     EXPECT_EQ(log().find("NUL", log().find(warning) + warning.size()), std::string::npos) << log();
     profiles.name.clear();
+}
+
+// A volume read from the settings is what is used and saved: a whole number from 0 to 100. A
+// value out of range or unreadable is one WARNING naming the line; the lines after it are read.
+TEST_F(ProfilesTest, AVolumeReadIsAWholeNumberFrom0To100AndABadOneIsToldWithItsLine) {
+    constexpr const char* kKeptAt50 = "the value of s_soundVol is no number from 0 to 100; it stays 50";
+    const struct {
+        const char* value;    // of s_soundVol, on the settings' second line
+        float used;           // in use, and saved once a profile loads
+        const char* warning;  // after "config.sta, line 2: "; empty: none
+    } cases[] = {
+        {"-5", 0.0f, "s_soundVol -5 is outside 0 to 100; 0 is used"},
+        {"100.6", 100.0f, "s_soundVol 100.6 is outside 0 to 100; 100 is used"},
+        {"1.0e30", 100.0f, "s_soundVol 1.0e30 is outside 0 to 100; 100 is used"},
+        {"1e30", 50.0f, kKeptAt50},  // no number here: the lexer reads "1", then "e30"
+        {"nan", 50.0f, kKeptAt50},
+        {"loud", 50.0f, kKeptAt50},
+        {"\"sixty\"", 50.0f, kKeptAt50},
+        {"", 50.0f, kKeptAt50},  // left out: the next line's name is not taken for it
+        {"33.4", 33.0f, ""},
+        {"99.5", 100.0f, ""},
+        {"\"70\"", 70.0f, ""},
+        {"0", 0.0f, ""},
+    };
+    fs::create_directories(folder);
+    testsupport::writeFile(folder / "Ann.prof", "<root><object name=\"Ann\"></object></root>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        s_soundVol->setFromString("50");
+        s_musicVol->setFromString("50");
+        testsupport::writeFile(folder / "config.sta", std::string("s_LastProfileName \"Ann\"\ns_soundVol ") + c.value +
+                                                          "\ns_musicVol 20\n");
+        const size_t logged = log().size();
+        Profiles profiles;
+        EXPECT_EQ(s_soundVol->value.f[0], c.used);
+        EXPECT_EQ(s_musicVol->value.f[0], 20.0f);
+        const std::string told = log().substr(logged);
+        const size_t at = told.find("CVar::readConfig");
+        if (*c.warning) {
+            EXPECT_NE(told.find(std::string("WARNING\tCVar::readConfig: config.sta, line 2: ") + c.warning),
+                      std::string::npos)
+                << told;
+            EXPECT_EQ(told.find("CVar::readConfig", at + 1), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(at, std::string::npos) << told;
+        }
+        profiles.loadLastProfile();
+        ASSERT_EQ(profiles.name, "Ann");
+        EXPECT_EQ(s_soundVol->value.f[0], c.used);
+        char saved[32];
+        std::snprintf(saved, sizeof saved, "\ns_soundVol\t%.3f\t", static_cast<double>(c.used));
+        EXPECT_NE(file("config.sta").find(saved), std::string::npos) << file("config.sta");
+        profiles.name.clear();
+        vfs->unmountAll();
+    }
+}
+
+// A settings file that is a FIFO is not opened (that would wait for a writer for good): the game
+// starts with the default settings and says why, and the next save puts a regular file there.
+TEST_F(ProfilesTest, SettingsThatAreNoRegularFileAreNotOpened) {
+    fs::create_directories(folder);
+    const fs::path settings = folder / "config.sta";
+    ASSERT_TRUE(testsupport::makeFifo(settings.string()));
+    // The settings in memory stay as they are (at a start, the defaults).
+    s_musicVol->setFromString("30");
+    std::atomic<bool> made{false};
+    std::unique_ptr<Profiles> profiles;
+    std::thread start([&] {
+        profiles = std::make_unique<Profiles>();
+        made = true;
+    });
+    const bool madeInTime = testsupport::waitUntil([&] { return made.load(); });
+    if (!madeInTime) std::ofstream{settings};  // a writer frees the open that waits for one
+    start.join();
+    ASSERT_TRUE(madeInTime) << "the start waited on the FIFO";
+    EXPECT_EQ(s_musicVol->value.f[0], 30.0f);
+    EXPECT_NE(log().find("WARNING\tProfiles::Profiles: " + settings.string() +
+                         " is no regular file; the settings start at their defaults"),
+              std::string::npos)
+        << log();
+    ASSERT_TRUE(profiles->createProfile("Ann"));
+    EXPECT_TRUE(fs::is_regular_file(settings));
+    EXPECT_NE(file("config.sta").find("s_musicVol\t30.000"), std::string::npos) << file("config.sta");
+    profiles.reset();
 }
 
 TEST_F(ProfilesTest, StartingOverKeepsANameThatCouldNotBeCreatedAgain) {

@@ -70,13 +70,14 @@ TEST_F(GameMenuTest, AShowPutsEachSliderAtTheFrameOfItsSavedVolume) {
     ASSERT_EQ(menu->musicSlider()->get_frame_count(), kSliderFrames);
     ASSERT_EQ(menu->soundSlider()->get_frame_count(), kSliderFrames);
     // The last frame whose volume (frame x 100 / 11, cut) is not above the saved one: 5 (45) for
-    // 50, 6 (54) for 54 and 55, 10 (90) for 90 and more.
+    // 50, 6 (54) for 54 and 55, 10 (90) for 90 and more. A volume is a whole number from 0 to 100
+    // (99.9 is 100, 1e30 is 100, -5 is 0).
     const struct {
         const char* music;
         const char* sound;
         int musicFrame, soundFrame;
     } cases[] = {{"50", "100", 5, 10}, {"0", "8", 0, 0},       {"9", "53", 1, 5},
-                 {"54", "55", 6, 6},   {"99.9", "90", 10, 10}, {"1e30", "-5", 0, 0}};
+                 {"54", "55", 6, 6},   {"99.9", "90", 10, 10}, {"1e30", "-5", 10, 0}};
     for (const auto& c : cases) {
         s_musicVol->setFromString(c.music);
         s_soundVol->setFromString(c.sound);

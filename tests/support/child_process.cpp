@@ -123,8 +123,10 @@ ChildExit ChildProcess::wait(std::chrono::milliseconds limit, const std::functio
     return m_exit;
 }
 
+bool makeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
 FifoReader::FifoReader(const std::string& path) {
-    if (::mkfifo(path.c_str(), 0600) != 0) return;
+    if (!makeFifo(path)) return;
     m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 

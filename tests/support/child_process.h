@@ -44,6 +44,9 @@ private:
     ChildExit m_exit;
 };
 
+// Makes a FIFO at path (no end of it open); false when it cannot be made.
+bool makeFifo(const std::string& path);
+
 // The reading end of a FIFO made at path, opened without waiting for a writer.
 class FifoReader {
 public:
