@@ -452,6 +452,24 @@ TEST_F(ConsoleGame, TheGraveKeyOpensAndClosesTheConsoleOnlyWithDebugModeEnabled)
     EXPECT_FALSE(game->app().isBusy());
 }
 
+// Typed on the keyboard through the input file, a line quoting with apostrophes reaches the
+// console as typed and runs as Lua: Lua's own print writes its x to the standard output, and the
+// console shows no error.
+TEST_F(ConsoleGame, ALineQuotingWithApostrophesTypedOnTheKeyboardRuns) {
+    start();
+    d_DebugModeEnabled->setEnabled(true);
+    const size_t from = game->log().size();
+    testing::internal::CaptureStdout();
+    const bool ran = game->runInput("key Grave\n+2 type \"print('x')\"\n+1 key Enter\n");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ran);
+    Console* console = Console::instance();
+    EXPECT_EQ(console->history().entries(), std::vector<std::string>{"print('x')"});
+    EXPECT_TRUE(console->output().empty()) << console->output().back();
+    EXPECT_EQ(printed, "x\n");
+    EXPECT_EQ(game->log().find("\tERROR\t", from), std::string::npos) << game->log().substr(from);
+}
+
 // The screen in front: the message box, the profile chooser, the main menu or none.
 std::string frontScreen() {
     if (MsgBox::instance() && MsgBox::instance()->isVisible()) return "message box";
