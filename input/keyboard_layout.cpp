@@ -58,7 +58,9 @@ void KeyTables::buildKeyboardLayout(uint16_t languageId) {
                   {0x10028, u'A'}, {0x10029, u'~'}, {0x1002B, 0x60}, {0x10033, u';'}, {0x10034, u':'},
                   {0x10035, u'_'}, {0x10037, u'*'}});
     } else {
-        putPairs({{0x0C, u'-'}, {0x0D, u'='}, {0x1A, u'['}, {0x1B, u']'}, {0x27, u';'}, {0x28, 0x60}, {0x29, 0x60},
+        // The apostrophe key gives an apostrophe, as its shifted '"' says, not the grave key's
+        // accent: a typed O'K stays O'K and a console line may quote with '.
+        putPairs({{0x0C, u'-'}, {0x0D, u'='}, {0x1A, u'['}, {0x1B, u']'}, {0x27, u';'}, {0x28, u'\''}, {0x29, 0x60},
                   {0x2B, u'\\'}, {0x33, u','}, {0x34, u'.'}, {0x35, u'/'}, {0x37, u'*'}, {0x39, u' '}});
         putRow(0x02, u"!@#$%^&*()_+", true);
         putPairs({{0x1001A, u'{'}, {0x1001B, u'}'}, {0x10027, u':'}, {0x10028, u'"'}, {0x10029, u'~'},

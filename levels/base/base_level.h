@@ -313,8 +313,6 @@ private:
     // The parent's start starts this level too: it was in its slot before the parent's first
     // "_init" had run (a minigame loaded later starts when a script opens it).
     bool m_startsWithParent = true;
-    // "_ON_LEAVE" ran since the level's start (its win's leave step): its end does not run it again.
-    bool m_leaveHookRan = false;
     std::map<const BaseElement*, ElementStart> m_elementStarts;
     bool m_retired = false;
     bool m_ownVisible = true;

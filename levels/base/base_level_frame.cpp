@@ -79,7 +79,6 @@ void BaseLevel::startChapter() {
     // After each script call: the script may have deleted this level (it is retired then).
     if (anyFlag(kFlagInited) || m_retired) return;
     m_notInitedLogged = false;
-    m_leaveHookRan = false;
     if (!m_chapter.empty()) runText("common.set_chapter(" + quoted(m_chapter) + ")", "set_chapter");
     if (m_retired) return;
     if (currentScriptState() && runScriptFile((m_name + ".lua").c_str()) == kScriptOk) {
@@ -314,14 +313,12 @@ void BaseLevel::enterMinilevel() {
     setFlag(kFlagFadingOut, false);
     setFlag(kFlagZoomingIn | kFlagOpen, true);
     setVisible(true);
-    m_leaveHookRan = false;
     callHook("_ON_ENTER");
 }
 
 void BaseLevel::onLeave() {
     setFlag(kFlagZoomingIn | kFlagOpen, false);
     setFlag(kFlagFadingOut, true);
-    m_leaveHookRan = true;
     callHook("_ON_LEAVE");
 }
 
@@ -340,12 +337,9 @@ void BaseLevel::levelEventCallback(flash::character* ch, int eventCode) { InputR
 
 void BaseLevel::onEndLevel() {
     Tov::LogLine("MESSAGE") << "BaseLevel::onEndLevel";
-    // Once a run: a level whose win has left it already (a closing dialog read past the win's
-    // leave step) is not left a second time.
-    if (!m_leaveHookRan) {
-        m_leaveHookRan = true;
-        callHook("_ON_LEAVE");
-    }
+    // Also after the win's leave step: a won level whose closing dialog outlasted that step is
+    // left a second time here, before the next level starts; level scripts may count on that call.
+    callHook("_ON_LEAVE");
     runText(kResetInventoryScript, "inventory.reset");
     // Deleted by its leave scripts: the retirement has let go of what follows.
     if (m_retired) return;

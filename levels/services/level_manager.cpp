@@ -441,8 +441,9 @@ void LevelManager::onEndCurrentLevel(const std::string& nextName) {
         profiles->LastLevel = level->getName();
         profiles->save();
     }
-    // Nothing the level left running outlives its end: its win sequence's leave step would leave
-    // it a second time while the loading screen runs, its script's timers would act on it.
+    // Nothing the level left running outlives its end: its win sequence's leave step would run
+    // its "_ON_LEAVE" after the end, while the loading screen runs; its script's timers would act
+    // on it.
     clearScriptTimers();
     clearGameTimers();
     if (level->anyFlag(kLevelDeleteWhenLeft)) deleteLevel(level);

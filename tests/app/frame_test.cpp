@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/game_layers.h"
+#include "app/game_timers.h"
 #include "core/cvar_catalogue.h"
 #include "platform/clock.h"
 #include "script/script_core.h"
@@ -216,6 +217,64 @@ TEST_F(Frame, AFadeInHidesAnOpenMessageBoxSoTheNewSceneTakesThePresses) {
     }
     app->setActivePanel(nullptr);
     app::setScreen(app::Screen::MsgBox, nullptr);
+}
+
+
+// The dialog panel as the frame sees it.
+class Dialogs : public app::DialogControl {
+public:
+    void init() override {}
+    bool isLoaded() const override { return true; }
+    bool holdsGame() const override { return holds; }
+    bool startDialog(const std::string&, bool, const std::string&) override { return false; }
+    bool holds = false;
+};
+
+struct TimerOwner {
+    void fire(void*) {}
+};
+
+// The game's timers (and particles) stop while a modal panel holds the game, unless the dialog
+// panel holds it: a dialog holds the game, not its clocks. Without a dialog panel a modal panel
+// stops them all the same.
+TEST_F(Frame, TheGameTimersStopBehindAModalPanelUnlessADialogHoldsTheGame) {
+    ASSERT_NO_FATAL_FAILURE(passLogos());
+    d_NoLimitFPS->setFromString("true");
+    GameTimerManager timers;
+    TimerOwner owner;
+    GameTimer<TimerOwner>* timer =
+        timers.start(&owner, &TimerOwner::fire, nullptr, 100.0f, GameTimer<TimerOwner>::kRunning);
+    Box panel(app);
+    Dialogs dialogs;
+    struct Case {
+        const char* what;
+        bool modalPanel;
+        bool dialogPanel;
+        bool dialogHolds;
+        bool timersRun;
+    };
+    const Case cases[] = {
+        {"nothing over the game", false, false, false, true},
+        {"a modal panel and no dialog panel", true, false, false, false},
+        {"a modal panel and a dialog panel that holds nothing", true, true, false, false},
+        {"a modal panel and a dialog that holds the game", true, true, true, true},
+        {"a dialog that holds the game", false, true, true, true},
+        {"a dialog panel that holds nothing", false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        app::setDialogControl(c.dialogPanel ? &dialogs : nullptr);
+        dialogs.holds = c.dialogHolds;
+        if (c.modalPanel)
+            app->setActivePanel(&panel);
+        else
+            app->forgetPanel(&panel);
+        ASSERT_EQ(app->isBusy(), c.modalPanel) << c.what;
+        const float before = timer->timeLeft();
+        ASSERT_TRUE(after(20)) << c.what;
+        EXPECT_EQ(timer->timeLeft() < before, c.timersRun) << c.what;
+    }
+    app->forgetPanel(&panel);
+    app::setDialogControl(nullptr);
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 
 #include <string>
 
+#include "app/drawable_host.h"
 #include "app/game_layers.h"
 #include "core/cvar_catalogue.h"
+#include "flash/base/bx_file.h"
 #include "flash/movie/display_list.h"
+#include "flash/movie/movie_library.h"
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
 #include "flash/movie/sprite_instance.h"
@@ -339,6 +342,60 @@ TEST_F(CursorMovie, ScalesAreTheMovieAgainstTheWindow) {
     EXPECT_FLOAT_EQ(MouseCursor::instance()->scaleX(), 0.5f);
     EXPECT_FLOAT_EQ(MouseCursor::instance()->scaleY(), 0.25f);
     EXPECT_NE(game.log().find("MESSAGE\tmScales.x = 0.5, mScales.y = 0.25"), std::string::npos) << game.log();
+}
+
+// A cursor shown without the game around it: the engine reads its movies from one folder.
+std::filesystem::path g_movieFolder;
+flash::bx_file* openInMovieFolder(const char* path) {
+    return new flash::bx_file((g_movieFolder / path).string().c_str(), "rb");
+}
+
+class LoneHost : public DrawableHost {
+public:
+    flash::player* player() const override { return engine.get_ptr(); }
+    BaseRender* modalPanel() const override { return nullptr; }
+    void setActivePanel(BaseRender*) override {}
+    void forgetPanel(BaseRender*) override {}
+    unsigned activePanelChanges() const override { return 0; }
+    const std::vector<BaseRender*>& renderList() const override { return list; }
+    void addToRenderList(BaseRender*) override {}
+    void removeFromRenderList(BaseRender*) override {}
+    void setInputLocked(bool) override {}
+
+private:
+    flash::smart_ptr<flash::player> engine{new flash::player};
+    std::vector<BaseRender*> list;
+};
+
+// Without the application's frame, or with one whose window has no size yet, the scales are the
+// cursor movie against the game's 1024x768: an 800x600 movie gives 0.78125 both ways.
+TEST_F(CursorMovie, WithoutAFrameOrItsSizeTheScalesAreAgainstTheGameSize) {
+    demo::Movie movie;
+    movie.file = "cursor.swf";
+    movie.width = 800;
+    movie.height = 600;
+    demo::Clip picture;
+    picture.name = "default_cursor";
+    picture.w = picture.h = 16;
+    movie.clips = {picture};
+    const swf::Bytes bytes = demo::buildMovie(movie);
+    testsupport::writeFile(dir.path() / "cursor.swf", std::string(bytes.begin(), bytes.end()));
+    g_movieFolder = dir.path();
+    flash::register_file_opener_callback(&openInMovieFolder);
+    for (const bool withFrame : {false, true}) {
+        std::unique_ptr<CMyD3DApplication> frame;
+        if (withFrame) frame = std::make_unique<CMyD3DApplication>(false);
+        ASSERT_EQ(CMyD3DApplication::instance(), frame.get());
+        if (frame) {
+            ASSERT_EQ(frame->getWidth(), 0);
+        }
+        LoneHost host;
+        MouseCursor cursor(&host);
+        ASSERT_NE(cursor.cursorClip(), nullptr) << withFrame;
+        EXPECT_FLOAT_EQ(cursor.scaleX(), 0.78125f) << withFrame;
+        EXPECT_FLOAT_EQ(cursor.scaleY(), 0.78125f) << withFrame;
+    }
+    flash::register_file_opener_callback(nullptr);
 }
 
 TEST_F(CursorMovie, AMissingMovieLogsItsErrorAndKeepsTheSystemCursor) {

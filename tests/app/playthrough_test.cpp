@@ -114,17 +114,19 @@ TEST(Playthrough, TheDemoChapterPlaysFromAFirstStartToItsEndTheSameEachTime) {
     expectFinalFiles(fileOf(run, kProfile), fileOf(run, kSettings));
     EXPECT_EQ(leakedInTheGame(run.err), std::vector<std::string>{});
 
-    // Every level's hooks, in order: each level is left once, the closing movie by the game's end.
-    // The room and the letters leave by their win sequence while their closing dialog is read;
-    // their end does not leave them again. The intro's end, before the loading screen, takes its
-    // win sequence's timers with it. The close-up is made and entered with its room. The puzzle
-    // ends without a win effect; the rotator's end comes before its win effect's leave.
+    // Every level's hooks, in order: each level is ended once when it is left, the closing movie
+    // by the game's end. The room leaves twice: its win sequence's leave step runs _ON_LEAVE while
+    // its closing dialog is read, and its end runs it again just before the letters start. The
+    // intro and the letters end, for the loading screen, before their win's leave step: their
+    // end takes its timer with it, so they are left once. The close-up is made and entered with
+    // its room. The puzzle ends without a win effect; the rotator's end comes before its win
+    // effect's leave.
     const std::vector<std::string> hooks = {
         "intro_init",       "intro_ON_ENTER",   "intro_ON_LEAVE",   "room_init",       "closeup_init",
-        "room_ON_ENTER",    "closeup_ON_ENTER", "closeup_ON_LEAVE", "room_ON_LEAVE",   "letters_init",
-        "letters_ON_ENTER", "letters_ON_LEAVE", "puzzle_init",      "puzzle_ON_ENTER", "puzzle_ON_LEAVE",
-        "rotator_init",     "rotator_ON_ENTER", "rotator_ON_LEAVE", "outro_init",      "outro_ON_ENTER",
-        "outro_ON_LEAVE"};
+        "room_ON_ENTER",    "closeup_ON_ENTER", "closeup_ON_LEAVE", "room_ON_LEAVE",   "room_ON_LEAVE",
+        "letters_init",     "letters_ON_ENTER", "letters_ON_LEAVE", "puzzle_init",     "puzzle_ON_ENTER",
+        "puzzle_ON_LEAVE",  "rotator_init",     "rotator_ON_ENTER", "rotator_ON_LEAVE", "outro_init",
+        "outro_ON_ENTER",   "outro_ON_LEAVE"};
     EXPECT_EQ(hookLines(run), hooks);
     // What the player did along the way (the wrong clicks' message shows in the profile's
     // "IsWrongMsg"): the key used on the lock, the vase placed in the close-up.

@@ -21,7 +21,7 @@ const CharCase kChars[] = {
     {0x0D, false, 0x60, u'='},   {0x0D, true, 0x60, u'+'},       {0x0C, true, u'?', u'_'},
     {0x1A, false, u'u', u'['},   {0x1A, true, u'U', u'{'},       {0x1B, false, u'+', u']'},
     {0x1B, true, u'*', u'}'},    {0x27, false, u'o', u';'},      {0x27, true, u'O', u':'},
-    {0x28, false, u'a', 0x60},   {0x28, true, u'A', u'"'},       {0x29, false, u'^', 0x60},
+    {0x28, false, u'a', u'\''},  {0x28, true, u'A', u'"'},       {0x29, false, u'^', 0x60},
     {0x29, true, u'~', u'~'},    {0x2B, false, u'#', u'\\'},     {0x2B, true, 0x60, u'|'},
     {0x33, false, u',', u','},   {0x33, true, u';', u'<'},       {0x34, true, u':', u'>'},
     {0x35, false, u'-', u'/'},   {0x35, true, u'_', u'?'},       {0x37, true, u'*', u'*'},

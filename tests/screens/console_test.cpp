@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine_hooks.h"
 #include "app/game_layers.h"
 #include "app/mouse_cursor.h"
 #include "app/profiles.h"
@@ -21,6 +22,7 @@
 #include "flash/movie/movie_root.h"
 #include "flash/movie/sprite_instance.h"
 #include "flash/runtime/event_id.h"
+#include "flash/shape/geometry.h"
 #include "input/clipboard.h"
 #include "input/input_event.h"
 #include "script/console_sink.h"
@@ -450,6 +452,75 @@ TEST_F(ConsoleGame, TheGraveKeyOpensAndClosesTheConsoleOnlyWithDebugModeEnabled)
     EXPECT_FALSE(console->isVisible()) << "the same key closes it";
     EXPECT_EQ(game->app().modalPanel(), nullptr);
     EXPECT_FALSE(game->app().isBusy());
+}
+
+// Typed on the keyboard through the input file, a line quoting with apostrophes reaches the
+// console as typed and runs as Lua: Lua's own print writes its x to the standard output, and the
+// console shows no error.
+TEST_F(ConsoleGame, ALineQuotingWithApostrophesTypedOnTheKeyboardRuns) {
+    start();
+    d_DebugModeEnabled->setEnabled(true);
+    const size_t from = game->log().size();
+    testing::internal::CaptureStdout();
+    const bool ran = game->runInput("key Grave\n+2 type \"print('x')\"\n+1 key Enter\n");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ran);
+    Console* console = Console::instance();
+    EXPECT_EQ(console->history().entries(), std::vector<std::string>{"print('x')"});
+    EXPECT_TRUE(console->output().empty()) << console->output().back();
+    EXPECT_EQ(printed, "x\n");
+    EXPECT_EQ(game->log().find("\tERROR\t", from), std::string::npos) << game->log().substr(from);
+}
+
+// Records the lines the game draws, with fixed metrics.
+class RecordingFont : public app::TextFont {
+public:
+    struct Line {
+        float y;
+        std::string text;
+    };
+    std::vector<Line> drawn;
+    int lineHeight() const override { return 16; }
+    int textWidth(const std::u16string& text) const override { return static_cast<int>(text.size()) * 8; }
+    void draw(float, float y, uint32_t, const std::u16string& text, float, uint32_t) override {
+        drawn.push_back({y, wstringToUtf8(text)});
+    }
+};
+
+// The output and the list panel hold their few lines at the top of their boxes, where the next
+// line follows, not in the middle.
+TEST_F(ConsoleGame, AFewLinesStandAtTheTopOfTheOutputAndTheListPanel) {
+    start();
+    Console* console = Console::instance();
+    console->print("line 1");
+    console->print("line 2");
+    typeText("vol");
+    press(kTab);
+    ASSERT_TRUE(console->isPanelShown());
+    RecordingFont font;
+    app::setTextFontLookup([&font](const std::string&) -> app::TextFont* { return &font; });
+    struct Restore {
+        ~Restore() { app::setTextFontLookup(nullptr); }
+    } restore;
+    struct Case {
+        const char* path;
+        const char* firstLine;
+    };
+    for (const Case& c : {Case{"console.console_output", "line 1"},
+                          Case{"auto_complete.auto_complete_output", ">>>   d_initMusVol"}}) {
+        flash::edit_text_character* text = field(c.path);
+        ASSERT_NE(text, nullptr) << c.path;
+        // The box's top edge on the screen, in pixels.
+        const flash::rect box = text->get_definition()->get_bound();
+        flash::point corner;
+        text->get_world_matrix().transform(&corner, flash::point(box.m_x_min, box.m_y_min));
+        font.drawn.clear();
+        Application::drawText(text);
+        ASSERT_GE(font.drawn.size(), 2u) << c.path;
+        EXPECT_EQ(font.drawn[0].text, c.firstLine) << c.path;
+        EXPECT_FLOAT_EQ(font.drawn[0].y, corner.m_y * flash::pixels_per_twip) << c.path;
+        EXPECT_FLOAT_EQ(font.drawn[1].y, font.drawn[0].y + 16) << c.path;
+    }
 }
 
 // The screen in front: the message box, the profile chooser, the main menu or none.

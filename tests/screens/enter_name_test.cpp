@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "app/engine_hooks.h"
 #include "app/profiles.h"
 #include "core/string_utils.h"
 #include "flash/movie/edit_text_character.h"
@@ -142,6 +143,43 @@ TEST(EnterName, TypedNameAndEnterMakeTheProfileAndTheEleventhCharacterIsRefused)
     EXPECT_EQ(testsupport::readFile(game.profilesFolder() / "Ann.prof"), screentest::newProfileFile("Ann"));
     EXPECT_NE(testsupport::readFile(game.profilesFolder() / "config.sta").find("s_LastProfileName\t\"Ann\""),
               std::string::npos);
+}
+
+// Records the lines the game draws (without the blanks a line may end in), with fixed metrics.
+class RecordingFont : public app::TextFont {
+public:
+    std::vector<std::string> drawn;
+    int lineHeight() const override { return 16; }
+    int textWidth(const std::u16string& text) const override { return static_cast<int>(text.size()) * 8; }
+    void draw(float, float, uint32_t, const std::u16string& text, float, uint32_t) override {
+        std::string line = wstringToUtf8(text);
+        line.erase(line.find_last_not_of(' ') + 1);
+        drawn.push_back(line);
+    }
+};
+
+// A name with an apostrophe typed on the keyboard, through the input file's keys: the field, the
+// profile and the main menu's greeting all hold an apostrophe, not a grave accent.
+TEST(EnterName, AnApostropheTypedOnTheKeyboardIsSavedAndDrawnAsOne) {
+    screentest::ScreenGame game;
+    ASSERT_TRUE(game.start());
+    RecordingFont font;
+    app::setTextFontLookup([&font](const std::string&) -> app::TextFont* { return &font; });
+    struct Restore {
+        ~Restore() { app::setTextFontLookup(nullptr); }
+    } restore;
+    ASSERT_TRUE(game.fixture().runInput("type \"O'K\"\n")) << game.log();
+    game.frames(2);
+    EXPECT_EQ(fieldText(), "O'K");
+    EXPECT_NE(std::find(font.drawn.begin(), font.drawn.end(), "O'K|"), font.drawn.end()) << "the field with its caret";
+    font.drawn.clear();
+    ASSERT_TRUE(game.fixture().runInput("key Enter\n")) << game.log();
+    game.frames(2);
+    EXPECT_FALSE(EnterName::instance()->isVisible());
+    EXPECT_EQ(Profiles::instance()->name, "O'K");
+    // The file of that name, the apostrophe written as XML writes it in a value.
+    EXPECT_EQ(testsupport::readFile(game.profilesFolder() / "O'K.prof"), screentest::newProfileFile("O&apos;K"));
+    EXPECT_NE(std::find(font.drawn.begin(), font.drawn.end(), "O'K"), font.drawn.end()) << "the main menu's name";
 }
 
 TEST(EnterName, CharactersGoInAtTheCursorWhereverTheEditingKeysPutIt) {

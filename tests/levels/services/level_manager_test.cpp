@@ -2,6 +2,7 @@
 // chains, the routes to a level, progress in the profile, preloading, the failures that end in
 // the main menu, and its script functions and class.
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <filesystem>
 #include <functional>
@@ -195,6 +196,21 @@ protected:
     }
     int lua(const std::string& text) { return runScriptBuffer(text.c_str(), 0, "test"); }
     std::string log() { return game->log(); }
+    // The entries of the script's list `leaves`, in order.
+    std::vector<std::string> leaveCalls() {
+        std::vector<std::string> calls;
+        lua_State* L = currentScriptState();
+        lua_getglobal(L, "leaves");
+        for (int i = 1; lua_istable(L, -1); ++i) {
+            lua_rawgeti(L, -1, i);
+            const char* call = lua_tostring(L, -1);
+            lua_pop(L, 1);
+            if (!call) break;
+            calls.emplace_back(call);
+        }
+        lua_pop(L, 1);
+        return calls;
+    }
 };
 
 TEST_F(Levels, TheGraphDecidesWhatLoadsAndWhatCannotStart) {
@@ -399,14 +415,18 @@ TEST_F(Levels, EveryRouteEndsTheLevelItLeavesOnceAndDropsItsTimers) {
     }
 }
 
-// A won level is ended once whichever route leaves it: one _ON_LEAVE, also when its win's leave
-// step (3 s after the win) falls in the loading screen's time, or came before the end.
-TEST_F(Levels, AWonLevelIsEndedOnceOnEveryRoute) {
+// A won level is ended once whichever route leaves it, and left by its _ON_LEAVE at its win's
+// leave step (3 s after the win) and again at its end: twice when a closing dialog outlasted the
+// leave step, once when the level ended first. Each call comes while the level is still the
+// current one: no stale leave timer calls it in the loading screen's time or after the next
+// level's start.
+TEST_F(Levels, AWonLevelIsLeftAtItsLeaveStepAndAgainAtItsEndOnEveryRoute) {
     std::string hooks = "leaves = {}\n";
     for (const char* name : {"w_direct", "w_fade", "w_late", "w_to", "w_child", "w_child_in", "w_cont", "w_cont_a",
                              "w_cont_b", "w_load", "w_loaded", "w_movie", "w_last"})
-        hooks += std::string("function ") + name + "_ON_LEAVE() leaves." + name + " = (leaves." + name +
-                 " or 0) + 1 end\n";
+        hooks += std::string("function ") + name +
+                 "_ON_LEAVE() local now = get_current_level() leaves[#leaves + 1] = '" + name +
+                 " in ' .. (now and now:getName() or 'none') end\n";
     ASSERT_EQ(lua(hooks), kScriptOk);
     // Past the win's leave step: the loading screen stays 4 s.
     s_LoadingLevelTime->value.f[0] = 4.0f;
@@ -431,24 +451,26 @@ TEST_F(Levels, AWonLevelIsEndedOnceOnEveryRoute) {
         std::function<void()> leave;      // after the level's start
         const char* left;
         const char* arrives;  // empty: the main menu
+        int leaves;           // the left level's _ON_LEAVE calls
     };
     const std::vector<Route> routes = {
-        {"a direct start", {"w_direct"}, [&] { win(); manager()->startLevel("w_to"); }, "w_direct", "w_to"},
-        {"the fade", {"w_fade"}, [&] { win(); manager()->goToLevel("w_to"); }, "w_fade", "w_to"},
+        {"a direct start", {"w_direct"}, [&] { win(); manager()->startLevel("w_to"); }, "w_direct", "w_to", 1},
+        {"the fade", {"w_fade"}, [&] { win(); manager()->goToLevel("w_to"); }, "w_fade", "w_to", 1},
         {"a scene inside the running one", {"w_child"}, [&] { win(); manager()->goToLevel("w_child_in"); },
-         "w_child", "w_child_in"},
+         "w_child", "w_child_in", 1},
         {"the continuation of a scene", {"w_cont", "w_cont_a"}, [&] { win(); manager()->goToLevel("w_cont_b"); },
-         "w_cont_a", "w_cont_b"},
-        {"the loading screen", {"w_load"}, [&] { win(); manager()->goToLevel("w_loaded"); }, "w_load", "w_loaded"},
-        {"a movie level skipped with Escape, on to its next level", {"w_movie"}, escape, "w_movie", "w_loaded"},
-        {"the end of the game", {"w_last"}, [&] { win(); }, "w_last", ""},
-        {"the win's leave step before the end (a closing dialog read for 3 s)", {"w_late"},
+         "w_cont_a", "w_cont_b", 1},
+        {"the loading screen", {"w_load"}, [&] { win(); manager()->goToLevel("w_loaded"); }, "w_load", "w_loaded", 1},
+        {"a movie level skipped with Escape, on to its next level", {"w_movie"}, escape, "w_movie", "w_loaded", 1},
+        {"the end of the game", {"w_last"}, [&] { win(); }, "w_last", "", 1},
+        {"the fade after the win's leave step", {"w_late"},
          [&] {
              win();
+             // Its leave step reached before its end (a closing dialog read for 3 s).
              GameTimerManager::instance()->update(BaseLevel::kLeaveDelay + 0.1f);
              manager()->goToLevel("w_to");
          },
-         "w_late", "w_to"},
+         "w_late", "w_to", 2},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.what);
@@ -466,10 +488,9 @@ TEST_F(Levels, AWonLevelIsEndedOnceOnEveryRoute) {
         // Well past the win's leave (3 s) and end script (3.5 s).
         game->runFrames(45);
         ASSERT_EQ(current(), route.arrives);
-        EXPECT_EQ(lua(std::string("assert(leaves.") + route.left + " == 1)"), kScriptOk)
-            << route.left << " was not left exactly once";
-        EXPECT_EQ(lua("local n = 0 for _ in pairs(leaves) do n = n + 1 end assert(n == 1)"), kScriptOk)
-            << "another level was left too";
+        std::vector<std::string> expected(static_cast<size_t>(route.leaves),
+                                          std::string(route.left) + " in " + route.left);
+        EXPECT_EQ(leaveCalls(), expected);
     }
     s_LoadingLevelTime->value.f[0] = 2.0f;
 }
