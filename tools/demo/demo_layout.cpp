@@ -741,10 +741,12 @@ std::vector<Movie> makeMovies() {
                              rect(580, 290, 100, 12, 0xFF603818, kInk), rect(680, 170, 90, 12, 0xFF603818, kInk),
                              rect(270, 482, 180, 80, 0xFF704020, kInk), rect(490, 560, 120, 10, 0xFF603818, kInk)})
             study.push_back(a);
-        // The chest left of the door, its keyhole where the key's lock (a use-item target, hidden
-        // until the key comes near) shows itself: the room says where to bring the key.
-        const Clip lock = object("lock", 760, 420, 40, 40, lockPicture());
-        const int keyholeX = lock.x + lock.w / 2, keyholeY = lock.y + lock.h / 2;
+        // The key's lock, a use-item target, shows itself only while the carried key (whose
+        // corner is the pointer) is within 20 pixels of the lock's origin: the lock stands on its
+        // centre, and the room draws a chest left of the door with a keyhole there, so the key
+        // brought onto the keyhole shows the lock and a click there uses it.
+        const Clip lock = centred(object("lock", 780, 440, 40, 40, shifted(lockPicture(), -20, -20)));
+        const int keyholeX = lock.x, keyholeY = lock.y;
         for (const Art& a : {rect(keyholeX - 60, keyholeY - 48, 120, 84, 0xFF6A4020, kInk),
                              rect(keyholeX - 60, keyholeY - 48, 120, 16, 0xFF5A3418, kInk),
                              rect(keyholeX - 14, keyholeY - 10, 28, 30, 0xFFC0A040, kInk),
