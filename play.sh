@@ -14,8 +14,13 @@ work="$root/build/play"
 usage() {
   cat <<EOF
 usage: ./play.sh [-f | --full] [--headless] [--input FILE]
-Plays the demo chapter in a window; the game runs in build/play/, where its log megalog.log and
-its screenshots are kept.
+Plays the demo chapter; the game runs in build/play/, where its log megalog.log and its
+screenshots are kept.
+
+A first start opens full screen (the setting s_fullScreenMode, true until changed; Alt+Enter and
+the pause menu switch it, and the next start keeps the choice). Every start first shows two
+start-up pictures, about 17 s on a display, which no click or key cuts short; then a first start
+asks for the player's name, a later one opens the main menu.
 
   -f, --full        the game's one option: accepted; the screen mode is the saved setting
                     s_fullScreenMode (Alt+Enter and the pause menu switch it)

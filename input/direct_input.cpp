@@ -67,6 +67,7 @@ HRESULT CDirectInput8::createKeyboard(HWND window, KeyListener listener) {
     if (hr != DI_OK) return hr;
     std::fill(std::begin(m_keyboard.state), std::end(m_keyboard.state), 0);
     std::fill(std::begin(m_keyboard.stamp), std::end(m_keyboard.stamp), 0);
+    std::fill(std::begin(m_keyboard.pressModifiers), std::end(m_keyboard.pressModifiers), 0);
     m_keyboard.kept = 0;
     m_keyboard.created = m_keyboard.acquired = true;
     m_keyboard.listener = std::move(listener);
@@ -193,11 +194,11 @@ void CDirectInput8::dropRecords(DIDEVICEOBJECTDATA* records, DWORD& kept, DWORD 
     kept -= count;
 }
 
-void CDirectInput8::sendKey(int type, int scanCode, uint32_t now) {
+void CDirectInput8::sendKey(int type, int scanCode, uint32_t now, int heldModifiers) {
     if (!m_keyboard.listener) return;
     // On the stack: a held key is sent every frame, and listeners do not keep the event.
     KeyEvent event;
-    const int modifiers = getModifiers();
+    const int modifiers = getModifiers() | heldModifiers;
     event.position = m_mouse.position;
     event.time = static_cast<int>(now - m_keyboard.stamp[scanCode]);
     event.modifiers = modifiers;
@@ -236,13 +237,17 @@ void CDirectInput8::pollKeyboard() {
         if (record.dwData & 0x80) {
             changed[code] = true;
             m_keyboard.state[code] = 1;
+            m_keyboard.pressModifiers[code] = static_cast<uint8_t>(getModifiers());
             sendKey(KEY_PRESSED, code, now);
             m_keyboard.stamp[code] = now;
         } else if (m_keyboard.state[code] == 1) {
             changed[code] = true;
             m_keyboard.state[code] = 0;
-            sendKey(KEY_RELEASED, code, now);
-            sendKey(KEY_CLICKED, code, now);
+            // A modifier let go before this key still counts for it (the header says why).
+            const int heldAtPress = m_keyboard.pressModifiers[code];
+            m_keyboard.pressModifiers[code] = 0;
+            sendKey(KEY_RELEASED, code, now, heldAtPress);
+            sendKey(KEY_CLICKED, code, now, heldAtPress);
         }
     }
     dropRecords(m_keyboard.records, m_keyboard.kept, applied);

@@ -8,6 +8,11 @@
 // second change (a key pressed and released again, a click's release, movement after a press)
 // stay buffered for the next poll. However slow the frames, the game then sees every press and
 // release, in order and where the pointer was, and a press always lasts at least one frame.
+//
+// A key's release and click carry the modifiers held when it went down as well as those held
+// now: a shortcut counts as it was pressed. A press and release of Alt+Enter inside one frame
+// (Alt down, Enter down, Alt up, Enter up) lets Alt go a poll before Enter's release comes out,
+// and Enter's click is still Alt+Enter.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,6 +75,7 @@ private:
         bool acquired = false;
         uint8_t state[256] = {};  // 0 up, 1 down
         uint32_t stamp[256] = {};  // milliseconds of the key's last event
+        uint8_t pressModifiers[256] = {};  // the modifier bits held when the key went down
         std::map<uint8_t, uint8_t> remap;
         KeyListener listener;
         // Records read from the device; the first `kept` wait from an earlier poll.
@@ -109,7 +115,8 @@ private:
     void applyMovement();
     // Sends the press or release of a button record.
     void sendButton(const DIDEVICEOBJECTDATA& record, int button, int modifiers, uint32_t now);
-    void sendKey(int type, int scanCode, uint32_t now);
+    // Sends a key event with the modifiers held now and `heldModifiers` besides.
+    void sendKey(int type, int scanCode, uint32_t now, int heldModifiers = 0);
     // Returns the listener's handled flag.
     bool sendMouse(int type, int button, int clickCount, int modifiers);
     void clampPosition();

@@ -3,7 +3,8 @@
 // dialog bubble and the moment between two bubbles, the room at its start, a message box, the
 // pause menu, the options at three volumes and each minigame, taken through the game's own
 // screenshot path in headless runs of the game program. A label that goes (its text emptied, its font lost)
-// changes the picture, and the test names the pixels that differ.
+// changes the picture, and the test names the pixels that differ. The room also shows where its
+// hidden lock waits for the key.
 #include <gtest/gtest.h>
 
 #include "platform/image/image.h"
@@ -84,4 +85,28 @@ TEST(DemoPictures, WrongClicksAtAPlayersPaceBringTheWarningAndLaterThePenalty) {
     EXPECT_EQ(penalty.argb(303, 108), 0xFFFF3030u);
 }
 
+// The room says where its key goes: the lock, a use-item target, stays hidden until the carried
+// key is nearly on it, so the room draws a chest with a keyhole at the lock's place (its manifest
+// centre, 780 440), and the newcomer knows where to bring the key.
+TEST(DemoPictures, TheRoomDrawsAKeyholeWhereItsHiddenLockWaits) {
+    demopictures::PictureRun run{"the lock's place", "room",
+                                 "wait \"LevelManager::startLevel room\" max 400\n+170 type \"Ann\"\n+2 key Enter\n"
+                                 "+30 move 0 0\n+1 shot lock.png\n+1 quit\n",
+                                 {}};
+    const testsupport::GameRunResult result = testsupport::runGame(demopictures::runOptions(run));
+    ASSERT_TRUE(result.finished) << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string* shot = shotOf(result, "lock");
+    ASSERT_NE(shot, nullptr);
+    platform::gfx::Image room;
+    ASSERT_TRUE(decodePng(*shot, room));
+    // The keyhole at the lock's centre, on a brass plate that the lock's own picture (grey) would
+    // cover were it showing, on the chest's wood; the wall and the floor elsewhere.
+    constexpr uint32_t kKeyhole = 0xFF201008, kPlate = 0xFFC0A040, kChest = 0xFF6A4020;
+    EXPECT_EQ(room.argb(780, 440), kKeyhole);
+    EXPECT_EQ(room.argb(770, 438), kPlate);
+    EXPECT_EQ(room.argb(740, 455), kChest);
+}
+
 }  // namespace
+

@@ -287,6 +287,71 @@ TEST_F(DirectInputPolls, EachPollTakesAKeyOrAButtonThroughOneChangeAndTheRestWai
     }
 }
 
+// A shortcut counts as it was pressed: a key's release and click carry the modifiers held when it
+// went down, also when the modifier goes up first and a poll earlier (xdotool's "key alt+Return"
+// sends Alt down, Enter down, Alt up, Enter up, all inside one frame), together with those held
+// at the release.
+TEST_F(DirectInputPolls, AKeysClickCarriesTheModifiersHeldWhenItWentDown) {
+    constexpr int kPoll = -1;  // a poll between the records
+    constexpr int kAlt = 0x38, kEnter = 0x1C, kShift = 0x2A, kControl = 0x1D, kT = 0x14, kA = 0x1E;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, bool>> records;  // (scan code, down), or kPoll
+        int code;
+        int modifiers;  // of the key's release and click
+        int character;  // of its click; 0 not checked
+    };
+    const Case cases[] = {
+        {"Alt+Enter inside one frame", {{kAlt, true}, {kEnter, true}, {kAlt, false}, {kEnter, false}}, kEnter,
+         MODIFIER_ALT, 0},
+        {"Alt+Enter, Alt let go a frame before Enter",
+         {{kAlt, true}, {kEnter, true}, {kPoll, false}, {kAlt, false}, {kPoll, false}, {kEnter, false}}, kEnter,
+         MODIFIER_ALT, 0},
+        {"Shift+T inside one frame", {{kShift, true}, {kT, true}, {kShift, false}, {kT, false}}, kT, MODIFIER_SHIFT,
+         u'T'},
+        {"Control pressed after the key, held at its release", {{kA, true}, {kControl, true}, {kA, false}}, kA,
+         MODIFIER_CONTROL, u'a'},
+        {"a plain key inside one frame", {{kA, true}, {kA, false}}, kA, 0, u'a'},
+        {"Alt held before and let go after", {{kAlt, true}, {kPoll, false}, {kEnter, true}, {kEnter, false}}, kEnter,
+         MODIFIER_ALT, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Seen> seen;
+        for (const auto& [code, down] : c.records) {
+            if (code != kPoll) {
+                key(code, down);
+                continue;
+            }
+            for (const Seen& e : poll()) seen.push_back(e);
+        }
+        for (int i = 0; i < 4; ++i)
+            for (const Seen& e : poll()) seen.push_back(e);
+        int releases = 0, clicks = 0;
+        for (const Seen& e : seen) {
+            if (e.code != c.code || (e.type != KEY_RELEASED && e.type != KEY_CLICKED)) continue;
+            (e.type == KEY_CLICKED ? clicks : releases) += 1;
+            EXPECT_EQ(e.modifiers, c.modifiers) << c.what;
+            if (e.type == KEY_CLICKED && c.character) {
+                EXPECT_EQ(e.character, c.character) << c.what;
+            }
+        }
+        EXPECT_EQ(releases, 1) << c.what;
+        EXPECT_EQ(clicks, 1) << c.what;
+        // A later plain press of the key carries nothing of it.
+        for (const auto& [code, down] : c.records)
+            if (code != kPoll && m_input->isKeyDown(code)) key(code, false);
+        poll();
+        ASSERT_FALSE(m_input->isAnyKeyDown()) << c.what;
+        key(c.code, true);
+        key(c.code, false);
+        for (int i = 0; i < 2; ++i)
+            for (const Seen& e : poll())
+                if (e.code == c.code && e.type == KEY_CLICKED) {
+                    EXPECT_EQ(e.modifiers, 0) << c.what;
+                }
+    }
+}
+
 TEST_F(DirectInputPolls, TenKeysTypedInsideOneFrameAllArriveOnePressAPoll) {
     // "Tester" and "Joan" as a fast typist's keyboard reports them between two slow frames: 24
     // records, more than the DirectInput default buffer of 16.

@@ -12,7 +12,7 @@ inline const char* const kRoomSteps[] = {
     "+3 key Escape\n+3 click @continue_btn\n+3 click @candle\n",
     "+3 click @key\n",
     "+10 click @key\n",
-    "+3 move 762 422\n+3 click 762 422\n",
+    "+3 move 780 440\n+3 click 780 440\n",
     "+3 click @vase_1\n",
     "+3 click @door\nwait \"closeup_ON_ENTER\" max 30\n",
     "+20 click 462 254\nwait \"Start level win effect: closeup\" max 30\n",

@@ -45,10 +45,11 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    // Alt+Enter over the main menu (the pause menu, modal, would take the keys itself).
-    void altEnter() {
+    // Alt+Enter over the main menu (the pause menu, modal, would take the keys itself), held over
+    // turns unless the keys are given.
+    void altEnter(const char* keys = "key Alt down\n+1 key Enter\n+1 key Alt up\n") {
         menu->hide();
-        ASSERT_TRUE(game->fixture().runInput("key Alt down\n+1 key Enter\n+1 key Alt up\n+3 move 1 1\n"));
+        ASSERT_TRUE(game->fixture().runInput(std::string(keys) + "+3 move 1 1\n"));
         menu->show(true);
     }
 
@@ -99,6 +100,28 @@ TEST_F(WindowMode, FullScreenKeepsTheDisplayAwakeAndTheWindowLetsItSleep) {
     altEnter();
     ASSERT_TRUE(frame->isWindowed());
     EXPECT_FALSE(platform::gfx::displayKeptAwake());
+}
+
+// An Alt+Enter whose keys go down and up inside one turn, as `xdotool key alt+Return` sends it
+// (Alt down, Enter down, Alt up, Enter up), switches as one held over turns does.
+TEST_F(WindowMode, AnAltEnterInsideOneTurnSwitchesAsAHeldOneDoes) {
+    startGame(false);
+    const struct {
+        const char* what;
+        const char* keys;
+    } presses[] = {
+        {"held over turns", "key Alt down\n+1 key Enter\n+1 key Alt up\n"},
+        {"inside one turn", "key Alt down\nkey Enter down\nkey Alt up\nkey Enter up\n"},
+        {"inside one turn, Enter up first", "key Alt down\nkey Enter down\nkey Enter up\nkey Alt up\n"},
+    };
+    for (const auto& press : presses) {
+        for (const bool full : {true, false}) {
+            altEnter(press.keys);
+            EXPECT_EQ(frame->isWindowed(), !full) << press.what;
+            EXPECT_EQ(s_fullScreenMode->value.b, full) << press.what;
+            EXPECT_FLOAT_EQ(buttonAlpha(), full ? 1.0f : 0.0f) << press.what;
+        }
+    }
 }
 
 }  // namespace

@@ -325,7 +325,8 @@ std::vector<Level> makeLevels() {
                        "The list at the bottom names what to find: click each thing in the room. Hint shows "
                        "one. Click calmly: three quick clicks on nothing bring a warning.",
                        "What I pick up goes to the row at the right. Click it there to carry it, then click "
-                       "where it belongs: the key fits the lock, the vase goes behind the door."};
+                       "where it belongs: a place shows itself as the right thing nears it. The key fits the "
+                       "chest by the door, the vase goes behind the door."};
     room.finishLines = {"All found! A note fell out of the book: four letters, all mixed up."};
     out.push_back(room);
 
@@ -743,6 +744,17 @@ std::vector<Movie> makeMovies() {
                              rect(580, 290, 100, 12, 0xFF603818, kInk), rect(680, 170, 90, 12, 0xFF603818, kInk),
                              rect(270, 482, 180, 80, 0xFF704020, kInk), rect(490, 560, 120, 10, 0xFF603818, kInk)})
             study.push_back(a);
+        // The key's lock, a use-item target, shows itself only while the carried key (whose
+        // corner is the pointer) is within 20 pixels of the lock's origin: the lock stands on its
+        // centre, and the room draws a chest left of the door with a keyhole there, so the key
+        // brought onto the keyhole shows the lock and a click there uses it.
+        const Clip lock = centred(object("lock", 780, 440, 40, 40, shifted(lockPicture(), -20, -20)));
+        const int keyholeX = lock.x, keyholeY = lock.y;
+        for (const Art& a : {rect(keyholeX - 60, keyholeY - 48, 120, 84, 0xFF6A4020, kInk),
+                             rect(keyholeX - 60, keyholeY - 48, 120, 16, 0xFF5A3418, kInk),
+                             rect(keyholeX - 14, keyholeY - 10, 28, 30, 0xFFC0A040, kInk),
+                             ellipse(keyholeX - 4, keyholeY - 4, 8, 8, kInk), rect(keyholeX - 2, keyholeY + 2, 4, 10, kInk)})
+            study.push_back(a);
         m.clips = {levelArea(),
                    drawn(sprite("clickarea", 0, 0, kWidth, kHeight, 0xFF6A5A40), study),
                    drawn(sprite("fireplace", 60, 300, 160, 200, 0xFF803020),
@@ -767,7 +779,7 @@ std::vector<Movie> makeMovies() {
                          birdPicture(kBirdFrames)),
                    object("key", 350, 520, 40, 20, keyPicture()),
                    object("vase_1", 520, 500, 40, 60, vasePicture(0xFF40A0A0)),
-                   object("lock", 760, 420, 40, 40, lockPicture())};
+                   lock};
         m.points = {{"free", {480, 350}}};
         out.push_back(m);
     }

@@ -13,7 +13,7 @@ std::vector<std::pair<std::string, std::string>> strings() {
         {"ids_playunsaved", "Play without saving? Yes: play, nothing is kept. No: try again."},
         {"ids_firstprofile", "Create a player first."},
         {"ids_yesno", "Do you really want to quit?"},
-        {"ids_surequit", "Back to the main menu?"},
+        {"ids_surequit", "Leave this scene? Next time it starts from its beginning."},
         {"ids_deleteprofile", "Delete this player?"},
         {"ids_changeuser", "Change player"},
         {"ids_credits_text",

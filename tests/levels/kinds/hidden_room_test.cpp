@@ -201,14 +201,15 @@ TEST_F(Room, TheKeyIsTakenIntoTheRowCarriedFromThereAndUsedOnTheLock) {
     MouseCursor* cursor = MouseCursor::instance();
     ASSERT_NE(cursor->connectedElement(), nullptr);
     EXPECT_EQ(cursor->connectedName(), "key");
-    // Over the lock (carried by its corner), the hidden lock shows; a press there uses the key:
-    // the lock's script drops it from the cursor and the inventory.
+    // Brought onto the chest's keyhole (the key is carried by its corner, the lock stands on its
+    // centre), the hidden lock shows; a press there uses the key: the lock's script drops it from
+    // the cursor and the inventory.
     flash::character* lock = room->findCharacter("lock", true);
     ASSERT_NE(lock, nullptr);
     EXPECT_FALSE(lock->get_visible());
-    ASSERT_TRUE(game->runInput("+2 move 762 422\n+3 move 762 422\n"));
+    ASSERT_TRUE(game->runInput("+2 move 780 440\n+3 move 780 440\n"));
     EXPECT_TRUE(lock->get_visible());
-    ASSERT_TRUE(game->runInput("+1 click 762 422\n+20 move 762 422\n"));
+    ASSERT_TRUE(game->runInput("+1 click 780 440\n+20 move 780 440\n"));
     EXPECT_EQ(room->useTargetCount(), 0);
     EXPECT_EQ(cursor->connectedElement(), nullptr);
     EXPECT_EQ(key->getCharacter(), nullptr) << "the used key left the panel";
