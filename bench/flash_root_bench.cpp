@@ -3,7 +3,9 @@
 // the clips, the mouse sweeping over the first root and every root stepping a frame (so a
 // garbage pass marks the whole heap when due; argument 1 forces one every frame). Drawing goes
 // to a render handler that only counts its calls: the figure is the engine's CPU time. Goal:
-// under 2 ms a frame for all roots.
+// under 2 ms a frame for all roots. Beside it, the frames of a movie that holds all the script
+// objects its account allows, with the garbage pass as the player runs it and after every frame
+// step.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "action_assembler.h"
 #include "bench/counting_render_handler.h"
 #include "flash/base/bx_file.h"
 #include "flash/base/log.h"
@@ -169,5 +172,86 @@ void BM_EightRootsAdvanceAndDisplay(benchmark::State& state) {
     flash::set_render_handler(nullptr);
 }
 BENCHMARK(BM_EightRootsAdvanceAndDisplay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A hostile movie whose first frame holds as many script objects as its account lets it
+// (a[i] = new Object() until the account refuses, with one ERROR), then stops; beside it the
+// game's other roots, over a movie without scripts. Each iteration is one frame of all the roots,
+// each advancing one frame step, the drawing left out: what the frame steps and their garbage
+// passes cost with the largest heap one movie can hold. Arguments: the roots in all, and 1 to
+// run a garbage pass after every root's frame step (what a pass at the end of every frame step
+// would cost) besides the player's own.
+swf::Bytes hoarding_movie() {
+    using namespace testasm;
+    assembler fill;
+    fill.push({str("a"), i32(0), str("Array")}).op(NEW_OBJECT).op(SET_VARIABLE).set_var("i", i32(0));
+    const int top = fill.new_label();
+    fill.label(top)
+        .push({str("a")}).op(GET_VARIABLE).push({str("i")}).op(GET_VARIABLE)
+        .push({i32(0), str("Object")}).op(NEW_OBJECT).op(SET_MEMBER)
+        .push({str("i"), str("i")}).op(GET_VARIABLE).op(INCREMENT).op(SET_VARIABLE)
+        .jump(top);
+    swf::MovieWriter m(8);
+    m.frame_rect({0, 1024 * 20, 0, 768 * 20});
+    m.frame_rate(frame_rate);
+    m.do_action(fill.end().take());
+    m.show_frame();
+    m.do_action(assembler().op(STOP).end().take());
+    m.show_frame();
+    m.end();
+    return m.finish_fws();
+}
+
+swf::Bytes quiet_movie() {
+    swf::MovieWriter m(8);
+    m.frame_rect({0, 1024 * 20, 0, 768 * 20});
+    m.frame_rate(frame_rate);
+    m.show_frame();
+    m.end();
+    return m.finish_fws();
+}
+
+// One frame of all the roots (out of line, so that callgrind can count frames alone with
+// --toggle-collect=*hoarding_frame*).
+[[gnu::noinline]] void hoarding_frame(flash::player* owner, std::vector<flash::smart_ptr<flash::root>>& roots,
+                                      bool pass_every_step) {
+    const float dt = static_cast<float>(1.0 / frame_rate);
+    for (flash::smart_ptr<flash::root>& root : roots) {
+        root->advance(dt);
+        if (pass_every_step) owner->clear_garbage();
+    }
+}
+
+void BM_HoardingMovieFrame(benchmark::State& state) {
+    const int roots_in_all = static_cast<int>(state.range(0));
+    const bool pass_every_step = state.range(1) != 0;
+    flash::register_log_callback(quiet_log);
+    flash::register_file_opener_callback(open_served);
+    served()["hoarding.swf"] = hoarding_movie();
+    served()["quiet.swf"] = quiet_movie();
+    {
+        flash::smart_ptr<flash::player> owner(new flash::player);
+        std::vector<flash::smart_ptr<flash::root>> roots;
+        for (int r = 0; r < roots_in_all; ++r) {
+            flash::smart_ptr<flash::root> root = owner->load_file(r == 0 ? "hoarding.swf" : "quiet.swf");
+            if (!root) {
+                state.SkipWithError("a movie did not load");
+                return;
+            }
+            roots.push_back(root);
+        }
+        // The first frames make the hoard, and a pass keeps it.
+        constexpr int warm_frames = 60;
+        for (int warm = 0; warm < warm_frames; ++warm) hoarding_frame(owner.get_ptr(), roots, false);
+        const int passes_before = owner->get_garbage_pass_count();
+        for (auto _ : state) hoarding_frame(owner.get_ptr(), roots, pass_every_step);
+        state.counters["heap"] = owner->get_heap_size();
+        state.counters["passes/frame"] = static_cast<double>(owner->get_garbage_pass_count() - passes_before) /
+                                         static_cast<double>(state.iterations());
+        roots.clear();
+    }
+}
+BENCHMARK(BM_HoardingMovieFrame)
+    ->Args({1, 0})->Args({1, 1})->Args({12, 0})->Args({12, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

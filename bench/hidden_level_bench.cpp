@@ -4,9 +4,10 @@
 // engine's and the game's own time (mean over 1,000 frames, the 99th percentile as a counter);
 // the same frame of a room grown to 200 objects by the demo tools here, at bench time; the same
 // demo room frame drawn by the offscreen GL driver (llvmpipe) beside them; and a served press,
-// from the level's event to the start of its flight, under 0.2 ms. The heap allocations of a warm
-// demo room frame through the counting handler, the program's own apart from the libraries' and
-// the level scripts' (goal 0 of the program's own).
+// from the level's event to the start of its flight, under 0.2 ms. The frames report the engine's
+// script heap, its live roots and its garbage passes a frame as counters. The heap allocations of
+// a warm demo room frame through the counting handler, the program's own apart from the
+// libraries' and the level scripts' (goal 0 of the program's own).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "bench/counting_render_handler.h"
 #include "core/cvar_catalogue.h"
 #include "flash/movie/movie_root.h"
+#include "flash/movie/player.h"
 #include "flash/movie/sprite_instance.h"
 #include "flash/render/render_handler.h"
 #include "levels/kinds/hidden_level.h"
@@ -124,6 +126,8 @@ void runFrames(benchmark::State& state, const char* scene, bool counting) {
     std::vector<double> frames, walls;
     frames.reserve(kFrames);
     walls.reserve(kFrames);
+    flash::player* owner = bench.game->app().player();
+    const int passesBefore = owner->get_garbage_pass_count();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpu = platform::threadCpuSeconds();
@@ -139,6 +143,10 @@ void runFrames(benchmark::State& state, const char* scene, bool counting) {
         state.counters["cpu_p99_ms"] = frames[p99];
         state.counters["wall_p99_ms"] = walls[p99];
     }
+    state.counters["passes/frame"] = static_cast<double>(owner->get_garbage_pass_count() - passesBefore) /
+                                     static_cast<double>(std::max<size_t>(frames.size(), 1));
+    state.counters["heap"] = owner->get_heap_size();
+    state.counters["roots"] = owner->get_live_root_count();
     state.counters["vertices/frame"] =
         static_cast<double>(handler.vertices) / static_cast<double>(std::max<size_t>(frames.size(), 1));
 }

@@ -39,7 +39,8 @@ int g_instance_count = 0;
 // When a round of frame steps ends in a garbage pass: once the heap grew by a quarter of what
 // survived the last pass (at least 64 objects), and at the latest after 30 rounds (a second at
 // 30 frames a second). Marking the whole heap every frame step of every root would cost more
-// than the frame itself.
+// than the frame itself: one pass over the 80,000 objects a movie's account lets it hold takes
+// 8 to 11 ms (docs/behaviour-notes.md has the figures).
 constexpr int max_rounds_between_passes = 30;
 constexpr int min_heap_growth_for_pass = 64;
 constexpr int heap_growth_share_for_pass = 4;

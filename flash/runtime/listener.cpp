@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "flash/runtime/event_id.h"
-#include "flash/runtime/engine_instance.h"
 #include "flash/runtime/as_environment.h"
 #include "flash/runtime/as_function.h"
 #include "flash/runtime/as_object.h"
@@ -81,8 +80,10 @@ void listener::notify(const event_id& event) {
 }
 
 void listener::notify(const bx_string& name, const fn_call& call) {
-    engine_instance* owner = call.get_player();
-    if (!owner || (!owner->get_root() && !owner->get_root_movie()) || !call.env) return;
+    // A named call belongs to a running movie: once the call's player or its root is gone
+    // (a movie being torn down, a root the host let go), no listener hears it, whatever movie
+    // the player may still name.
+    if (!call.env || !call.get_player() || !call.get_root()) return;
     array<smart_ptr<as_object>> live;
     snapshot(&live);
     for (int i = 0; i < live.size(); ++i) {

@@ -29,6 +29,8 @@ public:
     // Pushes the position of every live object (0, 1, 2, ...).
     void enumerate(as_environment* env) const;
     void notify(const event_id& event);
+    // Calls the method of that name on each live object that has one, with the call's arguments;
+    // nothing when the call's player or its root is gone.
     void notify(const bx_string& name, const fn_call& call);
     void advance(float dt);
 

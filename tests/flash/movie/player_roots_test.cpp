@@ -7,6 +7,9 @@
 
 #include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
+#include "flash/runtime/as_environment.h"
+#include "flash/runtime/as_function.h"
+#include "flash/runtime/listener.h"
 #include "root_fixture.h"
 
 namespace {
@@ -260,6 +263,49 @@ TEST(PlayerRoots, TheCurrentRootTakesKeysAndNamesTheRootMovie) {
     EXPECT_EQ(f.owner->get_root(), nullptr);
     EXPECT_EQ(f.owner->get_root_movie(), nullptr);
     EXPECT_EQ(f.owner->get_live_root_count(), 0);
+}
+
+int g_pings = 0;
+void count_ping(const flash::fn_call&) { ++g_pings; }
+
+TEST(PlayerRoots, ANamedNotificationIsHeardOnlyWhileThePlayerHasItsRoot) {
+    root_fixture f;
+    smart_ptr<as_object> hearer(new as_object(f.owner.get_ptr()));
+    hearer->set_member("ping", as_value(count_ping));
+    smart_ptr<flash::listener> hearers(new flash::listener);
+    hearers->add(hearer.get_ptr());
+    // One named notification in an environment of the given player: how many heard it.
+    auto heard = [&](flash::engine_instance* owner) {
+        flash::as_environment env(owner);
+        env.push(as_value("news"));
+        flash::fn_call call(nullptr, nullptr, &env, 1, env.get_top_index());
+        const int before = g_pings;
+        hearers->notify("ping", call);
+        return g_pings - before;
+    };
+    const struct {
+        const char* state;
+        void (*enter)(root_fixture&);
+        int heard;
+    } steps[] = {
+        {"no current root", [](root_fixture&) {}, 0},
+        // A movie named as the root movie is no root.
+        {"a root movie named, no root", [](root_fixture& f) { f.owner->set_root_movie(f.movie.get_ptr()); }, 0},
+        {"the current root", [](root_fixture& f) { f.owner->set_root(f.r.get_ptr()); }, 1},
+        {"the current root gone", [](root_fixture& f) { f.r = nullptr; }, 0},
+    };
+    for (const auto& step : steps) {
+        step.enter(f);
+        EXPECT_EQ(heard(f.owner.get_ptr()), step.heard) << step.state;
+    }
+    // A player that is gone: its environment reaches nobody.
+    smart_ptr<flash::player> gone(new flash::player);
+    flash::as_environment orphan(gone.get_ptr());
+    gone = nullptr;
+    flash::fn_call call(nullptr, nullptr, &orphan, 0, orphan.get_top_index());
+    const int before = g_pings;
+    hearers->notify("ping", call);
+    EXPECT_EQ(g_pings, before);
 }
 
 TEST(PlayerRoots, DefinitionsHeldByRootsOutliveThePlayer) {

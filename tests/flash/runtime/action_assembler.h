@@ -31,7 +31,7 @@ inline void put32(bytes& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 inline void put_text(bytes& b, const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
+    for (char c : s) b.push_back(static_cast<uint8_t>(c));
     b.push_back(0);
 }
 
