@@ -169,6 +169,9 @@ bool Application::frame() {
     const unsigned dt = m_frameTimer.getElapsedMs();
     if (static_cast<float>(dt) < frameInterval()) return false;
     ++m_frameCount;
+    // The start-up pictures take no input: what the devices bring while they show moves the
+    // pointer and reaches nothing else (the screens behind them are already made).
+    m_input.setInputHeld(m_logoPhase);
     if (CDirectInput8* input = CDirectInput8::instance()) input->update();
     // A replay moves on frames, whatever the mouse sends: the input layer's move of every poll
     // routes it already, and without a mouse device this call does (only when an event is due, so
@@ -213,6 +216,7 @@ void Application::logoFrame(unsigned dt, float step) {
         ++m_logoIndex;
         if (m_logoIndex >= kLogoCount) {
             m_logoPhase = false;
+            m_input.setInputHeld(false);
             return;
         }
         m_logoClock = 0;

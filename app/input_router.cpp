@@ -113,14 +113,37 @@ void InputRouter::onMouseEvent(MouseEvent* event) {
         Tov::LogLine("ERROR") << "Application::onMouseEvent" << ": no event";
         return;
     }
+    const bool unseenPress = fromButtonPressedWhileHeld(*event);
+    if (event->type == MOUSE_RELEASED) m_inputLocked = false;
+    if (unseenPress) {
+        // The press reached nothing, so neither do its drags and its release: the buttons stay as
+        // the screens and the level last saw them, and only the pointer moves.
+        routeMouse(nullptr);
+        return;
+    }
     if (event->type == MOUSE_PRESSED) {
         m_mouseButtons += event->button + 1;
     } else if (event->type == MOUSE_RELEASED) {
-        m_inputLocked = false;
         m_mouseButtons -= event->button + 1;
         if (m_mouseButtons < 0) m_mouseButtons = 0;
     }
     routeMouse(event);
+}
+
+bool InputRouter::fromButtonPressedWhileHeld(const MouseEvent& event) {
+    if (event.button < 0 || event.button >= kTrackedButtons) return false;
+    const unsigned bit = 1u << event.button;
+    if (event.type == MOUSE_PRESSED) {
+        // A press after the hold is a new one, even when the release of the last went missing.
+        if (m_inputHeld)
+            m_buttonsPressedWhileHeld |= bit;
+        else
+            m_buttonsPressedWhileHeld &= ~bit;
+        return m_inputHeld;
+    }
+    if (!(m_buttonsPressedWhileHeld & bit)) return false;
+    if (event.type == MOUSE_RELEASED) m_buttonsPressedWhileHeld &= ~bit;
+    return true;
 }
 
 void InputRouter::routeMouse(MouseEvent* event) {
@@ -143,6 +166,13 @@ void InputRouter::routeMouse(MouseEvent* event) {
         y = static_cast<int>((mouse.y - static_cast<float>(m_nonClientHeight) - static_cast<float>(m_windowTop)) * scaleY);
     }
 
+    // While the input is held the pointer only follows the mouse.
+    if (!m_inputHeld) deliverMouse(event, x, y);
+    ReplayRecorder* recorder = ReplayRecorder::instance();
+    if (cursor && !(recorder && recorder->isPlaying())) cursor->setPosition(x, y);
+}
+
+void InputRouter::deliverMouse(MouseEvent* event, int& x, int& y) {
     ReplayRecorder* recorder = ReplayRecorder::instance();
     if (recorder && recorder->isRecording() && event && event->type == MOUSE_PRESSED)
         recorder->record(static_cast<float>(x), static_cast<float>(y));
@@ -168,6 +198,7 @@ void InputRouter::routeMouse(MouseEvent* event) {
         m_replayX = m_replayY = -1;
     }
 
+    MouseCursor* cursor = MouseCursor::instance();
     if (!(cursor && cursor->isBlocked())) {
         if (BaseRender* modal = m_drawables.modalPanel()) {
             modal->onMouse(x, y, m_mouseButtons);
@@ -183,7 +214,6 @@ void InputRouter::routeMouse(MouseEvent* event) {
             }
         }
     }
-    if (cursor && !(recorder && recorder->isPlaying())) cursor->setPosition(x, y);
 }
 
 void InputRouter::onSwfEvent(flash::character* ch, int eventCode) {
@@ -227,14 +257,15 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
 }
 
 bool InputRouter::keyPressHolds(const KeyEvent& event) {
-    if (event.scanCode < 0 || event.scanCode >= kKeyCount) return true;
+    if (event.scanCode < 0 || event.scanCode >= kKeyCount) return !m_inputHeld;
     KeyPress& press = m_keyPresses[event.scanCode];
     if (!press.down) {
         // A release whose press the routing never saw goes where input goes now.
-        if (event.type == KEY_PRESSED) press = KeyPress{true, m_drawables.modalPanel(), m_panelChanges};
-        return true;
+        if (event.type == KEY_PRESSED) press = KeyPress{true, m_drawables.modalPanel(), m_panelChanges, m_inputHeld};
+        return !m_inputHeld;
     }
-    const bool holds = press.panel == m_drawables.modalPanel() && press.panelChanges == m_panelChanges;
+    const bool holds = !m_inputHeld && !press.whileHeld && press.panel == m_drawables.modalPanel() &&
+                       press.panelChanges == m_panelChanges;
     if (event.type == KEY_CLICKED) press = KeyPress{};
     return holds;
 }

@@ -39,7 +39,8 @@ public:
     // down, or the game when none did. Its events (held presses, release, click) are routed while
     // that holds without a break, and dropped once another panel has taken or given back the
     // input. One press then acts once: an Escape whose press ended a dialog neither opens the
-    // pause menu nor skips a movie level or the next dialog on its release.
+    // pause menu nor skips a movie level or the next dialog on its release. A press that began
+    // while the input was held is dropped whole.
     void onKeyEvent(KeyEvent* event);
     // Every change of the modal panel (the application tells it).
     void onActivePanelChanged() { ++m_panelChanges; }
@@ -56,6 +57,13 @@ public:
     // The native event callback levels store in their clips: forwards to onSwfEvent.
     static void swfEventCallback(flash::character* ch, int eventCode);
 
+    // While the input is held (the start-up pictures show, which take no input) the devices'
+    // events only move the pointer: no key, click or wheel reaches a screen, the level, the
+    // replay recorder or the application's own keys. The screens behind the pictures (the name
+    // entry of a first start, the main menu) are already made and would otherwise act on what
+    // the player did before seeing them. A key or button pressed while held stays unseen until it
+    // is let go, also after the hold has ended: its held presses, drags and release are dropped.
+    void setInputHeld(bool held) { m_inputHeld = held; }
     // A handler that used a click stops it from reaching anything after it; every release clears it.
     void setInputLocked(bool on) { m_inputLocked = on; }
     bool inputLocked() const { return m_inputLocked; }
@@ -73,11 +81,19 @@ private:
         bool down = false;
         BaseRender* panel = nullptr;
         unsigned panelChanges = 0;
+        bool whileHeld = false;  // went down while the input was held
     };
     static constexpr int kKeyCount = 256;
+    // The buttons whose presses are told apart while the input is held (left, right, middle).
+    static constexpr int kTrackedButtons = 3;
     // Whether the key's event belongs where input goes now (a press's first event starts it);
     // its click ends the press.
     bool keyPressHolds(const KeyEvent& event);
+    // Whether a mouse event belongs to a button pressed while the input was held (its release
+    // forgets the press).
+    bool fromButtonPressedWhileHeld(const MouseEvent& event);
+    // The buttons' presses and the replay, then the modal panel or the render list and the level.
+    void deliverMouse(MouseEvent* event, int& x, int& y);
 
     DrawableHost& m_drawables;
     app::GameServices& m_game;
@@ -92,5 +108,8 @@ private:
     bool m_wireframe = false;
     bool m_inputLocked = false;
     bool m_hideScene = false;
+    bool m_inputHeld = false;
+    // The event buttons (bit per button) pressed while the input was held and not yet let go.
+    unsigned m_buttonsPressedWhileHeld = 0;
     int m_updateSpeedStep = 0;  // the F key's place in its cycle of update speeds
 };

@@ -353,6 +353,12 @@ void MainPanel::setElementDepth(const std::string& elementName, const std::strin
 
 void MainPanel::reset() {
     destroyEntries();
+    // The task belongs to the level that set it: a level entered next (a new game's first room
+    // after the chapter's last minigame among them) starts without one, and sets its own from its
+    // hooks, which run after this. A task still waiting for the old list is dropped as well.
+    delete m_taskNotice;
+    m_taskNotice = nullptr;
+    setPendingTask(std::string(), false);
     setFlag(kListLive, false);
     m_columnCount[0] = m_columnCount[1] = 0;
     m_columnLast[0] = m_columnLast[1] = nullptr;

@@ -66,7 +66,8 @@ public:
 
     // Moves the current level's element's clip to a depth in the parent of the panel's named clip.
     void setElementDepth(const std::string& elementName, const std::string& clipName, int depth);
-    // At each level entry: the task list rebuilt, the hint ready (silently), the skip hidden.
+    // At each level entry: the task list rebuilt, the last level's task gone, the hint ready
+    // (silently), the skip hidden.
     void reset();
 
     // The task list (main_panel_notice.cpp).

@@ -253,6 +253,8 @@ TEST_F(Routing, WindowPixelsBecomeGamePixelsThroughTheCursorsScales) {
     // A cursor movie half the window's size: window pixels count half.
     startGame(false, 512, 384);
     ASSERT_FLOAT_EQ(cursor->scaleX(), 0.5f);
+    // Past the start-up pictures, which hold the input.
+    game->skipLogos();
     // The window moved on the desktop: its new corner is read when the move ends.
     SetWindowPos(window(), nullptr, 40, 30, 0, 0, 0);
     ASSERT_TRUE(platform::gfx::pushWindowEvent(window(), platform::gfx::WindowEvent::Moved));
@@ -411,6 +413,53 @@ TEST_F(Routing, AKeyPressActsOnlyWhereItBeganWhileThatHoldsTheInput) {
         EXPECT_EQ(d_UpdateSpeed->toString() != speed, c.speedChanged) << c.what;
         while (game->app().modalPanel()) game->app().setActivePanel(nullptr);
     }
+}
+
+// The start-up pictures hold the input: the screens made behind them (the name entry of a first
+// start holds the input as the modal panel) get nothing, whatever the player does meanwhile.
+TEST_F(Routing, WhileTheInputIsHeldOnlyThePointerMovesAndWhatWasPressedThenStaysUnseen) {
+    startGame(false);
+    constexpr int kSpace = 0x39, kA = 0x1E;
+    InputRouter& input = game->app().input();
+    TestScreen entry("entry", false, true);
+    game->app().setActivePanel(&entry);
+    input.setInputHeld(true);
+    // A space typed, A and the left button held down, the pointer moved.
+    for (int type : {KEY_PRESSED, KEY_RELEASED, KEY_CLICKED}) key(type, kSpace);
+    key(KEY_PRESSED, kA);
+    click(MOUSE_PRESSED, 0, 100, 50);
+    click(0, 0, 120, 60);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(input.mouseButtons(), 0);
+    EXPECT_EQ(cursor->x(), 120);
+    EXPECT_EQ(cursor->y(), 60);
+
+    // Held on past the pictures and let go: nothing of A, the button's drag and release only move
+    // the pointer.
+    input.setInputHeld(false);
+    for (int type : {KEY_PRESSED, KEY_RELEASED, KEY_CLICKED}) key(type, kA);
+    click(MOUSE_DRAGGED, 0, 130, 70);
+    click(MOUSE_RELEASED, 0, 130, 70);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"entry 130,70,0", "entry 130,70,0"}));
+    EXPECT_EQ(input.mouseButtons(), 0);
+    // Pressed again, they count.
+    g_calls.clear();
+    key(KEY_PRESSED, kA);
+    click(MOUSE_PRESSED, 0, 130, 70);
+    click(MOUSE_RELEASED, 0, 130, 70);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"entry key 2501", "entry 130,70,1", "entry 130,70,0"}));
+    key(KEY_CLICKED, kA);
+    game->app().setActivePanel(nullptr);
+
+    // Without a modal panel the level gets no release of a press it never saw, nor the keys.
+    input.setInputHeld(true);
+    click(MOUSE_PRESSED, 1);
+    key(KEY_PRESSED, kA);
+    input.setInputHeld(false);
+    g_calls.clear();
+    click(MOUSE_RELEASED, 1);
+    key(KEY_CLICKED, kA);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a 300,200,0", "b 300,200,0", "c 300,200,0", "level 300,200,0"}));
 }
 
 TEST_F(Routing, AltEnterSwitchesOnOnePressAndTwoPressesBeforeAFrameCancelOut) {

@@ -1,17 +1,20 @@
 // The whole start-up in the test process on small data folders and on the demo chapter: its log line, the order of the
 // shutdown also after failures, the start-up pictures and the final quad read back, sound after
-// start-up, and a close signal ending the main loop.
+// start-up, input given while the pictures show, and a close signal ending the main loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "app/game_layers.h"
 #include "app/profiles.h"
 #include "audio/media_center.h"
 #include "core/cvar_catalogue.h"
 #include "flash/movie/host_callbacks.h"
+#include "flash/movie/movie_root.h"
 #include "flash/movie/player.h"
 #include "flash/runtime/character.h"
 #include "graphics/d3d_application.h"
+#include "input/named_target.h"
 #include "platform/graphics/gfx_control.h"
 #include "platform/process.h"
 #include "tests/app/game_data.h"
@@ -238,6 +241,47 @@ TEST_F(Startup, SoundAfterStartUpAndTheMutedProfile) {
     EXPECT_EQ(media->musicChannel()->state(), MediaSystem::ChannelState::Playing);
     EXPECT_GE(media->playSound("click", false, true, true), 0);
     button = nullptr;
+}
+
+// What the player does while the start-up pictures show reaches no screen behind them, through
+// the input devices as on a display: not the name entry of a first start (a space typed at the
+// pictures made the profile " Newbie"), not the main menu of a later one (a press on Play held
+// until the pictures ended started the game as they ended).
+TEST_F(Startup, KeysAndClicksGivenWhileTheStartUpPicturesShowReachNoScreen) {
+    fs::copy(fs::path(TOV_TEST_SOURCE_DIR) / "demo", dir.path(), fs::copy_options::recursive);
+    {
+        testsupport::GameFixture game(dir.path(), 100);
+        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(game.runInput("+5 key Space\n+1 type \"ab\"\n+1 key C down\n+1 key Enter\n"));
+        ASSERT_TRUE(game.app().logoPhase());
+        game.skipLogos();
+        // C, held down since the pictures, goes up; then the name is typed.
+        ASSERT_TRUE(game.runInput("+2 key C up\n+2 type \"Newbie\"\n+2 key Enter\n+2 move 10 10\n"));
+        EXPECT_FALSE(app::screen(app::Screen::EnterName)->isVisible());
+        EXPECT_EQ(Profiles::instance()->names, std::vector<std::string>{"Newbie"});
+        EXPECT_EQ(Profiles::instance()->name, "Newbie");
+    }
+    {
+        testsupport::GameFixture game(dir.path(), 100);
+        ASSERT_TRUE(game.startWithProfile("Ann"));
+        BaseRender* menu = app::screen(app::Screen::MainMenu);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isVisible());
+        const std::optional<inputscript::Target> play =
+            inputscript::findNamedTarget(menu->getRoot()->get_root_movie(), "mm_play_btn");
+        ASSERT_TRUE(play);
+        const std::string at = std::to_string(static_cast<int>(play->x)) + " " + std::to_string(static_cast<int>(play->y));
+        ASSERT_TRUE(game.runInput("+5 press " + at + "\n"));
+        ASSERT_TRUE(game.app().logoPhase());
+        game.skipLogos();
+        ASSERT_TRUE(game.runInput("+3 release " + at + "\n+150 move " + at + "\n"));
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(game.log().find("Loading::run"), std::string::npos) << game.log();
+        EXPECT_EQ(game.log().find("LevelManager::startLevel"), std::string::npos) << game.log();
+        // Pressed after the pictures, Play starts the game.
+        ASSERT_TRUE(game.runInput("+1 click " + at + "\n+150 move " + at + "\n"));
+        EXPECT_NE(game.log().find("LevelManager::startLevel"), std::string::npos) << game.log();
+    }
 }
 
 TEST_F(Startup, InputScriptsReachTheGameAndWaitForItsLog) {

@@ -103,6 +103,8 @@ protected:
         testsupport::writeFile(profilesFolder() / "config.sta", "s_LastProfileName \"Ann\"\n");
         game = std::make_unique<testsupport::GameFixture>(dir.path(), 100, home.path());
         ASSERT_TRUE(game->startWithProfile());
+        // The start-up pictures take no keys.
+        game->skipLogos();
         ASSERT_NE(Console::instance(), nullptr);
         ASSERT_EQ(game->app().modalPanel(), nullptr) << game->log();
     }

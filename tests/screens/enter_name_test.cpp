@@ -446,7 +446,7 @@ TEST(EnterName, TheGameProgramAtItsFirstStartTakesATypedNameAndMakesTheProfile) 
         testsupport::GameRunOptions options;
         options.program = TOV_GAME_PROGRAM;
         // After the start-up pictures; each character a press and a release.
-        options.input = std::string("wait \"Inited application\" max 200\n+130 type \"") + c.typed +
+        options.input = std::string("wait \"Inited application\" max 200\n+175 type \"") + c.typed +
                         "\"\n+2 key Enter\n+5 quit\n";
         const testsupport::GameRunResult run = testsupport::runGame(options);
         ASSERT_TRUE(run.finished) << run.err;

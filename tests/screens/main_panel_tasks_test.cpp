@@ -217,7 +217,7 @@ TEST_F(PanelTest, TheTaskNoticeWaitsForTheListAndFadesWhenItEmptiesAgain) {
     panel->reset();
     panel->showTask("second", false);
     EXPECT_EQ(MainPanel::pendingTask(), "second");
-    EXPECT_EQ(panel->taskNotice()->name(), "");
+    EXPECT_EQ(panel->taskNotice(), nullptr);
     panel->releaseEntry("cup_1");
     for (int frame = 0; frame < 2; ++frame) panel->update(0.0f);
     EXPECT_TRUE(panel->entries().empty());
@@ -242,6 +242,43 @@ TEST_F(PanelTest, TheTaskNoticeWaitsForTheListAndFadesWhenItEmptiesAgain) {
     panel->showTask("third", true);
     EXPECT_EQ(panel->taskNotice(), task);
     EXPECT_TRUE(MainPanel::pendingTask().empty());
+}
+
+// A task belongs to its level: the next level entered starts without it, and a task still waiting
+// for the old list never shows over the new one (the chapter's rotator, which lists nothing and
+// shows its task at once, ends the game; a new game's room showed that task over its list).
+TEST_F(PanelTest, ALevelsTaskShownOrWaitingEndsWithTheLevel) {
+    const auto fieldsInTextPlace = [this] {
+        flash::sprite_instance* place = sprite("TextPlace");
+        int fields = 0;
+        for (int i = 0; i < place->get_display_list()->size(); ++i)
+            if (place->get_character(i)->is(flash::as_object::EDIT_TEXT)) ++fields;
+        return fields;
+    };
+    level.elements = {};
+    panel->reset();
+    panel->showTask("rotator_objectives", false);
+    ASSERT_NE(panel->taskNotice(), nullptr);
+    EXPECT_EQ(fieldsInTextPlace(), 1);
+
+    level.elements = paneltest::roomElements();
+    panel->setFlag(MainPanel::kNoInventoryEntries, true);
+    panel->reset();
+    for (int frame = 0; frame < 60; ++frame) panel->update(0.0f);
+    EXPECT_EQ(panel->taskNotice(), nullptr);
+    EXPECT_EQ(fieldsInTextPlace(), static_cast<int>(panel->entries().size()));
+
+    // Set while the room's list stands, then the room is left before the list empties.
+    panel->showTask("room_objectives", false);
+    EXPECT_EQ(MainPanel::pendingTask(), "room_objectives");
+    level.elements = {{"gem", 0}};
+    panel->reset();
+    EXPECT_TRUE(MainPanel::pendingTask().empty());
+    panel->releaseEntry("gem");
+    for (int frame = 0; frame < 3; ++frame) panel->update(0.0f);
+    EXPECT_TRUE(panel->entries().empty());
+    EXPECT_EQ(panel->taskNotice(), nullptr);
+    EXPECT_EQ(fieldsInTextPlace(), 0);
 }
 
 TEST_F(PanelTest, TheNativeTextFieldAndTheScriptMethodMakeTheSameField) {

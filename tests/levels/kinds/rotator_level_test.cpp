@@ -1,10 +1,11 @@
 // The rotator: start turns of a quarter or a half turn only, the presses each start turn needs,
 // the grow-turn-shrink phases by the clock, presses during a turn, the upright count, a missing
-// piece clip, and the descriptions it refuses.
+// piece clip, the descriptions it refuses, and its task, which ends with it.
 #include <cmath>
 #include <map>
 
 #include "levels/kinds/rotator_level.h"
+#include "screens/main_panel_notice.h"
 #include "tests/levels/minigame_fixture.h"
 
 namespace minigametest {
@@ -149,6 +150,22 @@ TEST_F(Rotator, ForceWinSendsEveryPieceHome) {
         EXPECT_EQ(level->piece(i)->angle(), 0.0f);
         EXPECT_EQ(level->piece(i)->getCharacter()->get_matrix().get_rotation(), 0.0f);
     }
+}
+
+// The rotator lists nothing and shows its task at once; the level entered after it (a new game's
+// room, after the chapter's end) shows its own list without that task.
+TEST_F(Rotator, ItsTaskEndsWithItAndTheNextLevelShowsOnlyItsOwnList) {
+    ASSERT_NE(start<RotatorLevel>("rotator"), nullptr);
+    MainPanel* panel = MainPanel::instance();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->taskNotice(), nullptr);
+    EXPECT_EQ(panel->taskNotice()->name(), "rotator_objectives");
+    EXPECT_TRUE(panel->entries().empty());
+    game().runFrames(10);
+    ASSERT_NE(start<BaseLevel>("room"), nullptr);
+    game().runFrames(60);
+    EXPECT_FALSE(panel->entries().empty());
+    EXPECT_EQ(panel->taskNotice(), nullptr);
 }
 
 TEST_F(Rotator, DescriptionsClaimingNoPiecesOrMoreThanTheMovieHoldsFail) {
