@@ -72,8 +72,7 @@ TEST(HostileArchives, AZipBombAsTheIntrosMusicIsRefusedOnceAndTheGamePlaysOn) {
     ASSERT_TRUE(run.finished) << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> errors = run.errors();
-    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    EXPECT_FALSE(run.sanitizerReported()) << run.err;
     ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
     EXPECT_EQ(errors[0], "VFS::FileSMA2::map: intro_theme.ogg: 536870912 bytes are more than a packed file may unpack "
                          "to (134217728)");

@@ -44,8 +44,7 @@ void runCase(const Case& c) {
     ASSERT_TRUE(run.finished) << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> errors = run.errors();
-    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
+    EXPECT_FALSE(run.sanitizerReported()) << run.err;
     ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
     EXPECT_NE(errors[0].find(expected), std::string::npos) << errors[0];
     if (*c.closeAtLog) {

@@ -317,6 +317,20 @@ TEST_F(Cursor, ScriptMethodsAndAHandleOutlivedByTheCursor) {
     EXPECT_EQ(script("result = mouse()"), "nil");
 }
 
+// A cursor movie of the given stage size holding the default cursor picture.
+void writeCursorMovie(const std::filesystem::path& file, int width, int height) {
+    demo::Movie movie;
+    movie.file = "cursor.swf";
+    movie.width = width;
+    movie.height = height;
+    demo::Clip picture;
+    picture.name = "default_cursor";
+    picture.w = picture.h = 16;
+    movie.clips = {picture};
+    const swf::Bytes bytes = demo::buildMovie(movie);
+    testsupport::writeFile(file, std::string(bytes.begin(), bytes.end()));
+}
+
 // A data folder of its own with a cursor movie of another size than the window (or none).
 class CursorMovie : public ::testing::Test {
 protected:
@@ -325,16 +339,7 @@ protected:
 
 TEST_F(CursorMovie, ScalesAreTheMovieAgainstTheWindow) {
     apptest::writeGameData(dir.path());
-    demo::Movie movie;
-    movie.file = "cursor.swf";
-    movie.width = 512;
-    movie.height = 192;
-    demo::Clip picture;
-    picture.name = "default_cursor";
-    picture.w = picture.h = 16;
-    movie.clips = {picture};
-    const swf::Bytes bytes = demo::buildMovie(movie);
-    testsupport::writeFile(dir.path() / "data" / "movies" / "cursor.swf", std::string(bytes.begin(), bytes.end()));
+    writeCursorMovie(dir.path() / "data" / "movies" / "cursor.swf", 512, 192);
     testsupport::GameFixture game(dir.path());
     ASSERT_TRUE(game.start());
     ASSERT_NE(MouseCursor::instance(), nullptr);
@@ -370,16 +375,7 @@ private:
 // Without the application's frame, or with one whose window has no size yet, the scales are the
 // cursor movie against the game's 1024x768: an 800x600 movie gives 0.78125 both ways.
 TEST_F(CursorMovie, WithoutAFrameOrItsSizeTheScalesAreAgainstTheGameSize) {
-    demo::Movie movie;
-    movie.file = "cursor.swf";
-    movie.width = 800;
-    movie.height = 600;
-    demo::Clip picture;
-    picture.name = "default_cursor";
-    picture.w = picture.h = 16;
-    movie.clips = {picture};
-    const swf::Bytes bytes = demo::buildMovie(movie);
-    testsupport::writeFile(dir.path() / "cursor.swf", std::string(bytes.begin(), bytes.end()));
+    writeCursorMovie(dir.path() / "cursor.swf", 800, 600);
     g_movieFolder = dir.path();
     flash::register_file_opener_callback(&openInMovieFolder);
     for (const bool withFrame : {false, true}) {

@@ -74,6 +74,10 @@ std::vector<std::string> GameRunResult::errors() const {
     return out;
 }
 
+bool GameRunResult::sanitizerReported() const {
+    return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+}
+
 GameRunResult runGame(const GameRunOptions& options) {
     GameRunResult result;
     TempDir dir(false);

@@ -75,6 +75,8 @@ struct GameRunResult {
     std::vector<std::string> logLines(const std::string& part) const;
     // The texts of the ERROR entries, in log order.
     std::vector<std::string> errors() const;
+    // Whether a sanitizer reported anything on standard error (a report need not end the run).
+    bool sanitizerReported() const;
 };
 
 // Parses one log line "counter\tHH:MM:SS\tLEVEL\ttext".
