@@ -24,10 +24,10 @@
 #include "platform/graphics/message_pump.h"
 #include "platform/graphics/window.h"
 #include "script/script_core.h"
+#include "tests/app/cursor_movie.h"
 #include "tests/app/game_data.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/demo/movie_builder.h"
 #include "tests/support/stand_in_levels.h"
 
 namespace {
@@ -101,26 +101,12 @@ private:
     app::GameLevel* m_level;
 };
 
-// A cursor movie of the given stage size with one picture.
-void writeCursorMovie(const fs::path& dir, int width, int height) {
-    demo::Movie movie;
-    movie.file = "cursor.swf";
-    movie.width = width;
-    movie.height = height;
-    demo::Clip picture;
-    picture.name = "default_cursor";
-    picture.w = picture.h = 16;
-    movie.clips = {picture};
-    const swf::Bytes bytes = demo::buildMovie(movie);
-    testsupport::writeFile(dir / "data" / "movies" / "cursor.swf", std::string(bytes.begin(), bytes.end()));
-}
-
 class Routing : public ::testing::Test {
 protected:
     // A windowed game (or full screen) whose cursor movie has the given stage.
     void startGame(bool fullScreen, int cursorWidth = 1024, int cursorHeight = 768) {
         apptest::writeGameData(dir.path());
-        writeCursorMovie(dir.path(), cursorWidth, cursorHeight);
+        apptest::writeCursorMovie(dir.path() / "data" / "movies" / "cursor.swf", cursorWidth, cursorHeight);
         game = std::make_unique<testsupport::GameFixture>(dir.path(), 100);
         s_fullScreenMode->setEnabled(fullScreen);
         ASSERT_TRUE(game->start());

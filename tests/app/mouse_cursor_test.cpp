@@ -22,10 +22,10 @@
 #include "platform/graphics/window.h"
 #include "script/script_binding.h"
 #include "script/script_core.h"
+#include "tests/app/cursor_movie.h"
 #include "tests/app/game_data.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/demo/movie_builder.h"
 
 namespace {
 
@@ -317,20 +317,6 @@ TEST_F(Cursor, ScriptMethodsAndAHandleOutlivedByTheCursor) {
     EXPECT_EQ(script("result = mouse()"), "nil");
 }
 
-// A cursor movie of the given stage size holding the default cursor picture.
-void writeCursorMovie(const std::filesystem::path& file, int width, int height) {
-    demo::Movie movie;
-    movie.file = "cursor.swf";
-    movie.width = width;
-    movie.height = height;
-    demo::Clip picture;
-    picture.name = "default_cursor";
-    picture.w = picture.h = 16;
-    movie.clips = {picture};
-    const swf::Bytes bytes = demo::buildMovie(movie);
-    testsupport::writeFile(file, std::string(bytes.begin(), bytes.end()));
-}
-
 // A data folder of its own with a cursor movie of another size than the window (or none).
 class CursorMovie : public ::testing::Test {
 protected:
@@ -339,7 +325,7 @@ protected:
 
 TEST_F(CursorMovie, ScalesAreTheMovieAgainstTheWindow) {
     apptest::writeGameData(dir.path());
-    writeCursorMovie(dir.path() / "data" / "movies" / "cursor.swf", 512, 192);
+    apptest::writeCursorMovie(dir.path() / "data" / "movies" / "cursor.swf", 512, 192);
     testsupport::GameFixture game(dir.path());
     ASSERT_TRUE(game.start());
     ASSERT_NE(MouseCursor::instance(), nullptr);
@@ -375,7 +361,7 @@ private:
 // Without the application's frame, or with one whose window has no size yet, the scales are the
 // cursor movie against the game's 1024x768: an 800x600 movie gives 0.78125 both ways.
 TEST_F(CursorMovie, WithoutAFrameOrItsSizeTheScalesAreAgainstTheGameSize) {
-    writeCursorMovie(dir.path() / "cursor.swf", 800, 600);
+    apptest::writeCursorMovie(dir.path() / "cursor.swf", 800, 600);
     g_movieFolder = dir.path();
     flash::register_file_opener_callback(&openInMovieFolder);
     for (const bool withFrame : {false, true}) {
