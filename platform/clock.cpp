@@ -7,6 +7,7 @@
 namespace platform {
 
 namespace {
+constexpr int64_t kNsPerSecond = 1'000'000'000;
 // Read by loader threads too.
 std::atomic<bool> s_virtualOn{false};
 std::atomic<uint64_t> s_virtualNowMs{0};
@@ -93,6 +94,19 @@ void sleepMs(unsigned ms) {
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (::nanosleep(&ts, &ts) != 0) {
     }
+}
+
+int64_t systemMonotonicNs() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+    return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
+}
+
+// A signal may cut the pause short; the callers measure time, never count pauses.
+void pauseSystemNs(int64_t ns) {
+    if (ns <= 0) return;
+    timespec pause{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
+    ::nanosleep(&pause, nullptr);
 }
 
 double threadCpuSeconds() {

@@ -18,6 +18,11 @@ int64_t secondsSince1970();
 
 void sleepMs(unsigned ms);
 
+// The system's monotonic clock in nanoseconds and a pause on it, whatever the virtual clock says:
+// for the watchdogs of real hangs, which must look on while reproducible runs move their own time.
+int64_t systemMonotonicNs();
+void pauseSystemNs(int64_t ns);
+
 // The processor time the calling thread has used, in seconds (benchmarks: a frame's own time,
 // without the driver's threads). Never the virtual clock.
 double threadCpuSeconds();

@@ -1,6 +1,5 @@
 #include "platform/close_watchdog.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/log_sink.h"
 #include "platform/native_thread.h"
 #include "platform/process.h"
@@ -16,7 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr int64_t kNsPerSecond = 1'000'000'000;
 constexpr int64_t kNsPerMs = 1'000'000;
 constexpr int64_t kGraceNs = int64_t{kCloseWatchdogGraceMs} * kNsPerMs;
 // Between two looks at whether the main loop took the signal.
@@ -24,20 +23,6 @@ constexpr int64_t kLookIntervalNs = 50 * kNsPerMs;
 // How long the last log line may take before the process ends without it (the log may be held).
 constexpr int64_t kLogWaitNs = 500 * kNsPerMs;
 constexpr int kNormalCloseStatus = 0;
-
-// The system's monotonic clock, never the virtual clock of reproducible runs: this is about real
-// hangs.
-int64_t nowNs() {
-    timespec now{};
-    if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
-    return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
-}
-
-// A signal may cut the pause short; the callers measure time, never count pauses.
-void pauseNs(int64_t ns) {
-    timespec pause{static_cast<time_t>(ns / kNsPerSecond), static_cast<long>(ns % kNsPerSecond)};
-    ::nanosleep(&pause, nullptr);
-}
 
 [[noreturn]] void endProcess(const std::string& text) {
     // Logged from a thread of its own: should the main thread hold the log, the end still comes.
@@ -48,8 +33,8 @@ void pauseNs(int64_t ns) {
             logged.store(true);
         })) {
         logger.detach();
-        const int64_t deadline = nowNs() + kLogWaitNs;
-        while (!logged.load() && nowNs() < deadline) pauseNs(kNsPerMs);
+        const int64_t deadline = systemMonotonicNs() + kLogWaitNs;
+        while (!logged.load() && systemMonotonicNs() < deadline) pauseSystemNs(kNsPerMs);
     }
     ::_exit(kNormalCloseStatus);
 }
@@ -60,14 +45,14 @@ void watch() {
     while (waitForCloseSignal()) {
         const unsigned signal = closeSignalsReceived();
         const auto answered = [signal] { return static_cast<int>(closeSignalsAnswered() - signal) >= 0; };
-        const int64_t deadline = nowNs() + kGraceNs;
+        const int64_t deadline = systemMonotonicNs() + kGraceNs;
         while (!answered()) {
-            const int64_t now = nowNs();
+            const int64_t now = systemMonotonicNs();
             if (now >= deadline)
                 endProcess(
                     "the main loop has not taken the close signal in a second (a script's library call that "
                     "does not return?); the game ends now");
-            pauseNs(std::min(kLookIntervalNs, deadline - now));
+            pauseSystemNs(std::min(kLookIntervalNs, deadline - now));
         }
     }
 }

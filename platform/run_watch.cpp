@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/log_sink.h"
 #include "platform/native_thread.h"
 
@@ -36,16 +37,11 @@ bool readClockNs(clockid_t clock, int64_t& ns) {
     return true;
 }
 
-void pauseMs(unsigned ms) {
-    timespec pause{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * kNsPerMs};
-    ::nanosleep(&pause, nullptr);
-}
-
 void watch() {
     uint64_t seenRun = 0;
     int64_t seenAtNs = 0;
     for (;;) {
-        pauseMs(kRunWatchLookMs);
+        pauseSystemNs(int64_t{kRunWatchLookMs} * kNsPerMs);
         const uint64_t run = s_run.load(std::memory_order_acquire);
         int64_t now = 0;
         if ((run & 1) == 0 || !s_clockKnown.load() || !readClockNs(s_clock.load(), now)) {

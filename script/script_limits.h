@@ -91,5 +91,4 @@ void chargeBytes(lua_State* L, uint64_t bytes);
 // bound the run ends at its next instruction. Outside a call from the game nothing is counted.
 void addInstructions(uint64_t count);
 
-
 }  // namespace script

@@ -550,7 +550,7 @@ int rep(lua_State* L) {
         return 1;
     }
     const size_t total = length * static_cast<size_t>(count);
-    chargeInstructions(L, total / kBytesPerInstruction);
+    chargeBytes(L, total);
     char* block = static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(block, text, length);
     for (size_t made = length; made < total; made *= 2)
@@ -562,12 +562,8 @@ int rep(lua_State* L) {
 }  // namespace
 
 void installStringFunctions(lua_State* L) {
-    lua_getglobal(L, LUA_STRLIBNAME);
-    const luaL_Reg functions[] = {{"find", find}, {"match", match}, {"gsub", gsub}, {"rep", rep}};
-    for (const luaL_Reg& function : functions) {
-        lua_pushcfunction(L, function.func);
-        lua_setfield(L, -2, function.name);
-    }
+    const luaL_Reg functions[] = {{"find", find}, {"match", match}, {"gsub", gsub}, {"rep", rep}, {nullptr, nullptr}};
+    luaL_register(L, LUA_STRLIBNAME, functions);
     // gfind, the old name of gmatch, is the same function where the library keeps it.
     lua_getfield(L, -1, "gfind");
     const bool oldName = !lua_isnil(L, -1);

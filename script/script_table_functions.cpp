@@ -292,16 +292,10 @@ int sort(lua_State* L) {
 }  // namespace
 
 void installTableFunctions(lua_State* L) {
-    lua_pushcfunction(L, unpack);
-    lua_setglobal(L, "unpack");
-    lua_getglobal(L, LUA_TABLIBNAME);
-    const luaL_Reg functions[] = {{"insert", insert},     {"remove", remove},   {"concat", concat},
-                                  {"maxn", maxn},         {"sort", sort},       {"foreach", foreach},
-                                  {"foreachi", foreachi}};
-    for (const luaL_Reg& function : functions) {
-        lua_pushcfunction(L, function.func);
-        lua_setfield(L, -2, function.name);
-    }
+    lua_register(L, "unpack", unpack);
+    const luaL_Reg functions[] = {{"insert", insert}, {"remove", remove},   {"concat", concat},     {"maxn", maxn},
+                                  {"sort", sort},     {"foreach", foreach}, {"foreachi", foreachi}, {nullptr, nullptr}};
+    luaL_register(L, LUA_TABLIBNAME, functions);
     lua_pop(L, 1);
 }
 

@@ -255,12 +255,9 @@ int format(lua_State* L) {
 }  // namespace
 
 void installTextFunctions(lua_State* L) {
-    lua_getglobal(L, LUA_STRLIBNAME);
-    const luaL_Reg functions[] = {{"upper", upper}, {"lower", lower}, {"reverse", reverse}, {"sub", sub}, {"format", format}};
-    for (const luaL_Reg& function : functions) {
-        lua_pushcfunction(L, function.func);
-        lua_setfield(L, -2, function.name);
-    }
+    const luaL_Reg functions[] = {{"upper", upper}, {"lower", lower}, {"reverse", reverse}, {"sub", sub},
+                                  {"format", format}, {nullptr, nullptr}};
+    luaL_register(L, LUA_STRLIBNAME, functions);
     lua_pop(L, 1);
 }
 

@@ -65,8 +65,7 @@ TEST(HostileArchives, AZipBombAsTheIntrosMusicIsRefusedOnceAndTheGamePlaysOn) {
     options.input = "wait \"LevelManager::startLevel intro\" max 400\n+60 quit\n";
     // The run opens a GL context: the driver's own allocations would show as leaks.
     options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
-    options.overlays["data/config.cfg"] =
-        "d_FPSCount\t60\nd_DTMax\t0.1\nd_noLinkAtExit\ttrue\nd_StartLevel\t\"intro\"\nd_DisableDialogs\ttrue\n";
+    options.overlays["data/config.cfg"] = testsupport::startAtLevelSettings("intro");
     options.overlays["data/packs/music.sma"] = packOfOne("intro_theme.ogg", kBomb, deflatedZeros(kBomb));
     const testsupport::GameRunResult run = testsupport::runGame(options);
     ASSERT_TRUE(run.finished) << run.err;

@@ -34,8 +34,7 @@ void runCase(const Case& c) {
     options.closeAtLog = c.closeAtLog;
     // The run opens a GL context: the driver's own allocations would show as leaks.
     options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
-    options.overlays["data/config.cfg"] =
-        "d_FPSCount\t60\nd_DTMax\t0.1\nd_noLinkAtExit\ttrue\nd_StartLevel\t\"intro\"\nd_DisableDialogs\ttrue\n";
+    options.overlays["data/config.cfg"] = testsupport::startAtLevelSettings("intro");
     // The demo's intro with one hook replaced: a later definition wins.
     options.overlays["data/levels/intro.lua"] = intro + "\nfunction intro_" + c.hook + "()\n" + c.body + "\nend\n";
     const auto hookLine = std::count(intro.begin(), intro.end(), '\n') + 2;

@@ -74,6 +74,10 @@ std::vector<std::string> GameRunResult::errors() const {
     return out;
 }
 
+std::string startAtLevelSettings(const std::string& level) {
+    return "d_FPSCount\t60\nd_DTMax\t0.1\nd_noLinkAtExit\ttrue\nd_StartLevel\t\"" + level + "\"\nd_DisableDialogs\ttrue\n";
+}
+
 bool GameRunResult::sanitizerReported() const {
     return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
 }

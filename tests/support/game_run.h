@@ -84,6 +84,10 @@ LogEntry parseLogLine(const std::string& line);
 
 GameRunResult runGame(const GameRunOptions& options);
 
+// Settings ("data/config.cfg") that start the game at `level` at once, at 60 frames a second,
+// without the levels' dialogs and without the link opened at the exit.
+std::string startAtLevelSettings(const std::string& level);
+
 // swfrun playing one movie of the run folder, with its script as --input.
 GameRunOptions swfrunOptions(const std::string& swfrun, const std::string& movie);
 
