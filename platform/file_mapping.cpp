@@ -46,7 +46,10 @@ bool FileMapping::open(std::string_view path, Access access) {
     liftDescriptorLimit();
     const auto host = resolvePath(path, access == Access::Create ? PathUse::Create : PathUse::Read);
     if (!host) return false;
-    int flags = O_CLOEXEC;
+    // Without waiting: only a regular file is mapped (whose reads and views the flag does not
+    // change), and opening a FIFO would wait for a writer for good (a hostile data folder, a
+    // settings file made a FIFO).
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (access) {
         case Access::Read: flags |= O_RDONLY; break;
         case Access::ReadWrite: flags |= O_RDWR; break;

@@ -1,13 +1,18 @@
 #include "platform/file_mapping.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,6 +58,30 @@ TEST(FileMapping, OpenCases) {
     FileMapping::unmapView(out, 6);
     file.close();
     EXPECT_EQ(testsupport::readFile("ten.bin"), "mapped");
+}
+
+// A FIFO is no file to map: it is refused at once, not waited on for a writer that never comes
+// (a data folder or a settings file made a FIFO would stop the game for good).
+TEST(FileMapping, AFifoIsRefusedWithoutWaitingForAWriter) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo("pipe.bin", 0600), 0);
+    constexpr int kNoAnswer = -1;
+    std::atomic<int> opened{kNoAnswer};
+    std::thread opener([&opened] {
+        FileMapping file;
+        opened = file.open("pipe.bin", FileMapping::Access::Read) ? 1 : 0;
+    });
+    const bool answered = testsupport::waitUntil([&opened] { return opened.load() != kNoAnswer; });
+    if (!answered) {
+        // A writer lets the waiting open return, so the thread can end.
+        const int writer = ::open("pipe.bin", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        opener.join();
+        if (writer >= 0) ::close(writer);
+    } else {
+        opener.join();
+    }
+    EXPECT_TRUE(answered) << "the open waited for a writer";
+    EXPECT_EQ(opened.load(), 0);
 }
 
 // Every mapped file keeps a descriptor open, so opening one lifts the soft limit to the hard one.
