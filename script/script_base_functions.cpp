@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "script/script_limits.h"
+#include "script/script_work.h"
 
 // Errors raised here leave by longjmp: the frames hold plain data only.
 namespace script {
@@ -20,7 +21,7 @@ int tonumber(lua_State* L) {
     const int base = luaL_optint(L, 2, kDecimal);
     if (base == kDecimal) {
         luaL_checkany(L, 1);
-        if (lua_type(L, 1) == LUA_TSTRING) chargeBytes(L, lua_objlen(L, 1));
+        if (lua_type(L, 1) == LUA_TSTRING) chargeWork(L, rates::kByte, lua_objlen(L, 1));
         if (lua_isnumber(L, 1)) {
             lua_pushnumber(L, lua_tonumber(L, 1));
             return 1;
@@ -29,7 +30,7 @@ int tonumber(lua_State* L) {
         size_t length = 0;
         const char* text = luaL_checklstring(L, 1, &length);
         luaL_argcheck(L, kLowestBase <= base && base <= kHighestBase, 2, "base out of range");
-        chargeBytes(L, length);
+        chargeWork(L, rates::kByte, length);
         char* rest = nullptr;
         const unsigned long number = std::strtoul(text, &rest, base);
         if (rest != text) {  // at least one digit
@@ -56,7 +57,7 @@ int loadstring(lua_State* L) {
     size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
     const char* chunkName = luaL_optstring(L, 2, text);
-    chargeInstructions(L, length * kInstructionsPerSourceByte);
+    chargeWork(L, rates::kSourceByte, length);
     return loadResult(L, luaL_loadbuffer(L, text, length, chunkName));
 }
 
@@ -74,7 +75,7 @@ const char* readPiece(lua_State* L, void*, size_t* size) {
     if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
     lua_replace(L, 3);
     const char* piece = lua_tolstring(L, 3, size);
-    chargeInstructions(L, *size * kInstructionsPerSourceByte);
+    chargeWork(L, rates::kSourceByte, *size);
     return piece;
 }
 
@@ -102,7 +103,7 @@ int collectgarbage(lua_State* L) {
                                       LUA_GCSTEP, LUA_GCSETPAUSE, LUA_GCSETSTEPMUL};
     const int option = optionCodes[luaL_checkoption(L, 1, "collect", options)];
     const int amount = luaL_optint(L, 2, 0);
-    chargeBytes(L, collectionBytes(option, amount));
+    chargeWork(L, rates::kByte, collectionBytes(option, amount));
     const int result = lua_gc(L, option, amount);
     switch (option) {
         case LUA_GCCOUNT:

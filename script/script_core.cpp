@@ -10,6 +10,7 @@
 #include "script/script_binding.h"
 #include "script/script_function.h"
 #include "script/script_limits.h"
+#include "script/script_work.h"
 #include "script/script_registry.h"
 #include "script/script_base_functions.h"
 #include "script/script_strings.h"
@@ -273,7 +274,7 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
         status = LUA_ERRSYNTAX;
     } else {
         // Compiling is work of the running call, when a script runs a text (exec_string).
-        script::addInstructions(static_cast<uint64_t>(length) * script::kInstructionsPerSourceByte);
+        script::addInstructions(script::instructionsFor(script::rates::kSourceByte, length));
         status = luaL_loadbuffer(L, text, length, chunkName);
         if (status == 0) {
             if (argument) lua_pushlstring(L, argument->data(), argument->size());

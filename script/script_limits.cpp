@@ -7,6 +7,7 @@
 
 #include "platform/process.h"
 #include "platform/run_watch.h"
+#include "script/script_work.h"
 
 namespace script {
 
@@ -57,9 +58,10 @@ void stopAtNextInstruction() {
 // run's processor time.
 void countAllocation(size_t bytes) {
     g_uncountedBytes += bytes;
-    if (g_uncountedBytes < kBytesPerInstruction) return;
-    countInstructions(g_uncountedBytes / kBytesPerInstruction);
-    g_uncountedBytes %= kBytesPerInstruction;
+    const uint64_t instructions = instructionsFor(rates::kByte, g_uncountedBytes);
+    if (instructions == 0) return;
+    countInstructions(instructions);
+    g_uncountedBytes -= instructions * kWorkSubdivisions / rates::kByte.sixteenthsPerUnit;
     stopAtNextInstruction();
 }
 
@@ -189,8 +191,6 @@ void chargeInstructions(lua_State* L, uint64_t count) {
     countInstructions(count);
     checkCount(L);
 }
-
-void chargeBytes(lua_State* L, uint64_t bytes) { chargeInstructions(L, bytes / kBytesPerInstruction); }
 
 void addInstructions(uint64_t count) {
     if (g_depth == 0) return;

@@ -32,21 +32,6 @@ struct ScriptLimits {
 // Instructions counted between two looks at the run (its count, the close signal).
 constexpr int kHookInterval = 1000;
 
-// What work done in C, where the count hook never looks, counts as instructions of the running
-// call: about its time against one instruction of a tight script loop, rounded up, so that a
-// loop over a heavy library call reaches the bound no later than a loop of that many
-// instructions would. Counted from sizes, never timed, so a run ends at the same point on every
-// machine.
-// A byte the state allocates, or a library function copies or reads through (making a string
-// or a table, joining, converting, searching).
-constexpr uint64_t kBytesPerInstruction = 4;
-// A table element a library function moves or visits (insert, remove, concat, maxn, foreach).
-constexpr uint64_t kInstructionsPerElement = 4;
-// A comparison of two elements by table.sort.
-constexpr uint64_t kInstructionsPerComparison = 8;
-// A byte of source text compiled by a run (loadstring, load, exec_string).
-constexpr uint64_t kInstructionsPerSourceByte = 8;
-
 // Instructions a run may still take once a close signal waits: a short run ends as usual, a long
 // one stops within a few milliseconds.
 constexpr uint64_t kCloseGraceInstructions = 10'000'000;
@@ -80,13 +65,11 @@ bool lastCallHitInstructionBound();
 // Pushes the function of that call (false when there is none) and forgets it.
 void pushFunctionEndedAtBound(lua_State* L);
 
-// Work done inside one of the game's own library functions (pattern matching, repetition,
-// copying, sorting), counted as that many instructions of the running call: past the bound, or
-// past the grace while a close waits, the run ends right there, as the count hook would end it.
-// Raises a Lua error then, so the caller's frame must have nothing to unwind.
+// Work done inside one of the game's own library functions, counted as that many instructions of
+// the running call: past the bound, or past the grace while a close waits, the run ends right
+// there, as the count hook would end it. Raises a Lua error then, so the caller's frame must have
+// nothing to unwind. Library code charges through script_work.h, at its rates.
 void chargeInstructions(lua_State* L, uint64_t count);
-// The same for bytes copied or read through, at kBytesPerInstruction.
-void chargeBytes(lua_State* L, uint64_t bytes);
 // Work counted where no Lua error may be raised (native code between two script calls): past the
 // bound the run ends at its next instruction. Outside a call from the game nothing is counted.
 void addInstructions(uint64_t count);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "script/script_limits.h"
+#include "script/script_work.h"
 
 // Errors raised here leave by longjmp through the matcher's frames: they hold plain data only.
 namespace script {
@@ -21,17 +22,6 @@ constexpr ptrdiff_t kCaptureOpen = -1;
 constexpr ptrdiff_t kCapturePosition = -2;
 // A pattern without any of these is searched for as plain text by `find`.
 constexpr const char* kPatternSpecials = "^$*+?.([%-";
-// What each kind of matching work counts, in Lua instructions: about its time against one
-// instruction of a tight script loop, rounded up, so that work in here reaches the bound no later
-// than a loop of the same length would (bytes copied, by rep or compared by a back reference,
-// count as everywhere else: kBytesPerInstruction).
-constexpr uint64_t kInstructionsPerItem = 2;           // a pattern item tried at a place
-constexpr uint64_t kInstructionsPerCharacter = 1;      // a character scanned by *, +, - or %b
-constexpr uint64_t kInstructionsPerAttempt = 8;        // a match begun at a new place of the subject
-constexpr uint64_t kInstructionsPerReplacement = 8;    // a replacement gsub adds
-constexpr uint64_t kBytesSearchedPerInstruction = 16;  // by a plain find
-// Matching work gathered before it is charged to the run (each charge may end it).
-constexpr uint64_t kInstructionsPerCharge = 4096;
 
 int byteAt(const char* p) { return static_cast<unsigned char>(*p); }
 
@@ -52,7 +42,7 @@ struct Matcher {
     const char* subjectEnd;
     int depth;      // nesting of matchFrom now
     int level;      // captures opened
-    uint64_t work;  // in instructions, not charged yet
+    WorkTally work;  // not charged yet
     Capture captures[kMaxCaptures];
 };
 
@@ -63,20 +53,13 @@ Matcher newMatcher(lua_State* L, const char* subject, size_t length) {
     m.subjectEnd = subject + length;
     m.depth = 0;
     m.level = 0;
-    m.work = 0;
+    m.work = WorkTally{L};
     return m;
 }
 
-void chargeWork(Matcher& m) {
-    const uint64_t work = m.work;
-    m.work = 0;
-    chargeInstructions(m.L, work);
-}
+void chargeWork(Matcher& m) { m.work.flush(); }
 
-void tally(Matcher& m, uint64_t instructions) {
-    m.work += instructions;
-    if (m.work >= kInstructionsPerCharge) chargeWork(m);
-}
+void tally(Matcher& m, WorkRate rate, uint64_t units = 1) { m.work.add(rate, units); }
 
 // Whether c is in the class of a letter after '%' (a capital: the complement). Any other
 // character after '%' stands for itself. The class letters are ASCII, lower or upper case in
@@ -189,7 +172,7 @@ const char* matchBalanced(Matcher& m, const char* s, const char* p) {
     const char close = p[1];
     int openCount = 1;
     while (++s < m.subjectEnd) {
-        tally(m, kInstructionsPerCharacter);
+        tally(m, rates::kPatternCharacter);
         if (*s == close) {
             if (--openCount == 0) return s + 1;
         } else if (*s == open) {
@@ -211,7 +194,7 @@ const char* matchBackReference(Matcher& m, const char* s, int digit) {
     const Capture& capture = m.captures[closedCapture(m, digit)];
     const size_t length = static_cast<size_t>(capture.length);
     if (static_cast<size_t>(m.subjectEnd - s) < length) return nullptr;
-    tally(m, length / kBytesPerInstruction);
+    tally(m, rates::kByte, length);
     return std::memcmp(capture.start, s, length) == 0 ? s + length : nullptr;
 }
 
@@ -239,7 +222,7 @@ const char* matchLongest(Matcher& m, const char* s, const char* p, const char* e
     ptrdiff_t many = 0;
     while (matchesHere(m, s + many, p, end)) {
         ++many;
-        tally(m, kInstructionsPerCharacter);
+        tally(m, rates::kPatternCharacter);
     }
     for (; many >= 0; --many)
         if (const char* matched = matchFrom(m, s + many, end + 1)) return matched;
@@ -252,14 +235,14 @@ const char* matchShortest(Matcher& m, const char* s, const char* p, const char* 
         if (const char* matched = matchFrom(m, s, end + 1)) return matched;
         if (!matchesHere(m, s, p, end)) return nullptr;
         ++s;
-        tally(m, kInstructionsPerCharacter);
+        tally(m, rates::kPatternCharacter);
     }
 }
 
 // The pattern items from p on against the subject from s: where the match ends, or null.
 const char* matchItems(Matcher& m, const char* s, const char* p) {
     for (;;) {
-        tally(m, kInstructionsPerItem);
+        tally(m, rates::kPatternItem);
         switch (*p) {
             case '\0':
                 return s;
@@ -332,7 +315,7 @@ const char* matchFrom(Matcher& m, const char* s, const char* p) {
 
 // One match attempt from s with a fresh set of captures.
 const char* matchAt(Matcher& m, const char* s, const char* p) {
-    tally(m, kInstructionsPerAttempt);
+    tally(m, rates::kMatchAttempt);
     m.level = 0;
     m.depth = 0;
     return matchFrom(m, s, p);
@@ -375,7 +358,7 @@ int findOrMatch(lua_State* L, bool find) {
     const char* pattern = luaL_checklstring(L, 2, &patternLength);
     const size_t start = startOffset(luaL_optinteger(L, 3, 1), length);
     if (find && (lua_toboolean(L, 4) || !std::strpbrk(pattern, kPatternSpecials))) {
-        chargeInstructions(L, (length - start) / kBytesSearchedPerInstruction);
+        chargeWork(L, rates::kPlainFindByte, length - start);
         const void* at = ::memmem(subject + start, length - start, pattern, patternLength);
         if (at) {
             const lua_Integer offset = static_cast<const char*>(at) - subject;
@@ -510,7 +493,7 @@ int gsub(lua_State* L) {
         const char* end = matchAt(m, s, pattern);
         if (end) {
             ++replaced;
-            tally(m, kInstructionsPerReplacement);
+            tally(m, rates::kReplacement);
             addReplacement(m, &out, s, end);
         }
         if (end && end > s)
@@ -550,7 +533,7 @@ int rep(lua_State* L) {
         return 1;
     }
     const size_t total = length * static_cast<size_t>(count);
-    chargeBytes(L, total);
+    chargeWork(L, rates::kByte, total);
     char* block = static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(block, text, length);
     for (size_t made = length; made < total; made *= 2)

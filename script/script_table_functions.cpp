@@ -5,14 +5,12 @@
 
 #include "script/internal/script_positions.h"
 #include "script/script_limits.h"
+#include "script/script_work.h"
 
 // Errors raised here leave by longjmp: the frames hold plain data only.
 namespace script {
 
 namespace {
-
-// Elements moved, visited or compared before their work is counted (each count may end the run).
-constexpr uint64_t kInstructionsPerCharge = 4096;
 
 // The table's length as the library takes it (its border).
 int64_t checkLength(lua_State* L, int arg) {
@@ -43,22 +41,7 @@ void setElement(lua_State* L, int table, int64_t position) {
 
 // The work of `count` elements counted before it is done: a range no run could finish ends the
 // run at once.
-void chargeElements(lua_State* L, uint64_t count) { chargeInstructions(L, count * kInstructionsPerElement); }
-
-// Work gathered element by element and counted in blocks.
-struct Tally {
-    lua_State* L;
-    uint64_t pending = 0;
-    void add(uint64_t instructions) {
-        pending += instructions;
-        if (pending >= kInstructionsPerCharge) flush();
-    }
-    void flush() {
-        const uint64_t work = pending;
-        pending = 0;
-        chargeInstructions(L, work);
-    }
-};
+void chargeElements(lua_State* L, uint64_t count) { chargeWork(L, rates::kElement, count); }
 
 int unpack(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -118,7 +101,8 @@ void addField(lua_State* L, luaL_Buffer* out, int64_t position, size_t separator
     if (!lua_isstring(L, -1))
         luaL_error(L, "invalid value (%s) at index %f in table for 'concat'", luaL_typename(L, -1),
                    static_cast<lua_Number>(position));
-    chargeInstructions(L, kInstructionsPerElement + (lua_objlen(L, -1) + separatorLength) / kBytesPerInstruction);
+    chargeWork(L, rates::kElement, 1);
+    chargeWork(L, rates::kByte, lua_objlen(L, -1) + separatorLength);
     luaL_addvalue(out);
 }
 
@@ -141,7 +125,7 @@ int concat(lua_State* L) {
 
 int maxn(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
-    Tally tally{L};
+    WorkTally tally{L};
     lua_Number largest = 0;
     lua_pushnil(L);
     while (lua_next(L, 1)) {
@@ -150,7 +134,7 @@ int maxn(lua_State* L) {
             const lua_Number key = lua_tonumber(L, -1);
             if (key > largest) largest = key;
         }
-        tally.add(kInstructionsPerElement);
+        tally.add(rates::kElement, 1);
     }
     tally.flush();
     lua_pushnumber(L, largest);
@@ -161,7 +145,7 @@ int foreachi(lua_State* L) {
     const int64_t length = checkLength(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     for (int64_t i = 1; i <= length; ++i) {
-        chargeInstructions(L, kInstructionsPerElement);
+        chargeElements(L, 1);
         lua_pushvalue(L, 2);
         lua_pushnumber(L, static_cast<lua_Number>(i));
         pushElement(L, 1, i);
@@ -177,7 +161,7 @@ int foreach(lua_State* L) {
     luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_pushnil(L);
     while (lua_next(L, 1)) {
-        chargeInstructions(L, kInstructionsPerElement);
+        chargeElements(L, 1);
         lua_pushvalue(L, 2);
         lua_pushvalue(L, -3);  // the key
         lua_pushvalue(L, -3);  // the value
@@ -192,12 +176,12 @@ int foreach(lua_State* L) {
 // inconsistent order functions end up where they always did), each comparison counted.
 struct Sorter {
     lua_State* L;
-    Tally tally;
+    WorkTally tally;
     bool hasOrder;  // argument 2 is an order function
 
     // Whether the value at a is less than the one at b (stack indices below the top).
     bool less(int a, int b) {
-        tally.add(kInstructionsPerComparison);
+        tally.add(rates::kComparison, 1);
         if (!hasOrder) return lua_lessthan(L, a, b);
         lua_pushvalue(L, 2);
         lua_pushvalue(L, a - 1);  // -1 for the function
@@ -282,7 +266,7 @@ int sort(lua_State* L) {
     luaL_checkstack(L, 40, "");  // the recursion's depth is at most log2 of the length
     if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_settop(L, 2);
-    Sorter sorter{L, Tally{L}, !lua_isnil(L, 2)};
+    Sorter sorter{L, WorkTally{L}, !lua_isnil(L, 2)};
     // A border past an int is no table the state can hold.
     sorter.sort(1, static_cast<int>(length < INT32_MAX ? length : INT32_MAX));
     sorter.tally.flush();

@@ -8,14 +8,13 @@
 
 #include "script/internal/script_positions.h"
 #include "script/script_limits.h"
+#include "script/script_work.h"
 
 // Errors raised here leave by longjmp: the frames hold plain data only.
 namespace script {
 
 namespace {
 
-// A byte that `%q` looks at one by one, as Lua 5.1 adds it to its buffer.
-constexpr uint64_t kInstructionsPerQuotedByte = 1;
 // The format items of Lua 5.1: its flags, at most two digits of width and of precision, and the
 // room an item's text may take.
 constexpr const char* kFormatFlags = "-+ #0";
@@ -34,7 +33,7 @@ template <typename Make>
 int remake(lua_State* L, Make make) {
     size_t length = 0;
     const char* text = luaL_checklstring(L, 1, &length);
-    chargeBytes(L, length);
+    chargeWork(L, rates::kByte, length);
     luaL_Buffer out;
     luaL_buffinit(L, &out);
     for (size_t done = 0; done < length;) {
@@ -97,7 +96,7 @@ int sub(lua_State* L) {
         return 1;
     }
     const size_t count = static_cast<size_t>(end - start + 1);
-    chargeBytes(L, count);
+    chargeWork(L, rates::kByte, count);
     lua_pushlstring(L, text + start - 1, count);
     return 1;
 }
@@ -128,7 +127,7 @@ int toCharacterItem(lua_Number number) {
 void addQuoted(lua_State* L, luaL_Buffer* out, int arg) {
     size_t length = 0;
     const char* s = luaL_checklstring(L, arg, &length);
-    chargeInstructions(L, length * kInstructionsPerQuotedByte);
+    chargeWork(L, rates::kQuotedByte, length);
     luaL_addchar(out, '"');
     for (; length > 0; --length, ++s) {
         switch (*s) {
@@ -188,7 +187,7 @@ int format(lua_State* L) {
     size_t formatLength = 0;
     const char* p = luaL_checklstring(L, arg, &formatLength);
     const char* const end = p + formatLength;
-    chargeBytes(L, formatLength);
+    chargeWork(L, rates::kByte, formatLength);
     luaL_Buffer out;
     luaL_buffinit(L, &out);
     while (p < end) {
@@ -235,7 +234,7 @@ int format(lua_State* L) {
                 const char* s = luaL_checklstring(L, arg, &length);
                 if (!std::strchr(form, '.') && length >= kLongText) {
                     // Too long for an item and not cut by a precision: added whole.
-                    chargeBytes(L, length);
+                    chargeWork(L, rates::kByte, length);
                     lua_pushvalue(L, arg);
                     luaL_addvalue(&out);
                     continue;
