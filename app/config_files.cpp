@@ -36,9 +36,9 @@ void loadConfig(const std::string& fileName) {
             const char* nul = nextNul(from);
             const char* stop = nul ? nul : end;
             if (stop > from) {
-                // Named for the file, so that what the reader tells says where.
-                idLexer lexer(from, static_cast<int>(stop - from), fileName.c_str());
-                CVar::readConfig(lexer);
+                // What the reader tells names the file; the lexer keeps its own name.
+                idLexer lexer(from, static_cast<int>(stop - from), "global config");
+                CVar::readConfig(lexer, fileName);
             }
             if (!nul) break;
             from = nul + 1;

@@ -46,54 +46,48 @@ bool scanInt(const char* text, int& out) {
     return true;
 }
 
+// The first number of a "%f" scan: leading blanks, then a number; trailing text is ignored. A number
+// beyond the float range is the largest float of its sign; NaN is no number.
+bool scanFloat(const char* text, float& out, const char** rest = nullptr) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || std::isnan(v)) return false;
+    out = toFloatInRange(v);
+    if (rest) *rest = end;
+    return true;
+}
+
 // "%f %f ...": each component that does not scan keeps its value, and so do the ones after it.
-// A number beyond the float range is the largest float of its sign; NaN is no number.
 void scanFloats(const char* text, float* out, int n) {
     const char* p = text;
-    for (int i = 0; i < n; ++i) {
-        char* end = nullptr;
-        const double v = std::strtod(p, &end);
-        if (end == p || std::isnan(v)) return;
-        out[i] = toFloatInRange(v);
-        p = end;
-    }
+    for (int i = 0; i < n; ++i)
+        if (!scanFloat(p, out[i], &p)) return;
 }
 
-// The nearest whole number within [low, high]; a value that is no number (never set) is low.
+// Cut toward zero to a whole number, then kept within [low, high]; a value that is no number (never
+// set) is low. A cut that leaves -0 is 0, so that it is written as 0.
 float wholeInRange(float value, float low, float high) {
     if (std::isnan(value)) return low;
-    return std::clamp(std::round(value), low, high);
+    return std::clamp(std::trunc(value), low, high) + 0.0f;
 }
 
-// A number variable kept to a whole range takes one number (a number or a quoted text that holds
-// one and nothing else) alone on its line. An out-of-range value is clamped and told; anything
-// else is told and leaves the variable as it was. Both name `line`, the line of the name.
-void readWholeInRange(idLexer& lexer, CVar& var, int line, const idToken& value, const idLexer::State& beforeValue) {
-    const bool onTheNamesLine = lexer.GetLineNum() == line;
-    idToken more;
-    const bool alone = !lexer.ReadTokenOnLine(&more);
-    const char* text = value.text.c_str();
-    char* end = nullptr;
-    const double number = value.type == TT_NUMBER || value.type == TT_STRING ? std::strtod(text, &end) : NAN;
-    const int low = static_cast<int>(var.min.f[0]);
-    const int high = static_cast<int>(var.max.f[0]);
-    const std::string range = std::to_string(low) + " to " + std::to_string(high);
-    const std::string place = lexer.GetFileName() + ", line " + std::to_string(line) + ": ";
-    if (alone && !value.text.empty() && end == text + value.text.size() && !std::isnan(number)) {
-        var.setFromString(text);
-        if (number < low || number > high)
-            Tov::LogLine("WARNING") << "CVar::readConfig" << ": " << place << var.name << " " << value.text
-                                    << " is outside " << range << "; " << static_cast<int>(var.value.f[0])
-                                    << " is used";
+// A number variable kept to a whole range has just been set from `text` as any other variable is:
+// a text that is no number (the value stayed) or a number that is out of the range once cut (the
+// value was clamped) is told, at `place`, the file and the line of the name.
+void tellWholeInRange(const CVar& var, const std::string& text, const std::string& place) {
+    const std::string range =
+        std::to_string(static_cast<int>(var.min.f[0])) + " to " + std::to_string(static_cast<int>(var.max.f[0]));
+    const int used = static_cast<int>(var.value.f[0]);
+    float number = 0.0f;
+    if (!scanFloat(text.c_str(), number)) {
+        Tov::LogLine("WARNING") << "CVar::readConfig" << ": " << place << "the value of " << var.name
+                                << " is no number from " << range << "; it stays " << used;
         return;
     }
-    Tov::LogLine("WARNING") << "CVar::readConfig" << ": " << place << "the value of " << var.name
-                            << " is no number from " << range << "; it stays " << static_cast<int>(var.value.f[0]);
-    // A value left out: what stands on a later line begins the next setting.
-    if (onTheNamesLine)
-        lexer.SkipRestOfLine();
-    else
-        lexer.RestoreState(beforeValue);
+    const float whole = std::trunc(number);
+    if (whole < var.min.f[0] || whole > var.max.f[0])
+        Tov::LogLine("WARNING") << "CVar::readConfig" << ": " << place << var.name << " " << text << " is outside "
+                                << range << "; " << used << " is used";
 }
 
 // True when both readers of settings text (the lexer's numbers and the "%f" scan) give `value`.
@@ -300,12 +294,13 @@ CVar* CVar::getByIndex(int i) {
     return reg.index[i];
 }
 
-bool CVar::readConfig(idLexer& lexer) {
+bool CVar::readConfig(idLexer& lexer, const std::string& fileName) {
+    const std::string& source = fileName.empty() ? lexer.GetFileName() : fileName;
+    auto place = [&source](int line) { return source + ", line " + std::to_string(line) + ": "; };
     // Logs the lexer's newest error once and skips the rest of that line.
-    auto recover = [&lexer](int errorsBefore) {
+    auto recover = [&](int errorsBefore) {
         if (lexer.ErrorCount() == errorsBefore) return false;
-        Tov::LogLine("ERROR") << "CVar::readConfig" << ": " << lexer.GetFileName() << ", line "
-                              << lexer.GetLineNum() << ": " << lexer.GetLastError();
+        Tov::LogLine("ERROR") << "CVar::readConfig" << ": " << place(lexer.GetLineNum()) << lexer.GetLastError();
         lexer.SkipRestOfLine();
         return true;
     };
@@ -350,17 +345,14 @@ bool CVar::readConfig(idLexer& lexer) {
             continue;
         }
         const int nameLine = lexer.GetLineNum();
-        const idLexer::State beforeValue = lexer.SaveState();
         idToken valueToken;
         if (!lexer.ReadToken(&valueToken)) {
             if (lexer.ErrorCount() == errors) lexer.Error(std::string("no value for ") + var->name);
             recover(errors);
             continue;
         }
-        if (var->wholeRange && var->type == TYPE_FLOAT)
-            readWholeInRange(lexer, *var, nameLine, valueToken, beforeValue);
-        else
-            var->setFromString(valueToken.text.c_str());
+        var->setFromString(valueToken.text.c_str());
+        if (var->wholeRange && var->type == TYPE_FLOAT) tellWholeInRange(*var, valueToken.text, place(nameLine));
     }
     return true;
 }

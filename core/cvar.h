@@ -74,8 +74,8 @@ public:
     void setCallbackObject(CVarCallback* object, bool callNow);
     void setBounds(const float minValues[4], const float maxValues[4]);
     // Keeps a number variable (TYPE_FLOAT) to the whole numbers from `low` to `high`, its bounds
-    // (the saved volumes): setFromString rounds a value to the nearest whole number and clamps it
-    // into the range, and readConfig tells each value out of range or unreadable with its line.
+    // (the saved volumes): setFromString cuts a value toward zero to a whole number and clamps it
+    // into the range, and readConfig tells each value it clamps or cannot read, with its line.
     void setWholeRange(int low, int high);
 
     static CVar* find(const char* name);
@@ -83,11 +83,11 @@ public:
     static CVar* getByIndex(int index);
 
     // Sets each named variable from a settings text: a name, then its value from the next tokens
-    // wherever they stand (also on the following line). Unknown names and broken lines are
-    // skipped; every valid one is applied. A variable kept to a whole range takes one number alone
-    // on its line: one out of range is clamped into it, anything else leaves the variable as it
-    // was, and either is one WARNING naming the text's line.
-    static bool readConfig(idLexer& lexer);
+    // wherever they stand (also on the following line); the token after the value is the next name.
+    // Unknown names and broken lines are skipped; every valid one is applied. A variable kept to a
+    // whole range that had to be clamped, or whose value was no number, is one WARNING. What is told
+    // names `fileName` (the file the text came from) and the line; without one, the lexer's name.
+    static bool readConfig(idLexer& lexer, const std::string& fileName = {});
     // Every variable whose flags share a bit with the mask, in name order, one per line
     // (name TAB value TAB TAB "// " description LF). The text stays valid until the next call.
     // Floats are written as "%.3f" when that reads back exactly, else with every digit they need.

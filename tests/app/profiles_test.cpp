@@ -415,7 +415,8 @@ TEST_F(ProfilesTest, ANulInTheSettingsIsWarnedOnceAndReadPast) {
 }
 
 // A volume read from the settings is what is used and saved: a whole number from 0 to 100. A
-// value out of range or unreadable is one WARNING naming the line; the lines after it are read.
+// value clamped into the range or that is no number is one WARNING naming the file and the line;
+// the lines after it are read.
 TEST_F(ProfilesTest, AVolumeReadIsAWholeNumberFrom0To100AndABadOneIsToldWithItsLine) {
     constexpr const char* kKeptAt50 = "the value of s_soundVol is no number from 0 to 100; it stays 50";
     const struct {
@@ -424,15 +425,14 @@ TEST_F(ProfilesTest, AVolumeReadIsAWholeNumberFrom0To100AndABadOneIsToldWithItsL
         const char* warning;  // after "config.sta, line 2: "; empty: none
     } cases[] = {
         {"-5", 0.0f, "s_soundVol -5 is outside 0 to 100; 0 is used"},
-        {"100.6", 100.0f, "s_soundVol 100.6 is outside 0 to 100; 100 is used"},
+        {"100.6", 100.0f, ""},  // cut to 100
         {"1.0e30", 100.0f, "s_soundVol 1.0e30 is outside 0 to 100; 100 is used"},
-        {"1e30", 50.0f, kKeptAt50},  // no number here: the lexer reads "1", then "e30"
+        {"1e30", 1.0f, ""},  // the lexer reads "1", then the name "e30", which no variable has
         {"nan", 50.0f, kKeptAt50},
         {"loud", 50.0f, kKeptAt50},
         {"\"sixty\"", 50.0f, kKeptAt50},
-        {"", 50.0f, kKeptAt50},  // left out: the next line's name is not taken for it
         {"33.4", 33.0f, ""},
-        {"99.5", 100.0f, ""},
+        {"99.5", 99.0f, ""},
         {"\"70\"", 70.0f, ""},
         {"0", 0.0f, ""},
     };

@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "core/cvar_catalogue.h"
 #include "core/lexer.h"
+#include "core/log_stream.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -229,6 +232,75 @@ TEST(CVar, ReaderTakesValuesFromTheNextLine) {
     t_text->setFromString("c:\\");
     t_color->setFromString("255 255 255");
     t_bool->setFromString("false");
+}
+
+// The messages logged while a settings text is read, as "LEVEL\ttext" (no counter, no time).
+std::vector<std::string> g_told;
+void keepTold(const std::string& line) {
+    const size_t level = line.find('\t', line.find('\t') + 1) + 1;
+    const size_t end = line.empty() || line.back() != '\n' ? line.size() : line.size() - 1;
+    if (level > 0 && level <= end) g_told.push_back(line.substr(level, end - level));
+}
+
+// The saved volumes as a settings text of the game's own file reads them: each name takes the next
+// token as its value wherever it stands, and the token after that is the next name. A volume is cut
+// to a whole number and kept to 0..100 (told when it had to be clamped); a token that is no number
+// leaves it as it was (told). What is read is what the next save writes.
+TEST(CVar, SavedVolumesReadFromASettingsText) {
+    const std::string kNoNumber =
+        "WARNING\tCVar::readConfig: config.sta, line 1: the value of s_soundVol is no number from 0 to 100; "
+        "it stays 50";
+    const struct {
+        const char* what;
+        const char* text;
+        float sound, music;            // read; both are 50 before
+        const char* savedSound;        // as the next save writes them
+        const char* savedMusic;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"one a line", "s_soundVol 30\ns_musicVol 20\n", 30, 20, "30.000", "20.000", {}},
+        {"two on a line", "s_soundVol 30 s_musicVol 20\n", 30, 20, "30.000", "20.000", {}},
+        {"two on a line the other way round", "s_musicVol 20 s_soundVol 30", 30, 20, "30.000", "20.000", {}},
+        {"values on the next lines", "s_soundVol\n30 s_musicVol\n\n  20\n", 30, 20, "30.000", "20.000", {}},
+        {"a comment behind", "s_soundVol 30 // effects\ns_musicVol 20\t\t// \n", 30, 20, "30.000", "20.000", {}},
+        {"below the range", "s_soundVol -5 s_musicVol 20", 0, 20, "0.000", "20.000",
+         {"WARNING\tCVar::readConfig: config.sta, line 1: s_soundVol -5 is outside 0 to 100; 0 is used"}},
+        {"cut to 0, not -0", "s_soundVol -0.4 s_musicVol 20", 0, 20, "0.000", "20.000", {}},
+        {"beyond the range", "s_soundVol 1.0e30 s_musicVol 20", 100, 20, "100.000", "20.000",
+         {"WARNING\tCVar::readConfig: config.sta, line 1: s_soundVol 1.0e30 is outside 0 to 100; 100 is used"}},
+        // A number without a point takes no exponent: 1, then the name e30, which no variable has,
+        // so the rest of its line is skipped.
+        {"an exponent without a point", "s_soundVol 1e30 s_musicVol 30\ns_musicVol 20", 1, 20, "1.000", "20.000", {}},
+        {"cut, not rounded", "s_soundVol 42.9 s_musicVol 20.99", 42, 20, "42.000", "20.000", {}},
+        {"a word", "s_soundVol loud s_musicVol 20", 50, 20, "50.000", "20.000", {kNoNumber}},
+        // The next name is taken for the value left out; the number after it is no name.
+        {"a value left out", "s_soundVol\ns_musicVol 20\n", 50, 50, "50.000", "50.000", {kNoNumber}},
+        {"a broken line", "s_soundVol 30 \"open\ns_musicVol 20", 30, 20, "30.000", "20.000",
+         {"ERROR\tCVar::readConfig: config.sta, line 1: newline inside string"}},
+    };
+    Tov::LogStream::setObserver(keepTold);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_soundVol->setFromString("50");
+        s_musicVol->setFromString("50");
+        g_told.clear();
+        const std::string text = c.text;
+        idLexer lex(text.data(), static_cast<int>(text.size()), "global config", 0);
+        EXPECT_TRUE(CVar::readConfig(lex, "config.sta"));
+        EXPECT_EQ(s_soundVol->value.f[0], c.sound);
+        EXPECT_EQ(s_musicVol->value.f[0], c.music);
+        EXPECT_EQ(g_told, c.told);
+
+        const char* saved = nullptr;
+        uint32_t length = 0;
+        CVar::writeConfig(CVar::FLAG_SAVED, &saved, &length);
+        const std::string written(saved, length);
+        EXPECT_EQ(written.substr(written.find("s_musicVol\t")),
+                  std::string("s_musicVol\t") + c.savedMusic + "\t\t// \ns_soundVol\t" + c.savedSound + "\t\t// \n");
+    }
+    Tov::LogStream::setObserver(nullptr);
+    s_soundVol->setFromString("50");
+    s_musicVol->setFromString("50");
 }
 
 // Whatever the reader accepts is written so that it reads back to the very same value: numbers

@@ -197,7 +197,7 @@ TEST_F(ConsoleGame, ALineShowsOrSetsAConsoleVariableOrRunsAsLua) {
         EXPECT_EQ(console->output().empty() ? "" : console->output().back(), c.lastOutput) << c.line;
         console->clear();
     }
-    EXPECT_FLOAT_EQ(s_musicVol->value.f[0], 43.0f) << "a volume is a whole number";
+    EXPECT_FLOAT_EQ(s_musicVol->value.f[0], 42.0f) << "a volume is cut to a whole number";
     EXPECT_EQ(s_changes, 2) << "each setting runs the change listener";
     EXPECT_TRUE(d_DebugMode->value.b);
     EXPECT_EQ(globalText("console_probe"), "42");

@@ -70,8 +70,8 @@ TEST_F(GameMenuTest, AShowPutsEachSliderAtTheFrameOfItsSavedVolume) {
     ASSERT_EQ(menu->musicSlider()->get_frame_count(), kSliderFrames);
     ASSERT_EQ(menu->soundSlider()->get_frame_count(), kSliderFrames);
     // The last frame whose volume (frame x 100 / 11, cut) is not above the saved one: 5 (45) for
-    // 50, 6 (54) for 54 and 55, 10 (90) for 90 and more. A volume is a whole number from 0 to 100
-    // (99.9 is 100, 1e30 is 100, -5 is 0).
+    // 50, 6 (54) for 54 and 55, 10 (90) for 90 and more. A volume is cut to a whole number from 0
+    // to 100 (99.9 is 99, 1e30 is 100, -5 is 0).
     const struct {
         const char* music;
         const char* sound;
