@@ -182,7 +182,8 @@ bool Application::init(const StartInfo& startInfo) {
     // 14. The script state and the common script.
     m_initStep = app::kStepScripts;
     if (!startScriptState()) return false;
-    if (int result = runScriptFile(kCommonScript); result != kScriptOk)
+    // A file that cannot be read (code 5) was named by the script core already.
+    if (int result = runScriptFile(kCommonScript); result != kScriptOk && result != kScriptFailure)
         Tov::LogLine("ERROR") << "Application::init" << ": " << kCommonScript << " did not run, code " << result;
 
     // 15.

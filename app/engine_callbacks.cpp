@@ -116,8 +116,10 @@ flash::bx_file* Application::openFile(const char* name) {
         Tov::LogLine("ERROR") << "Application::openFile" << ": " << name << " is too big";
         return nullptr;
     }
-    const uint8_t* bytes = file->map(0, 0);
-    if (!bytes && size != 0) {
+    // A file listed empty may be no file to read at all (a FIFO, a device).
+    const bool readable = file->readable();
+    const uint8_t* bytes = readable ? file->map(0, 0) : nullptr;
+    if (!readable || (!bytes && size != 0)) {
         Tov::LogLine("ERROR") << "Application::openFile" << ": cannot read " << name;
         return nullptr;
     }

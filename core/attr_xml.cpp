@@ -69,17 +69,23 @@ std::string cut(const std::string& name) { return name.size() > 511 ? name.subst
 enum class ReadResult { Missing, Failed, Read };
 
 // Reads a plain or gzip-compressed file whole. Only regular files are read (a device or a pipe
-// would never end), and never more than kMaxDocumentBytes.
+// would never end; opening a FIFO would wait for a writer), and never more than kMaxDocumentBytes.
 // The most bytes one UTF-8 sequence takes.
 constexpr size_t kUtf8LongestSequence = 4;
 
 ReadResult readPlainFile(const std::string& name, std::string& text) {
-    std::optional<std::string> host = platform::resolvePath(name);
-    if (!host) return ReadResult::Missing;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*host, ec)) return ReadResult::Missing;
-    gzFile file = gzopen(host->c_str(), "rb");
-    if (!file) return ReadResult::Missing;
+    platform::File opened;
+    if (!opened.open(name, platform::File::Mode::Read)) {
+        if (!platform::fileExists(name)) return ReadResult::Missing;
+        Tov::LogLine("ERROR") << "Attr::loadDocument" << ": cannot read \"" << name << "\"";
+        return ReadResult::Failed;
+    }
+    const int descriptor = opened.releaseDescriptor();
+    gzFile file = gzdopen(descriptor, "rb");
+    if (!file) {
+        platform::closeDescriptor(descriptor);
+        return ReadResult::Missing;
+    }
     text.clear();
     std::vector<char> chunk(64 * 1024);
     ReadResult result = ReadResult::Read;

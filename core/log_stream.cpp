@@ -1,7 +1,6 @@
 #include "core/log_stream.h"
 
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +30,12 @@ LogStream::Observer g_observer = nullptr;
 // last ERROR message.
 std::streamoff g_textStart = 0;
 std::string g_lastError;
+// Lines given before the log was given a file: the string table logs before the program entry,
+// maybe before this file's own statics are made.
+std::vector<std::string>& linesBeforeFile() {
+    static auto* lines = new std::vector<std::string>;  // outlives every static destructor
+    return *lines;
+}
 
 void platformSink(const char* level, const std::string& text) {
     LogLine(level) << text;
@@ -82,7 +87,7 @@ LogStream::LogStream() : m_pipe(std::make_unique<platform::LogPipe>()) {
 
 LogStream::~LogStream() {
     m_pipe->close();
-    for (auto& [name, stream] : m_files) stream->close();
+    for (auto& [name, file] : m_files) (void)file->close();  // the log can tell of no failure now
 }
 
 LogStream* LogStream::beginMessage(const std::string& level) {
@@ -109,17 +114,22 @@ void LogStream::flushMessage() {
         sent = m_pipe->write(text.data(), text.size());
         // A viewer that went away leaves the pipe closed: the file takes over from here on.
     }
-    if (!sent && !g_fileName.empty()) {
+    if (!sent && g_fileName.empty()) {
+        if (linesBeforeFile().size() < kMaxLinesBeforeFile) linesBeforeFile().push_back(text);
+    } else if (!sent) {
         auto it = m_files.find(g_fileName);
         if (it == m_files.end()) {
-            auto host = platform::resolvePath(g_fileName, platform::PathUse::Create);
-            auto stream = std::make_unique<std::ofstream>();
-            if (host) stream->open(*host, std::ios::out | std::ios::app);
-            if (stream->is_open()) it = m_files.emplace(g_fileName, std::move(stream)).first;
+            // Opened like every file of the game: a log file that is a FIFO is refused, not
+            // waited on.
+            auto file = std::make_unique<platform::File>();
+            if (file->open(g_fileName, platform::File::Mode::Append))
+                it = m_files.emplace(g_fileName, std::move(file)).first;
         }
         if (it != m_files.end()) {
-            *it->second << text;
-            it->second->flush();
+            for (const std::string& early : linesBeforeFile()) (void)it->second->write(early.data(), early.size());
+            linesBeforeFile().clear();
+            // A line the disk refuses has nowhere else to go.
+            (void)it->second->write(text.data(), text.size());
         }
     }
     if (g_observer) g_observer(text);

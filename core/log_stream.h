@@ -2,13 +2,16 @@
 // The single log. A message is opened with a level word, filled with ordinary stream insertions and
 // closed; it becomes one line "counter\tHH:MM:SS\tLEVEL\ttext\n", written to the log viewer's pipe
 // when one listened at start, else appended to the log file. One lock is held from the opening to
-// the closing of a message, so lines of different threads never mix.
+// the closing of a message, so lines of different threads never mix. Lines given before the log
+// has a file (the string table is read before the program entry) are kept, up to
+// kMaxLinesBeforeFile, and written first into the file it is given.
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
 namespace platform {
+class File;
 class LogPipe;
 }
 
@@ -17,6 +20,8 @@ namespace Tov {
 class LogStream : public std::stringstream {
 public:
     static LogStream* instance();
+
+    static constexpr size_t kMaxLinesBeforeFile = 64;
 
     LogStream* beginMessage(const std::string& level);
     bool endLine();
@@ -45,7 +50,7 @@ private:
     friend struct LogStreamAccess;
 
     std::unique_ptr<platform::LogPipe> m_pipe;
-    std::map<std::string, std::unique_ptr<std::ofstream>> m_files;
+    std::map<std::string, std::unique_ptr<platform::File>> m_files;
 };
 
 // One message as a scoped object: it opens in the constructor and closes in the destructor, also

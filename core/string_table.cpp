@@ -55,7 +55,13 @@ bool StringTable::load(const char* fileName) {
     m_entries.clear();
 
     platform::File file;
-    if (!file.open(fileName, platform::File::Mode::Read)) return false;
+    if (!file.open(fileName, platform::File::Mode::Read)) {
+        // A missing table is no fault (every text shows as its key); one that is there but cannot
+        // be opened (no regular file: a FIFO, a device) is.
+        if (platform::fileExists(fileName))
+            Tov::LogLine("ERROR") << "StringTable::load" << ": cannot read " << fileName;
+        return false;
+    }
     const auto fileSize = file.size();
     if (!fileSize) return false;
     if (*fileSize > kMaxFileSize) {

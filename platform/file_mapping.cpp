@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/internal/regular_file.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -46,22 +47,15 @@ bool FileMapping::open(std::string_view path, Access access) {
     liftDescriptorLimit();
     const auto host = resolvePath(path, access == Access::Create ? PathUse::Create : PathUse::Read);
     if (!host) return false;
-    // Without waiting: only a regular file is mapped (whose reads and views the flag does not
-    // change), and opening a FIFO would wait for a writer for good (a hostile data folder, a
-    // settings file made a FIFO).
-    int flags = O_CLOEXEC | O_NONBLOCK;
+    int flags = O_CLOEXEC;
     switch (access) {
         case Access::Read: flags |= O_RDONLY; break;
         case Access::ReadWrite: flags |= O_RDWR; break;
         case Access::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    int fd = ::open(host->c_str(), flags, kCreatedFileMode);
+    // Only a regular file is mapped; a FIFO is refused at once instead of waited on.
+    const int fd = detail::openRegularFile(host->c_str(), flags, kCreatedFileMode);
     if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     fd_ = fd;
     writable_ = access != Access::Read;
     return true;

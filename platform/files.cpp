@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/internal/regular_file.h"
 #include "platform/log_sink.h"
 #include "platform/paths.h"
 
@@ -309,14 +310,10 @@ bool File::open(std::string_view path, Mode mode) {
     }
     std::string p = mode == Mode::Read ? hostRead(path) : hostCreate(path);
     if (p.empty()) return false;
-    fd_ = ::open(p.c_str(), flags, 0644);
+    // Only a regular file: a folder has nothing to read or write, and a FIFO is refused at once
+    // instead of waited on.
+    fd_ = detail::openRegularFile(p.c_str(), flags, 0644);
     if (fd_ < 0) return false;
-    struct stat st;
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);  // a folder: nothing was read or written
-        fd_ = -1;
-        return false;
-    }
     hostPath_ = std::move(p);
     return true;
 }
@@ -367,6 +364,17 @@ bool File::close() {
     fd_ = -1;
     hostPath_.clear();
     return rc == 0;
+}
+
+int File::releaseDescriptor() {
+    const int fd = fd_;
+    fd_ = -1;
+    hostPath_.clear();
+    return fd;
+}
+
+void closeDescriptor(int fd) {
+    if (fd >= 0) ::close(fd);
 }
 
 void File::closeOrWarn() {

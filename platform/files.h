@@ -77,11 +77,17 @@ public:
     // close is logged as a WARNING.
     void closeOrWarn();
     const std::string& hostPath() const { return hostPath_; }
+    // Hands the open descriptor over to a library that reads it and closes it itself (zlib's
+    // gzdopen); the File is closed without closing it. -1 when no file is open.
+    int releaseDescriptor();
 
 private:
     int fd_ = -1;
     std::string hostPath_;
 };
+
+// Closes a descriptor that releaseDescriptor gave when the library it was meant for refused it.
+void closeDescriptor(int fd);
 
 // The rest of an open file, from its position to the size it has now; false when the size cannot
 // be read or a read fails (the bytes read before the failure are kept). A file that ends early

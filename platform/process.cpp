@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/internal/regular_file.h"
 #include "platform/log_sink.h"
 
 extern char** environ;
@@ -67,7 +68,7 @@ InstanceLock::Result InstanceLock::acquire(const std::string& name) {
     if (m_fd >= 0) return Result::Acquired;
     const std::string path = pathFor(name);
     // Close-on-exec: a page opened in the browser must not keep the lock after we are gone.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = detail::openRegularFile(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         platform::log("ERROR", "InstanceLock: cannot open " + path + ": " + std::strerror(errno));
         return Result::Failed;

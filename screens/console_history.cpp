@@ -19,7 +19,15 @@ void ConsoleHistory::load(const std::string& path) {
     m_index = 0;
     if (path.empty()) return;
     platform::File file;
-    if (!file.open(path, platform::File::Mode::Read)) return;
+    if (!file.open(path, platform::File::Mode::Read)) {
+        // Missing, the history starts empty; there but no file to read (a FIFO, a device), it
+        // starts empty too, with the reason.
+        if (platform::fileExists(path)) {
+            m_warned = true;  // a write to it would fail alike
+            Tov::LogLine("ERROR") << "ConsoleHistory::load" << ": cannot read the history file " << path;
+        }
+        return;
+    }
     const std::optional<uint64_t> size = file.size();
     if (!size) return;
     const bool cut = *size > kMaxFileBytes;

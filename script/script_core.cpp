@@ -293,16 +293,18 @@ int runFile(lua_State* L, const char* fileName) {
         vfs ? vfs->findFile(fileName, VFS::VFSManager::kByName | VFS::VFSManager::kByPath) : VFS::FilePtr();
     if (file.isNull()) return kScriptNoFile;
     int result;
+    // A file listed empty may be no file to read at all (a FIFO, a device): it must open first.
+    const bool readable = file->readable();
     uint32_t size = file->size();
-    const uint8_t* bytes = size ? file->map(0, 0) : reinterpret_cast<const uint8_t*>("");
+    const uint8_t* bytes = !readable ? nullptr : size ? file->map(0, 0) : reinterpret_cast<const uint8_t*>("");
     if (!bytes) {
         Tov::LogLine("ERROR") << "runScriptFile: cannot read " << fileName;
         result = kScriptFailure;
     } else {
         // An empty file is an empty chunk, not a NUL-terminated text.
         result = size ? runBuffer(L, reinterpret_cast<const char*>(bytes), size, fileName) : kScriptOk;
-        if (size) file->release();
     }
+    file->release();
     std::vector<std::string>& files = runFiles();
     if (std::find(files.begin(), files.end(), fileName) == files.end()) files.emplace_back(fileName);
     return result;

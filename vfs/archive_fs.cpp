@@ -31,18 +31,28 @@ uint32_t FileFS::size() {
     return m_size;
 }
 
+bool FileFS::openLocked() {
+    if (m_mapped) return true;
+    auto mapped = std::make_unique<MappedFile>();
+    if (!mapped->open(path())) {
+        m_size = 0;  // vanished, unreadable or no regular file
+        return false;
+    }
+    m_mapped = std::move(mapped);
+    m_size = m_mapped->size();
+    return true;
+}
+
 const uint8_t* FileFS::map(uint32_t offset, uint32_t length) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_mapped) {
-        auto mapped = std::make_unique<MappedFile>();
-        if (!mapped->open(path())) {
-            m_size = 0;  // vanished or unreadable
-            return nullptr;
-        }
-        m_mapped = std::move(mapped);
-    }
+    if (!openLocked()) return nullptr;
     m_size = m_mapped->size();
     return m_views.map(*m_mapped, 0, m_size, offset, length);
+}
+
+bool FileFS::readable() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return openLocked();
 }
 
 void FileFS::release() {

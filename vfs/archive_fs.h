@@ -19,8 +19,13 @@ public:
     const uint8_t* map(uint32_t offset, uint32_t length) override;
     // Closes the file: every pointer map gave becomes invalid.
     void release() override;
+    // Opens the file as map does (release closes it again).
+    bool readable() override;
 
 private:
+    // Opens the file unless it is open; false when it cannot be. The lock is held.
+    bool openLocked();
+
     // Opened on the first map and kept until release, so every view stays valid until then.
     std::unique_ptr<MappedFile> m_mapped;
     CachedView m_views;

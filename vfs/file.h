@@ -23,6 +23,9 @@ public:
     virtual const uint8_t* map(uint32_t offset, uint32_t length) = 0;
     // Gives back what the last map made; a later map maps again.
     virtual void release() = 0;
+    // Whether the bytes can be read at all, an empty file's too: a folder's file that vanished or
+    // is no regular file (a FIFO, a device) cannot, though it was listed with a size of 0.
+    virtual bool readable() { return true; }
 
     // The path the file is stored under (folder path + "\\" + name, or an archive entry's name).
     const std::string& path() const { return m_path; }

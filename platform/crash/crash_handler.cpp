@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "platform/crash/internal/crash_internal.h"
+#include "platform/internal/regular_file.h"
 #include "platform/native_thread.h"
 
 extern char** environ;
@@ -605,7 +606,7 @@ const char* fileOffsetText(uintptr_t address, char* out) {
 }
 
 int openForWrite(const char* path) {
-    return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return platform::detail::openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 // Copies memory into the file; unreadable pages become zeros instead of a second fault. The raw

@@ -1,15 +1,20 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/file_mapping.h"
 #include "tests/support/fsync_record.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/killed_child.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +27,50 @@ TEST(Files, ListingIsSortedCaseFolded) {
     std::vector<std::string> names;
     for (const auto& e : platform::listDirectory(".")) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"A.txt", "a.TXT", "b.txt", "c.txt", "Sub"}));
+}
+
+// Only a regular file opens, in every mode, and at once: opening a FIFO would wait for its other
+// end for good (a data file, a history or a log made a FIFO), and a device never ends. The file
+// that opens is in blocking mode again.
+TEST(Files, OnlyARegularFileOpensAndNothingIsWaitedOn) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero");
+    std::filesystem::create_directory("folder");
+    using Mode = platform::File::Mode;
+    struct Case {
+        const char* path;
+        Mode mode;
+    };
+    const Case refused[] = {{"pipe", Mode::Read},   {"pipe", Mode::Write}, {"pipe", Mode::Append},
+                            {"pipe", Mode::ReadWrite}, {"zero", Mode::Read}, {"zero", Mode::Append},
+                            {"folder", Mode::Read}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::string(c.path) + " in mode " + std::to_string(static_cast<int>(c.mode)));
+        constexpr int kNoAnswer = -1;
+        std::atomic<int> opened{kNoAnswer};
+        std::thread opener([&opened, &c] {
+            platform::File file;
+            opened = file.open(c.path, c.mode) ? 1 : 0;
+        });
+        const bool answered = testsupport::waitUntil([&opened] { return opened.load() != kNoAnswer; });
+        if (!answered) {
+            // The other end lets the waiting open return, so the thread can end.
+            const int end = ::open(c.path, (c.mode == Mode::Read ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+            opener.join();
+            if (end >= 0) ::close(end);
+        } else {
+            opener.join();
+        }
+        EXPECT_TRUE(answered) << "the open waited";
+        EXPECT_EQ(opened.load(), 0);
+    }
+    EXPECT_EQ(std::filesystem::status("pipe").type(), std::filesystem::file_type::fifo) << "left as it was";
+    platform::File file;
+    ASSERT_TRUE(file.open("plain", Mode::Write));
+    const int fd = file.releaseDescriptor();
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    platform::closeDescriptor(fd);
 }
 
 TEST(Files, AtomicReplaceKeepsMappedReaderIntact) {

@@ -100,6 +100,17 @@ GameRunResult runGame(const GameRunOptions& options) {
     }
     fs::create_directories(base / "runtime");
     ::chmod((base / "runtime").c_str(), 0700);  // as the system makes XDG_RUNTIME_DIR
+    for (const std::string& path : options.fifos) {
+        fs::create_directories((base / path).parent_path(), ec);
+        fs::remove(base / path, ec);
+        if (::mkfifo((base / path).c_str(), 0600) != 0) result.setupFailure += "cannot make the FIFO " + path + "; ";
+    }
+    for (const auto& [path, target] : options.links) {
+        fs::create_directories((base / path).parent_path(), ec);
+        fs::remove(base / path, ec);
+        fs::create_symlink(target, base / path, ec);
+        if (ec) result.setupFailure += "cannot make the link " + path + "; ";
+    }
 
     std::vector<std::string> env = {"XDG_DATA_HOME=" + (base / "data").string(),
                                     "XDG_RUNTIME_DIR=" + (base / "runtime").string(),

@@ -33,6 +33,11 @@ struct GameRunOptions {
     // Files written over the copy, by path relative to the run folder ("data/levels/levels.xml",
     // "data/config.cfg" with a d_StartLevel, ...).
     std::map<std::string, std::string> overlays;
+    // Paths below the run's temporary folder ("run/data/levels/room.lua", or "data/..." in
+    // XDG_DATA_HOME) made FIFOs, and symbolic links made there to the targets given, each in place
+    // of what the copy and the overlays put there: files the game must not wait on or read.
+    std::vector<std::string> fifos;
+    std::map<std::string, std::string> links;
     std::vector<std::string> environment;  // further NAME=value settings
     unsigned clockMs = 100;                // TOV_TEST_CLOCK_MS; 0 leaves the system's clock
     std::string input;                     // the input script; empty: none
@@ -56,6 +61,7 @@ struct LogEntry {
 };
 
 struct GameRunResult {
+    std::string setupFailure;  // the FIFOs and links that could not be made; empty when all were
     bool started = false;
     bool finished = false;  // false when the run was killed at its limit
     int exitCode = -1;
