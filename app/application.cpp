@@ -182,8 +182,7 @@ bool Application::init(const StartInfo& startInfo) {
     // 14. The script state and the common script.
     m_initStep = app::kStepScripts;
     if (!startScriptState()) return false;
-    // A file that cannot be read (code 5) was named by the script core already.
-    if (int result = runScriptFile(kCommonScript); result != kScriptOk && result != kScriptFailure)
+    if (int result = runScriptFile(kCommonScript); result != kScriptOk)
         Tov::LogLine("ERROR") << "Application::init" << ": " << kCommonScript << " did not run, code " << result;
 
     // 15.

@@ -22,10 +22,8 @@ void ConsoleHistory::load(const std::string& path) {
     if (!file.open(path, platform::File::Mode::Read)) {
         // Missing, the history starts empty; there but no file to read (a FIFO, a device), it
         // starts empty too, with the reason.
-        if (platform::fileExists(path)) {
-            m_warned = true;  // a write to it would fail alike
+        if (platform::fileExists(path))
             Tov::LogLine("ERROR") << "ConsoleHistory::load" << ": cannot read the history file " << path;
-        }
         return;
     }
     const std::optional<uint64_t> size = file.size();
