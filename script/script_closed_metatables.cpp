@@ -9,6 +9,7 @@ lua_CFunction g_getMetatable = nullptr;
 lua_CFunction g_setMetatable = nullptr;
 lua_CFunction g_getEnvironment = nullptr;
 lua_CFunction g_setEnvironment = nullptr;
+lua_CFunction g_setLocal = nullptr;
 
 // package.loaders begins with the searchers of preloaded modules and of Lua files; the native
 // ones follow.
@@ -43,6 +44,19 @@ int setEnvironment(lua_State* L) {
     return g_setEnvironment(L);
 }
 
+// debug.setlocal ([thread,] level, local, value): a C function reads its stack slots as what it
+// put there (`table.sort` ending with a text in place of its table crashed the game).
+int setLocal(lua_State* L) {
+    const int levelArgument = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
+    lua_State* thread = levelArgument == 2 ? lua_tothread(L, 1) : L;
+    lua_Debug level{};
+    if (lua_type(L, levelArgument) == LUA_TNUMBER &&
+        lua_getstack(thread, static_cast<int>(lua_tointeger(L, levelArgument)), &level) &&
+        lua_getinfo(thread, "S", &level) && level.what && level.what[0] == 'C')
+        return luaL_error(L, "the locals of a C function cannot be changed");
+    return g_setLocal(L);
+}
+
 // Replaces the library function `name` of the table on top by its guard, keeping the library's
 // own in `stock`; a name that is no C function there is removed, so no unguarded one remains.
 void guard(lua_State* L, const char* name, lua_CFunction guardFunction, lua_CFunction* stock) {
@@ -63,6 +77,7 @@ void guardDebugLibrary(lua_State* L) {
         guard(L, "setmetatable", setMetatable, &g_setMetatable);
         guard(L, "getfenv", getEnvironment, &g_getEnvironment);
         guard(L, "setfenv", setEnvironment, &g_setEnvironment);
+        guard(L, "setlocal", setLocal, &g_setLocal);
         lua_pushnil(L);
         lua_setfield(L, -2, "getregistry");
     }

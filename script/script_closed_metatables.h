@@ -13,6 +13,7 @@
 // - `package.loadlib` and the searchers of native modules are not offered: a native library
 //   (Lua's own among them) could open the base library again, with `newproxy`.
 // Tables and strings keep the stock behaviour throughout (a table's "__gc" never runs in 5.1).
+// Besides, `debug.setlocal` does not change a C function's stack slots, which crashed the game.
 #include <lua.hpp>
 
 namespace script {

@@ -191,6 +191,7 @@ TEST_F(ClosedMetatables, ALoopingFinalizerInAHookEndsWithOneErrorAndTheStatePlay
 }
 
 // The closings touch userdata and C functions only; everything else answers as the stock library.
+// A C function's locals and upvalues stay out of a script's reach.
 TEST_F(ClosedMetatables, TablesStringsLuaFunctionsAndFilesBehaveAsStock) {
     const struct {
         const char* expression;
@@ -219,6 +220,11 @@ TEST_F(ClosedMetatables, TablesStringsLuaFunctionsAndFilesBehaveAsStock) {
         {"(function() local f = io.tmpfile() f:write('ab', 1) f:seek('set') local text = f:read('*a') "
          "local kind = io.type(f) f:close() return text .. kind .. io.type(f) .. tostring(f) end)()",
          "ab1fileclosed filefile (closed)"},
+        {"(function() local a = 1 debug.setlocal(1, 1, 5) return a end)()", "5"},
+        {"select(2, pcall(table.sort, {3, 2, 1}, function(a, b) debug.setlocal(2, 1, 'x') return a < b end))",
+         "[string \"return tostring((select(2, pcall(table.sort...\"]:1: the locals of a C function cannot be changed"},
+        {"(function() local co = coroutine.create(function() local a = 1 coroutine.yield() return a end) "
+         "coroutine.resume(co) debug.setlocal(co, 1, 1, 6) return select(2, coroutine.resume(co)) end)()", "6"},
         {"(function() local it = string.gmatch('abc', 'b') debug.setupvalue(it, 1, 'x') "
          "return select('#', debug.getupvalue(it, 1)) .. it() end)()", "0b"},
     };
