@@ -105,6 +105,10 @@ void buildMetatable(lua_State* L, ClassDescriptor* cls, bool collecting, int* re
         lua_pushcfunction(L, collectHandler);
         lua_setfield(L, -2, "__gc");
     }
+    // Scripts see the class's name in place of the metatable: with the table itself they could
+    // set a "__gc" of their own, which Lua would run with the instruction bound off.
+    lua_pushstring(L, cls->name);
+    lua_setfield(L, -2, "__metatable");
     *ref = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 

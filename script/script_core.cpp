@@ -8,6 +8,7 @@
 #include "script/console_sink.h"
 #include "script/script_args.h"
 #include "script/script_binding.h"
+#include "script/script_closed_metatables.h"
 #include "script/script_function.h"
 #include "script/script_limits.h"
 #include "script/script_work.h"
@@ -212,6 +213,7 @@ int openState(lua_State* L) {
     lua_pushcfunction(L, refuseSetHook);
     lua_setfield(L, -2, "sethook");
     lua_pop(L, 1);
+    script::closeMetatables(L);
     script::installStringFunctions(L);
     script::installTextFunctions(L);
     script::installTableFunctions(L);

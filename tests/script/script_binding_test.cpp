@@ -167,16 +167,28 @@ TEST_F(Binding, WrongClassAndStaleHandles) {
     EXPECT_EQ(eval("isNull(stale)"), "false");
 }
 
+// Gives the value on top the metatable of the global `b` (scripts cannot reach it).
+void takeMetatableOfB(lua_State* L) {
+    lua_getglobal(L, "b");
+    lua_getmetatable(L, -1);
+    lua_setmetatable(L, -3);
+    lua_pop(L, 1);
+}
+
 TEST_F(Binding, ForeignMetatableNeverReachesAGetter) {
-    // A script may hand a class's metatable to other values; getters only see their own class.
+    // Were a class's metatable handed to other values, getters would still see only their own class.
     TestBase base;
     base.value = 6;
     setGlobalObject(L, "b", &base);
-    EXPECT_EQ(eval("(function() local v = Vec2(1, 2); debug.setmetatable(v, getmetatable(b)); return v.value "
-                   "end)()"),
-              "nil");
-    EXPECT_EQ(eval("(function() debug.setmetatable(5, getmetatable(b)); local n = 5; return n.value end)()"),
-              "nil");
+    run("v = Vec2(1, 2)");
+    lua_getglobal(L, "v");
+    takeMetatableOfB(L);
+    lua_pop(L, 1);
+    EXPECT_EQ(eval("v.value"), "nil");
+    lua_pushnumber(L, 5);
+    takeMetatableOfB(L);
+    lua_pop(L, 1);
+    EXPECT_EQ(eval("(function() local n = 5; return n.value end)()"), "nil");
     run("debug.setmetatable(5, nil)");
 }
 

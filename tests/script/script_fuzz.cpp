@@ -56,7 +56,7 @@ __fuzz_pool = {
   nil, true, false, 0, -0.0, 0/0, 1/0, -1/0, 1e300, -7.5, 300, 4294967297,
   '', '12', long, 'return 1', 'error("e")', 'add_timer("t = 1", 0, 0)', 'tostring',
   {}, cyclic, tostring, function(...) return ... end, createNewThread(), coroutine.create(function() end),
-  Vec2(3, 4), Vec3(1, 2, 3), createRGBA(), io.stdout, newproxy(true)
+  Vec2(3, 4), Vec3(1, 2, 3), createRGBA(), io.stdout, false
 }
 )";
 constexpr int kLightSlot = 31;

@@ -1,0 +1,138 @@
+#include "script/script_closed_metatables.h"
+
+namespace script {
+
+namespace {
+
+// The library's own functions the guards hand every other value to; the same in every state.
+lua_CFunction g_getMetatable = nullptr;
+lua_CFunction g_setMetatable = nullptr;
+lua_CFunction g_getEnvironment = nullptr;
+lua_CFunction g_setEnvironment = nullptr;
+lua_CFunction g_setLocal = nullptr;
+
+// package.loaders begins with the searchers of preloaded modules and of Lua files; the native
+// ones follow.
+constexpr int kScriptSearchers = 2;
+
+// The userdata and C functions whose environments only native code reads.
+bool isNativeHeld(lua_State* L, int index) {
+    return lua_type(L, index) == LUA_TUSERDATA || lua_iscfunction(L, index);
+}
+
+// What getmetatable shows of a userdata: its "__metatable" field, or nil.
+int getMetatable(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA) return g_getMetatable(L);
+    if (!luaL_getmetafield(L, 1, "__metatable")) lua_pushnil(L);
+    return 1;
+}
+
+int setMetatable(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TUSERDATA) return luaL_error(L, "the metatable of a userdata cannot be changed");
+    return g_setMetatable(L);
+}
+
+int getEnvironment(lua_State* L) {
+    if (!isNativeHeld(L, 1)) return g_getEnvironment(L);
+    lua_pushnil(L);
+    return 1;
+}
+
+int setEnvironment(lua_State* L) {
+    if (isNativeHeld(L, 1))
+        return luaL_error(L, "the environment of a userdata or C function cannot be changed");
+    return g_setEnvironment(L);
+}
+
+// debug.setlocal ([thread,] level, local, value): a C function reads its stack slots as what it
+// put there (`table.sort` ending with a text in place of its table crashed the game).
+int setLocal(lua_State* L) {
+    const int levelArgument = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
+    lua_State* thread = levelArgument == 2 ? lua_tothread(L, 1) : L;
+    lua_Debug level{};
+    if (lua_type(L, levelArgument) == LUA_TNUMBER &&
+        lua_getstack(thread, static_cast<int>(lua_tointeger(L, levelArgument)), &level) &&
+        lua_getinfo(thread, "S", &level) && level.what && level.what[0] == 'C')
+        return luaL_error(L, "the locals of a C function cannot be changed");
+    return g_setLocal(L);
+}
+
+// Replaces the library function `name` of the table on top by its guard, keeping the library's
+// own in `stock`; a name that is no C function there is removed, so no unguarded one remains.
+void guard(lua_State* L, const char* name, lua_CFunction guardFunction, lua_CFunction* stock) {
+    lua_getfield(L, -1, name);
+    *stock = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (*stock)
+        lua_pushcfunction(L, guardFunction);
+    else
+        lua_pushnil(L);
+    lua_setfield(L, -2, name);
+}
+
+void guardDebugLibrary(lua_State* L) {
+    lua_getglobal(L, LUA_DBLIBNAME);
+    if (lua_istable(L, -1)) {
+        guard(L, "getmetatable", getMetatable, &g_getMetatable);
+        guard(L, "setmetatable", setMetatable, &g_setMetatable);
+        guard(L, "getfenv", getEnvironment, &g_getEnvironment);
+        guard(L, "setfenv", setEnvironment, &g_setEnvironment);
+        guard(L, "setlocal", setLocal, &g_setLocal);
+        lua_pushnil(L);
+        lua_setfield(L, -2, "getregistry");
+    }
+    lua_pop(L, 1);
+}
+
+// The io library's handle metatable is its own "__index"; the handles get a table of their
+// methods instead, and the metatable is protected.
+void closeFileMetatable(lua_State* L) {
+    luaL_getmetatable(L, LUA_FILEHANDLE);
+    if (lua_istable(L, -1)) {
+        lua_newtable(L);
+        lua_pushnil(L);
+        while (lua_next(L, -3)) {
+            const bool selfReference = lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, -4);
+            if (selfReference) {
+                lua_pop(L, 1);
+                continue;
+            }
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_setfield(L, -2, "__index");
+        lua_pushliteral(L, LUA_FILEHANDLE);
+        lua_setfield(L, -2, "__metatable");
+    }
+    lua_pop(L, 1);
+}
+
+void closeNativeLoading(lua_State* L) {
+    lua_getglobal(L, LUA_LOADLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "loadlib");
+        lua_getfield(L, -1, "loaders");
+        if (lua_istable(L, -1)) {
+            for (int i = static_cast<int>(lua_objlen(L, -1)); i > kScriptSearchers; --i) {
+                lua_pushnil(L);
+                lua_rawseti(L, -2, i);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+void closeMetatables(lua_State* L) {
+    lua_pushnil(L);
+    lua_setglobal(L, "newproxy");
+    guardDebugLibrary(L);
+    closeFileMetatable(L);
+    closeNativeLoading(L);
+}
+
+}  // namespace script
