@@ -3,12 +3,16 @@
 // waits; each ends with one ERROR naming the script, and the state goes on working.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/process.h"
+#include "platform/run_watch.h"
 #include "script/script_function.h"
 #include "script/script_limits.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/hang_guard.h"
 
 namespace scripttest {
 namespace {
@@ -202,6 +206,49 @@ TEST_F(Limits, WorkNoCountSeesEndsWhenItsProcessorTimeOutrunsItsCount) {
     script::setScriptLimits(limits);
     EXPECT_EQ(run("n = 0 for i = 1, 2e7 do n = n + 1 end"), kScriptOk);
     EXPECT_EQ(eval("n"), "20000000");
+}
+
+// The watch over processor time, driven by the test: a call that lets the watch look twice, the
+// second time a grace of processor time later with nothing counted, stands for one long
+// instruction that no count sees (joining huge texts). The watch finds the run overdue meanwhile
+// and stops it from its own thread: the run ends at its next instruction, with one ERROR.
+std::atomic<int64_t> g_processorNs{0};
+int64_t testProcessorNs() { return g_processorNs.load(); }
+
+void letTheWatchLookAt(int64_t processorNs) {
+    g_processorNs = processorNs;
+    const uint64_t before = platform::runWatchStateForTest().looks;
+    platform::allowRunWatchLooksForTest(1);
+    EXPECT_TRUE(testsupport::waitUntil([before] {
+        const platform::RunWatchState now = platform::runWatchStateForTest();
+        return now.looks > before && now.phase != platform::RunWatchPhase::Looking;
+    }));
+}
+
+int spendTheGraceUnseen(lua_State*) {
+    constexpr int64_t kNsPerMs = 1'000'000;
+    letTheWatchLookAt(0);
+    letTheWatchLookAt(int64_t{script::scriptLimits().processorGraceMs} * kNsPerMs);
+    return 0;
+}
+
+TEST_F(Limits, ARunTheWatchFindsOverdueStopsAtItsNextInstruction) {
+    script::setScriptLimits({UINT64_MAX, kTestMemory});
+    platform::driveRunWatchForTest(testProcessorNs);
+    lua_register(L, "spendTheGraceUnseen", spendTheGraceUnseen);
+    ASSERT_EQ(run("function hook()\n spendTheGraceUnseen()\n after = 1\nend"), kScriptOk);
+    EXPECT_NE(callHook("hook"), 0);
+    platform::driveRunWatchForTest(nullptr);
+    EXPECT_EQ(eval("after"), "nil");
+    const auto errors = log.lines("ERROR");
+    ASSERT_EQ(errors.size(), 1u) << log.text();
+    EXPECT_NE(errors[0].find("[string \"test\"]:3: script ran past 3000 ms of processor time in one call from the "
+                             "game on work its instruction count does not see; it ends"),
+              std::string::npos)
+        << errors[0];
+    // The next call runs at the count hook's own interval again.
+    EXPECT_EQ(run("n = 0 for i = 1, 1e5 do n = n + 1 end"), kScriptOk);
+    EXPECT_EQ(eval("n"), "100000");
 }
 
 TEST_F(Limits, AWaitingCloseEndsALongRunAndLeavesTheRequestToThePump) {
