@@ -126,6 +126,22 @@ TEST_F(Limits, MemoryRunsOutWithOneErrorAndTheStateGoesOn) {
     }
 }
 
+// A block that grows replaces the old one: the bound weighs its new size against what the state
+// holds besides it, so a script can grow one table to nearly the whole bound, and no further.
+TEST_F(Limits, OneBlockGrowsToNearlyTheWholeBound) {
+    // A table's array part doubles as it grows; a million values of 16 bytes take 16 MiB, the last
+    // growth from 8 MiB.
+    constexpr size_t kArrayBytes = size_t{16} << 20;
+    constexpr size_t kMargin = size_t{1} << 20;
+    ASSERT_EQ(run("collectgarbage()"), kScriptOk);
+    script::setScriptLimits({UINT64_MAX, script::scriptMemoryInUse() + kArrayBytes + kMargin});
+    EXPECT_EQ(run("t = {} for i = 1, 2^20 do t[i] = true end"), kScriptOk);
+    EXPECT_EQ(eval("#t"), "1048576");
+    EXPECT_EQ(run("for i = 2^20 + 1, 2^21 do t[i] = true end"), kScriptFailure);
+    EXPECT_EQ(eval("#t"), "1048576");
+    EXPECT_NE(log.text().find("not enough memory"), std::string::npos) << log.text();
+}
+
 // Work done in C inside library calls counts as instructions: a loop of a few instructions
 // around a heavy call ends at the bound after a few turns, where counting only the loop's own
 // instructions would let it turn hundreds of thousands of times (each loop stops after 200 turns,
