@@ -9,6 +9,9 @@
 // Processor time of the watched thread, never the wall clock nor the virtual clock of
 // reproducible runs: a busy machine makes no run overdue, and a real hang ends under the fixed
 // clock too.
+// A thread apart from the close watchdog's: that one waits for a signal handler and then counts
+// wall time in every program, this one waits for the watched thread and counts its processor time
+// only while a run is open; one thread would wait on both and keep both clocks in one loop.
 #include <atomic>
 #include <cstdint>
 
