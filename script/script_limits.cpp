@@ -286,7 +286,6 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
         g_endedAtBound = false;
         platform::beginWatchedRun(&g_instructions, {g_limits.processorGraceMs, g_limits.processorNsPerInstruction});
     }
-    lua_State* const callerThread = g_runningThread.load(std::memory_order_relaxed);
     noteRunningThread(L);
     // A new count on this thread: also undoes the instruction-by-instruction hook of a run that
     // ended, and gives a coroutine made before the hook was set its hook.
@@ -298,7 +297,11 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     ++g_depth;
     int status = lua_pcall(L, argumentCount, resultCount, 0);
     --g_depth;
-    g_runningThread.store(callerThread);
+    // The calling thread runs on (a note saved before the call could name a thread freed since).
+    if (outermost)
+        g_runningThread.store(nullptr);
+    else
+        noteRunningThread(L);
     if (outermost) platform::endWatchedRun();
     if (outermost && g_endedAtBound) setFunctionEndedAtBound(L, function);
     if (status == LUA_ERRMEM) {
