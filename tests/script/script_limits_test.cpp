@@ -250,21 +250,40 @@ int spendTheGraceUnseen(lua_State*) {
 
 TEST_F(Limits, ARunTheWatchFindsOverdueStopsAtItsNextInstruction) {
     script::setScriptLimits({UINT64_MAX, kTestMemory});
-    platform::driveRunWatchForTest(testProcessorNs);
     lua_register(L, "spendTheGraceUnseen", spendTheGraceUnseen);
-    ASSERT_EQ(run("function hook()\n spendTheGraceUnseen()\n after = 1\nend"), kScriptOk);
-    EXPECT_NE(callHook("hook"), 0);
-    platform::driveRunWatchForTest(nullptr);
-    EXPECT_EQ(eval("after"), "nil");
-    const auto errors = log.lines("ERROR");
-    ASSERT_EQ(errors.size(), 1u) << log.text();
-    EXPECT_NE(errors[0].find("[string \"test\"]:3: script ran past 3000 ms of processor time in one call from the "
-                             "game on work its instruction count does not see; it ends"),
-              std::string::npos)
-        << errors[0];
-    // The next call runs at the count hook's own interval again.
-    EXPECT_EQ(run("n = 0 for i = 1, 1e5 do n = n + 1 end"), kScriptOk);
-    EXPECT_EQ(eval("n"), "100000");
+    struct Case {
+        const char* what;
+        const char* hook;  // the long instruction on line 2, the next one on line 3
+    };
+    const Case cases[] = {
+        {"in the main thread", "function hook()\n spendTheGraceUnseen()\n after = 1\nend"},
+        // The count hook saw a coroutine run last.
+        {"in the main thread after a coroutine",
+         "function hook() coroutine.wrap(function() for i = 1, 2000 do end end)()\n spendTheGraceUnseen()\n after = 1\n"
+         "end"},
+        {"in a coroutine",
+         "function hook() coroutine.wrap(function() for i = 1, 2000 do end\n spendTheGraceUnseen()\n after = 1\n "
+         "end)() end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir caseDir;
+        attrtest::LogCapture caseLog{caseDir};
+        ASSERT_EQ(run(c.hook), kScriptOk);
+        platform::driveRunWatchForTest(testProcessorNs);
+        EXPECT_NE(callHook("hook"), 0);
+        platform::driveRunWatchForTest(nullptr);
+        EXPECT_EQ(eval("after"), "nil");
+        const auto errors = caseLog.lines("ERROR");
+        ASSERT_EQ(errors.size(), 1u) << caseLog.text();
+        EXPECT_NE(errors[0].find("[string \"test\"]:3: script ran past 3000 ms of processor time in one call from "
+                                 "the game on work its instruction count does not see; it ends"),
+                  std::string::npos)
+            << errors[0];
+        // The next call runs at the count hook's own interval again.
+        EXPECT_EQ(run("n = 0 for i = 1, 1e5 do n = n + 1 end"), kScriptOk);
+        EXPECT_EQ(eval("n"), "100000");
+    }
 }
 
 TEST_F(Limits, AWaitingCloseEndsALongRunAndLeavesTheRequestToThePump) {
