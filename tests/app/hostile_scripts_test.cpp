@@ -112,7 +112,8 @@ TEST(HostileScripts, LoopsOverHeavyLibraryCallsEachEndWithOneError) {
         // time outruns the grace, also after counted work that its old measure let buy time.
         {"the join operator", "init", "local h = string.rep('x', 2^24) while true do local t = h .. h end",
          "wait \"processor time\" max 400\n+5 quit\n", "", 1, kProcessorTime},
-        {"the join operator on 40 MiB", "init", "local h = string.rep('x', 40 * 2^20) while true do local t = h .. h end",
+        {"the join operator on 40 MiB", "init",
+         "local h = string.rep('x', 40 * 2^20) while true do local t = h .. h end",
          "wait \"processor time\" max 400\n+5 quit\n", "", 1, kProcessorTime},
         {"the join operator after 200 million counted instructions", "init",
          "for i = 1, 2e8 do end local h = string.rep('x', 2^24) while true do local t = h .. h end",
