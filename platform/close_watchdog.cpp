@@ -24,6 +24,13 @@ constexpr int64_t kLookIntervalNs = 50 * kNsPerMs;
 constexpr int64_t kLogWaitNs = 500 * kNsPerMs;
 constexpr int kNormalCloseStatus = 0;
 
+std::atomic<int64_t (*)()> s_testClock{nullptr};
+
+int64_t graceClockNs() {
+    const auto testClock = s_testClock.load();
+    return testClock ? testClock() : systemMonotonicNs();
+}
+
 [[noreturn]] void endProcess(const std::string& text) {
     // Logged from a thread of its own: should the main thread hold the log, the end still comes.
     static std::atomic<bool> logged{false};
@@ -45,9 +52,9 @@ void watch() {
     while (waitForCloseSignal()) {
         const unsigned signal = closeSignalsReceived();
         const auto answered = [signal] { return static_cast<int>(closeSignalsAnswered() - signal) >= 0; };
-        const int64_t deadline = systemMonotonicNs() + kGraceNs;
+        const int64_t deadline = graceClockNs() + kGraceNs;
         while (!answered()) {
-            const int64_t now = systemMonotonicNs();
+            const int64_t now = graceClockNs();
             if (now >= deadline)
                 endProcess(
                     "the main loop has not taken the close signal in a second (a script's library call that "
@@ -70,5 +77,7 @@ void startCloseWatchdog() {
     }
     watchdog.detach();
 }
+
+void setCloseWatchdogClockForTest(int64_t (*nowNs)()) { s_testClock.store(nowNs); }
 
 }  // namespace platform

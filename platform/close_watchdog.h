@@ -7,6 +7,8 @@
 // nothing. The grace is wall time, not the main thread's processor time: on a busy machine that
 // thread gets a fraction of a processor, and a second of its own time took 3-5 s to come. When the
 // main loop takes the signal the normal close runs, and the watchdog does nothing.
+#include <cstdint>
+
 namespace platform {
 
 // How long after a close signal the main loop may go without taking it, in milliseconds of wall
@@ -16,5 +18,8 @@ constexpr unsigned kCloseWatchdogGraceMs = 1000;
 // Starts the watchdog, after installCloseSignals. Once per process; a watchdog that cannot start
 // logs an ERROR (the game runs on without it).
 void startCloseWatchdog();
+
+// Tests: the watchdog reads `nowNs` as its clock of the grace (null: the system's monotonic clock).
+void setCloseWatchdogClockForTest(int64_t (*nowNs)());
 
 }  // namespace platform

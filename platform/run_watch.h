@@ -2,24 +2,30 @@
 // A watch over the processor time of long runs on one thread: the last resort against work that
 // the run's own count cannot see. The watched thread opens and closes each run (a few atomic
 // steps, nothing else) and counts its work as it goes; a thread of the watch's own looks a few
-// times a second and marks the run overdue once it has used more processor time than its grace
-// and its counted work together explain. The watched thread asks at the places where it can
-// stop. Processor time of the watched thread, never the wall clock nor the virtual clock of
+// times a second while a run is open, and sleeps while none is. It marks a run overdue once the
+// processor time of its last grace is more than the work counted in that time explains, so that
+// counted work done earlier buys no uncounted time later, and it asks the watched thread to stop
+// (the stop registered below). The watched thread also asks at the places where it can stop.
+// Processor time of the watched thread, never the wall clock nor the virtual clock of
 // reproducible runs: a busy machine makes no run overdue, and a real hang ends under the fixed
 // clock too.
+// A thread apart from the close watchdog's: that one waits for a signal handler and then counts
+// wall time in every program, this one waits for the watched thread and counts its processor time
+// only while a run is open; one thread would wait on both and keep both clocks in one loop.
 #include <atomic>
 #include <cstdint>
 
 namespace platform {
 
-// How often the watch looks, in milliseconds: a run is found overdue at most this late.
+// How often the watch looks while a run is open, in milliseconds: a run is found overdue at most
+// this late.
 constexpr unsigned kRunWatchLookMs = 100;
 
 struct RunWatchPace {
-    // Processor time any run may use, whatever it counted.
+    // The stretch of processor time judged: any run may use this much, whatever it counted.
     unsigned graceMs;
-    // Past the grace, the processor time one unit of counted work explains: far more than any
-    // counted work takes, so only work the count does not see runs slower.
+    // The processor time one unit of counted work explains: far more than any counted work
+    // takes, so only work the count does not see runs slower.
     unsigned nsPerCount;
 };
 
@@ -30,5 +36,26 @@ void beginWatchedRun(const std::atomic<uint64_t>* counted, RunWatchPace pace);
 void endWatchedRun();
 // True once the run now open is overdue. Cheap: two relaxed atomic reads.
 bool watchedRunOverdue();
+
+// Called on the watch's thread each time it finds the open run overdue (at each later look too,
+// until the run ends): it makes the watched thread stop soon, from another thread, so it must be
+// short and safe against that thread; it may come a moment after the run ended. Null: none.
+using WatchedRunStop = void (*)();
+void setWatchedRunStop(WatchedRunStop stop);
+
+// Tests drive the watch: its thread reads `processorNs` as the watched thread's processor time,
+// and between two looks waits for allowRunWatchLooksForTest instead of a pause. Null gives back
+// the watched thread's clock and the pauses.
+void driveRunWatchForTest(int64_t (*processorNs)());
+void allowRunWatchLooksForTest(unsigned looks);
+// Where the watch's thread is: sleeping for want of a run, pausing between looks (or, driven,
+// awaiting a test's look), or looking.
+enum class RunWatchPhase { NotStarted, Asleep, Pausing, AwaitingLook, Looking };
+struct RunWatchState {
+    RunWatchPhase phase;
+    uint64_t wakeUps;  // returns from a sleep or a pause
+    uint64_t looks;    // looks finished
+};
+RunWatchState runWatchStateForTest();
 
 }  // namespace platform

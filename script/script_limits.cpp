@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/run_watch.h"
@@ -40,16 +42,69 @@ uint64_t g_heapRequests = 0;
 uint64_t g_uncountedBytes = 0;
 
 // The Lua thread that last ran an instruction of the call from the game (the count hook and each
-// call note it): where a count past the bound, made where no error may be raised, ends the run at
-// its next instruction. Forgotten when its memory is freed.
-lua_State* g_runningThread = nullptr;
+// call note it), and the state's main thread: where a count past the bound, made where no error
+// may be raised, ends the run at its next instruction, and where the watch over processor time
+// stops an overdue run. Each is forgotten when its memory is freed. Written by the state's own
+// thread only; the watch's thread reads them too.
+std::atomic<lua_State*> g_runningThread{nullptr};
+std::atomic<lua_State*> g_mainThread{nullptr};
+// The thread whose hook the watch's thread is setting, if any: its memory is not freed meanwhile.
+std::atomic<lua_State*> g_threadBeingStopped{nullptr};
+
+void noteRunningThread(lua_State* L) {
+    if (g_runningThread.load(std::memory_order_relaxed) != L) g_runningThread.store(L);
+}
+
+bool threadIn(const lua_State* thread, const void* block, size_t size) {
+    return thread && reinterpret_cast<uintptr_t>(thread) - reinterpret_cast<uintptr_t>(block) < size;
+}
 
 void countHook(lua_State* L, lua_Debug*);
 
 // Past the bound, the running thread stops at its next instruction (the hook ends the run there).
 void stopAtNextInstruction() {
-    if (instructionsCounted() > g_limits.instructions && g_runningThread)
-        lua_sethook(g_runningThread, countHook, LUA_MASKCOUNT, 1);
+    lua_State* const running = g_runningThread.load(std::memory_order_relaxed);
+    if (instructionsCounted() > g_limits.instructions && running) lua_sethook(running, countHook, LUA_MASKCOUNT, 1);
+}
+
+// The watch's stop of an overdue run, on the watch's own thread while the state's thread runs on:
+// the thread noted as running, and the main thread, get the hook at every instruction, so the run
+// ends at its next instruction, also when each of its instructions is long (joining huge texts
+// the state already holds, which no count sees) and the next count hook is a thousand of them
+// away. Why writing from this thread is sound:
+// - lua_sethook only stores the hook, its mask and its counts in the thread's own fields, and Lua
+//   lets it be called at any moment (from a signal handler): the interpreter reads those fields
+//   before each instruction. Should the interpreter's own step of the count overwrite the
+//   store, the watch stops the run again at its next look, as long as the run stays overdue.
+// - The thread must still exist while the watch writes into it. Threads are freed on the state's
+//   own thread, through boundedAlloc. The watch names the thread in g_threadBeingStopped, reads
+//   the note again and writes only when it still names that thread; the allocator drops a note
+//   that lies in a freed block (moving the note to another thread drops it too), then waits
+//   while g_threadBeingStopped lies in the block. All these steps are sequentially consistent:
+//   either the watch's second read sees the note dropped and writes nothing, or the allocator
+//   sees the name and waits out the few stores.
+// - A stop that comes after its run ended reaches a thread of a later run, or none: the count
+//   hook finds nothing to end and gives the thread its interval back.
+// A coroutine that the count hook has not yet seen since it was resumed (within its first
+// thousand instructions) is not noted: it stops at its own next count hook.
+void stopThreadFromWatch(const std::atomic<lua_State*>& note) {
+    lua_State* const thread = note.load();
+    if (!thread) return;
+    g_threadBeingStopped.store(thread);
+    if (note.load() == thread) lua_sethook(thread, countHook, LUA_MASKCOUNT, 1);
+    g_threadBeingStopped.store(nullptr);
+}
+
+void stopFromWatch() {
+    stopThreadFromWatch(g_runningThread);
+    stopThreadFromWatch(g_mainThread);
+}
+
+// Before a block is freed: notes of threads in it are dropped, and a stop writing into it ends.
+void forgetThreadsIn(const void* block, size_t size) {
+    for (std::atomic<lua_State*>* note : {&g_runningThread, &g_mainThread})
+        if (threadIn(note->load(std::memory_order_relaxed), block, size)) note->store(nullptr);
+    while (threadIn(g_threadBeingStopped.load(), block, size)) std::this_thread::yield();
 }
 
 // Making a string or a table costs its bytes, as copying them does: a loop that joins or converts
@@ -67,7 +122,7 @@ void countAllocation(size_t bytes) {
 
 void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
     if (newSize == 0) {
-        if (block == g_runningThread) g_runningThread = nullptr;
+        forgetThreadsIn(block, oldSize);
         std::free(block);
         g_memoryInUse -= oldSize;
         return nullptr;
@@ -128,9 +183,12 @@ void checkCount(lua_State* L) {
 }
 
 void countHook(lua_State* L, lua_Debug*) {
-    g_runningThread = L;
+    noteRunningThread(L);
     countInstructions(static_cast<uint64_t>(lua_gethookcount(L)));
     checkCount(L);
+    // Nothing ends the run: a stop at every instruction (the watch's, come after its run ended)
+    // gives way to the interval.
+    if (lua_gethookcount(L) != kHookInterval) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
 }
 
 // Runs protected: a full collection may call finalizers.
@@ -206,6 +264,8 @@ lua_State* newBoundedState() {
         return nullptr;
     }
     lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
+    g_mainThread.store(L);
+    platform::setWatchedRunStop(stopFromWatch);
     return L;
 }
 
@@ -226,8 +286,7 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
         g_endedAtBound = false;
         platform::beginWatchedRun(&g_instructions, {g_limits.processorGraceMs, g_limits.processorNsPerInstruction});
     }
-    lua_State* const callerThread = g_runningThread;
-    g_runningThread = L;
+    noteRunningThread(L);
     // A new count on this thread: also undoes the instruction-by-instruction hook of a run that
     // ended, and gives a coroutine made before the hook was set its hook.
     if (outermost || lua_gethook(L) != countHook) lua_sethook(L, countHook, LUA_MASKCOUNT, kHookInterval);
@@ -238,7 +297,11 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     ++g_depth;
     int status = lua_pcall(L, argumentCount, resultCount, 0);
     --g_depth;
-    g_runningThread = callerThread;
+    // The calling thread runs on (a note saved before the call could name a thread freed since).
+    if (outermost)
+        g_runningThread.store(nullptr);
+    else
+        noteRunningThread(L);
     if (outermost) platform::endWatchedRun();
     if (outermost && g_endedAtBound) setFunctionEndedAtBound(L, function);
     if (status == LUA_ERRMEM) {

@@ -21,10 +21,11 @@ struct ScriptLimits {
     size_t memoryBytes = size_t{256} << 20;
     // The last resort for work that no count sees (joining, comparing or converting huge strings
     // in the virtual machine, the collector's own settings, files read by dofile): a call from
-    // the game that has used more processor time than this grace and its counted instructions
-    // explain ends as at the instruction bound. Counted work takes about 4 ns an instruction, so
-    // no run that its count bounds (an ordinary one, or one that runs to the bound, on however
-    // slow or busy a machine) is ended by it; processor time, not the wall clock.
+    // the game whose last grace of processor time is more than the instructions counted in it
+    // explain ends at its next instruction, as at the instruction bound. Counted work takes about
+    // 4 ns an instruction, so no run that its count bounds (an ordinary one, or one that runs to
+    // the bound, on however slow or busy a machine) is ended by it, and counted work done earlier
+    // buys no uncounted time later; processor time, not the wall clock.
     unsigned processorGraceMs = 3'000;
     unsigned processorNsPerInstruction = 100;
 };

@@ -90,6 +90,9 @@ TEST(HostileScripts, EachEndsWithOneErrorAndTheGameAnswersTheClose) {
 // and positions past an int are refused instead of pushing past the stack.
 TEST(HostileScripts, LoopsOverHeavyLibraryCallsEachEndWithOneError) {
     constexpr const char* kInstructionBound = "script ran past 250000000 instructions in one call from the game; it ends";
+    constexpr const char* kProcessorTime =
+        "script ran past 3000 ms of processor time in one call from the game on work its instruction count does not "
+        "see; it ends";
     const Case cases[] = {
         {"upper", "init", "local s = string.rep('x', 2^25) while true do local t = s:upper() end",
          "wait \"instructions in one call\" max 400\n+5 quit\n", "", 1, kInstructionBound},
@@ -104,10 +107,17 @@ TEST(HostileScripts, LoopsOverHeavyLibraryCallsEachEndWithOneError) {
         {"sort", "init",
          "local t = {} for i = 1, 2^20 do t[i] = (i * 7919) % 1000003 end while true do table.sort(t) end",
          "wait \"instructions in one call\" max 400\n+5 quit\n", "", 1, kInstructionBound},
+        // Each join takes many milliseconds and counts nothing (its result is a text the state
+        // holds already): the watch stops the loop at its next instruction once its processor
+        // time outruns the grace, also after counted work that its old measure let buy time.
         {"the join operator", "init", "local h = string.rep('x', 2^24) while true do local t = h .. h end",
-         "wait \"processor time\" max 400\n+5 quit\n", "", 1,
-         "script ran past 3000 ms of processor time in one call from the game on work its instruction count does "
-         "not see; it ends"},
+         "wait \"processor time\" max 400\n+5 quit\n", "", 1, kProcessorTime},
+        {"the join operator on 40 MiB", "init",
+         "local h = string.rep('x', 40 * 2^20) while true do local t = h .. h end",
+         "wait \"processor time\" max 400\n+5 quit\n", "", 1, kProcessorTime},
+        {"the join operator after 200 million counted instructions", "init",
+         "for i = 1, 2e8 do end local h = string.rep('x', 2^24) while true do local t = h .. h end",
+         "wait \"processor time\" max 400\n+5 quit\n", "", 1, kProcessorTime},
         // The update hook is called every frame: after its ERROR it is called no more, and the
         // game plays on at its pace.
         {"an update hook over a heavy call", "update", "local s = string.rep('x', 2^25) while true do s:upper() end",

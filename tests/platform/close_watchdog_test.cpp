@@ -1,8 +1,9 @@
 // The close watchdog: a process whose main loop does not take a close signal ends with the status
 // of a normal close, whether its main thread keeps running (a library call that never returns),
-// sleeps in a call, or gets next to no processor time (a machine loaded many times over); a
-// process whose main loop took the signal is left alone. Each case runs in a child process of its
-// own (a death test).
+// sleeps in a call, or gets next to no processor time (a machine loaded many times over), and only
+// once the grace is over; a process whose main loop took the signal is left alone, and one that
+// returns from main ends although the watchdog's thread never does. Each case runs in a child
+// process of its own (a death test).
 #include "platform/close_watchdog.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,14 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/run_watch.h"
 #include "tests/support/hang_guard.h"
 
 namespace {
@@ -103,6 +107,51 @@ void takesOneSignalButNotTheNext() {
     spinUntilTheHangGuard();
 }
 
+// The watchdog's clock of the grace, set by the child: the watchdog reads it when the signal
+// comes and at each look after.
+constexpr int64_t kNsPerMs = 1'000'000;
+constexpr int64_t kGraceNs = int64_t{platform::kCloseWatchdogGraceMs} * kNsPerMs;
+std::atomic<int64_t> g_nowNs{0};
+std::atomic<unsigned> g_clockReads{0};
+int64_t testNowNs() {
+    g_clockReads.fetch_add(1);
+    return g_nowNs.load();
+}
+
+// Waits until the watchdog has read its clock `more` times more.
+void awaitClockReads(unsigned more) {
+    const unsigned target = g_clockReads.load() + more;
+    if (!testsupport::waitUntil([target] { return g_clockReads.load() >= target; })) ::_exit(kSetUpRefused);
+}
+
+// Not taking the signal, the child moves the watchdog's clock to a moment before the grace is
+// over, says it still runs once the watchdog has looked at that moment, then moves the clock to
+// the grace's end.
+void waitsOutTheGraceWithoutTakingTheSignal() {
+    platform::setCloseWatchdogClockForTest(testNowNs);
+    startWatchedProcess();
+    ::raise(SIGTERM);
+    awaitClockReads(2);  // the grace's start, and a look
+    g_nowNs = kGraceNs - kNsPerMs;
+    awaitClockReads(2);  // a look at that moment, and the next
+    constexpr char kStillRunning[] = "still running a moment before the grace is over\n";
+    if (::write(STDERR_FILENO, kStillRunning, sizeof kStillRunning - 1) < 0) ::_exit(kSetUpRefused);
+    g_nowNs = kGraceNs;
+    spinUntilTheHangGuard();
+}
+
+// The watchdog's thread (and the run watch's) never ends: a process that returns from main (which
+// ends it as std::exit does) must not wait for them. A process stuck at its end is ended by the
+// alarm, after the hang guard.
+void returnsFromMainWithTheWatchdogsStarted() {
+    ::alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(testsupport::kHangGuard).count()));
+    startWatchedProcess();
+    static std::atomic<uint64_t> counted{0};
+    platform::beginWatchedRun(&counted, {platform::kCloseWatchdogGraceMs, 1});
+    platform::endWatchedRun();
+    std::exit(kOwnStatus);
+}
+
 TEST(CloseWatchdogDeathTest, EndsAMainLoopThatDoesNotTakeTheSignalAndOnlyThen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr const char* kWarning = "the main loop has not taken the close signal in a second";
@@ -118,6 +167,9 @@ TEST(CloseWatchdogDeathTest, EndsAMainLoopThatDoesNotTakeTheSignalAndOnlyThen) {
         {"starved of the processor", starvedOfTheProcessorWithoutTakingTheSignal, 0, kWarning},
         {"the signal taken", takesTheSignalAndRunsOn, kOwnStatus, ""},
         {"a later signal not taken", takesOneSignalButNotTheNext, 0, kWarning},
+        {"the grace waited out", waitsOutTheGraceWithoutTakingTheSignal, 0,
+         "still running a moment before the grace is over.*the main loop has not taken the close signal"},
+        {"a return from main", returnsFromMainWithTheWatchdogsStarted, kOwnStatus, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

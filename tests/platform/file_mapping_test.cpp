@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -58,6 +59,33 @@ TEST(FileMapping, OpenCases) {
     FileMapping::unmapView(out, 6);
     file.close();
     EXPECT_EQ(testsupport::readFile("ten.bin"), "mapped");
+}
+
+// errno keeps whatever an earlier call left in it; a growth that succeeds at once returns, even
+// when that was EINTR (a retry that asked errno after a success would repeat for ever). The
+// growth runs on a thread of its own, errno being per thread, so that a stuck one fails the test.
+TEST(FileMapping, GrowingReturnsWhateverAnEarlierCallLeftInErrno) {
+    testsupport::TempDir dir;
+    constexpr uint64_t kGrownSize = 3 * 4096;
+    // Left running should the growth never return: the thread owns what it uses.
+    static std::atomic<int> grown{-1};
+    std::thread grower([] {
+        FileMapping file;
+        if (!file.open("grown.bin", FileMapping::Access::Create)) {
+            grown = 0;
+            return;
+        }
+        errno = EINTR;
+        grown = file.growTo(kGrownSize) ? 1 : 0;
+    });
+    const bool returned = testsupport::waitUntil([] { return grown.load() >= 0; });
+    if (!returned) {
+        grower.detach();
+        FAIL() << "growTo did not return";
+    }
+    grower.join();
+    EXPECT_EQ(grown.load(), 1);
+    EXPECT_EQ(std::filesystem::file_size("grown.bin"), kGrownSize);
 }
 
 // A FIFO is no file to map: it is refused at once, not waited on for a writer that never comes

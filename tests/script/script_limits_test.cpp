@@ -3,12 +3,16 @@
 // waits; each ends with one ERROR naming the script, and the state goes on working.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/process.h"
+#include "platform/run_watch.h"
 #include "script/script_function.h"
 #include "script/script_limits.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/hang_guard.h"
 
 namespace scripttest {
 namespace {
@@ -122,6 +126,22 @@ TEST_F(Limits, MemoryRunsOutWithOneErrorAndTheStateGoesOn) {
     }
 }
 
+// A block that grows replaces the old one: the bound weighs its new size against what the state
+// holds besides it, so a script can grow one table to nearly the whole bound, and no further.
+TEST_F(Limits, OneBlockGrowsToNearlyTheWholeBound) {
+    // A table's array part doubles as it grows; a million values of 16 bytes take 16 MiB, the last
+    // growth from 8 MiB.
+    constexpr size_t kArrayBytes = size_t{16} << 20;
+    constexpr size_t kMargin = size_t{1} << 20;
+    ASSERT_EQ(run("collectgarbage()"), kScriptOk);
+    script::setScriptLimits({UINT64_MAX, script::scriptMemoryInUse() + kArrayBytes + kMargin});
+    EXPECT_EQ(run("t = {} for i = 1, 2^20 do t[i] = true end"), kScriptOk);
+    EXPECT_EQ(eval("#t"), "1048576");
+    EXPECT_EQ(run("for i = 2^20 + 1, 2^21 do t[i] = true end"), kScriptFailure);
+    EXPECT_EQ(eval("#t"), "1048576");
+    EXPECT_NE(log.text().find("not enough memory"), std::string::npos) << log.text();
+}
+
 // Work done in C inside library calls counts as instructions: a loop of a few instructions
 // around a heavy call ends at the bound after a few turns, where counting only the loop's own
 // instructions would let it turn hundreds of thousands of times (each loop stops after 200 turns,
@@ -202,6 +222,68 @@ TEST_F(Limits, WorkNoCountSeesEndsWhenItsProcessorTimeOutrunsItsCount) {
     script::setScriptLimits(limits);
     EXPECT_EQ(run("n = 0 for i = 1, 2e7 do n = n + 1 end"), kScriptOk);
     EXPECT_EQ(eval("n"), "20000000");
+}
+
+// The watch over processor time, driven by the test: a call that lets the watch look twice, the
+// second time a grace of processor time later with nothing counted, stands for one long
+// instruction that no count sees (joining huge texts). The watch finds the run overdue meanwhile
+// and stops it from its own thread: the run ends at its next instruction, with one ERROR.
+std::atomic<int64_t> g_processorNs{0};
+int64_t testProcessorNs() { return g_processorNs.load(); }
+
+void letTheWatchLookAt(int64_t processorNs) {
+    g_processorNs = processorNs;
+    const uint64_t before = platform::runWatchStateForTest().looks;
+    platform::allowRunWatchLooksForTest(1);
+    EXPECT_TRUE(testsupport::waitUntil([before] {
+        const platform::RunWatchState now = platform::runWatchStateForTest();
+        return now.looks > before && now.phase != platform::RunWatchPhase::Looking;
+    }));
+}
+
+int spendTheGraceUnseen(lua_State*) {
+    constexpr int64_t kNsPerMs = 1'000'000;
+    letTheWatchLookAt(0);
+    letTheWatchLookAt(int64_t{script::scriptLimits().processorGraceMs} * kNsPerMs);
+    return 0;
+}
+
+TEST_F(Limits, ARunTheWatchFindsOverdueStopsAtItsNextInstruction) {
+    script::setScriptLimits({UINT64_MAX, kTestMemory});
+    lua_register(L, "spendTheGraceUnseen", spendTheGraceUnseen);
+    struct Case {
+        const char* what;
+        const char* hook;  // the long instruction on line 2, the next one on line 3
+    };
+    const Case cases[] = {
+        {"in the main thread", "function hook()\n spendTheGraceUnseen()\n after = 1\nend"},
+        // The count hook saw a coroutine run last.
+        {"in the main thread after a coroutine",
+         "function hook() coroutine.wrap(function() for i = 1, 2000 do end end)()\n spendTheGraceUnseen()\n after = 1\n"
+         "end"},
+        {"in a coroutine",
+         "function hook() coroutine.wrap(function() for i = 1, 2000 do end\n spendTheGraceUnseen()\n after = 1\n "
+         "end)() end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir caseDir;
+        attrtest::LogCapture caseLog{caseDir};
+        ASSERT_EQ(run(c.hook), kScriptOk);
+        platform::driveRunWatchForTest(testProcessorNs);
+        EXPECT_NE(callHook("hook"), 0);
+        platform::driveRunWatchForTest(nullptr);
+        EXPECT_EQ(eval("after"), "nil");
+        const auto errors = caseLog.lines("ERROR");
+        ASSERT_EQ(errors.size(), 1u) << caseLog.text();
+        EXPECT_NE(errors[0].find("[string \"test\"]:3: script ran past 3000 ms of processor time in one call from "
+                                 "the game on work its instruction count does not see; it ends"),
+                  std::string::npos)
+            << errors[0];
+        // The next call runs at the count hook's own interval again.
+        EXPECT_EQ(run("n = 0 for i = 1, 1e5 do n = n + 1 end"), kScriptOk);
+        EXPECT_EQ(eval("n"), "100000");
+    }
 }
 
 TEST_F(Limits, AWaitingCloseEndsALongRunAndLeavesTheRequestToThePump) {
