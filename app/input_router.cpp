@@ -233,7 +233,7 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
     }
     const KeyRoute route = keyRoute(*event);
     if (route == KeyRoute::Nowhere) return;
-    if (route == KeyRoute::OwnKeysOnly) {
+    if (route == KeyRoute::WindowKeysOnly) {
         // Neither the screens, the level, nor the keys that open a screen or act on the level.
         if (event->type == KEY_CLICKED) onWindowKey(*event);
         return;
@@ -271,7 +271,7 @@ bool InputRouter::onWindowKey(const KeyEvent& event) {
 }
 
 InputRouter::KeyRoute InputRouter::keyRoute(const KeyEvent& event) {
-    const KeyRoute free = m_inputHeld ? KeyRoute::OwnKeysOnly : KeyRoute::Everywhere;
+    const KeyRoute free = m_inputHeld ? KeyRoute::WindowKeysOnly : KeyRoute::Everywhere;
     if (event.scanCode < 0 || event.scanCode >= kKeyCount) return free;
     KeyPress& press = m_keyPresses[event.scanCode];
     if (!press.down) {
@@ -281,7 +281,7 @@ InputRouter::KeyRoute InputRouter::keyRoute(const KeyEvent& event) {
     }
     KeyRoute route = KeyRoute::Nowhere;
     if (m_inputHeld || press.whileHeld)
-        route = KeyRoute::OwnKeysOnly;
+        route = KeyRoute::WindowKeysOnly;
     else if (press.panel == m_drawables.modalPanel() && press.panelChanges == m_panelChanges)
         route = KeyRoute::Everywhere;
     if (event.type == KEY_CLICKED) press = KeyPress{};

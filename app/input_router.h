@@ -92,7 +92,7 @@ private:
     // press's first event starts it), to the window's keys alone while the input is held or the
     // press began then, nowhere once another panel took or gave back the input; its click ends
     // the press.
-    enum class KeyRoute { Everywhere, OwnKeysOnly, Nowhere };
+    enum class KeyRoute { Everywhere, WindowKeysOnly, Nowhere };
     KeyRoute keyRoute(const KeyEvent& event);
     // The window's keys: Print screen (a screenshot) and Alt+Enter (the window mode switches).
     // True when the event was one of them.
