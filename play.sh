@@ -20,7 +20,8 @@ screenshots are kept.
 A first start opens full screen (the setting s_fullScreenMode, true until changed; Alt+Enter and
 the pause menu switch it, and the next start keeps the choice). Every start first shows two
 start-up pictures, about 17 s on a display, which take no click or key (none cuts them short or
-reaches the game); then a first start asks for the player's name, a later one opens the main menu.
+reaches the game; Alt+Enter and Print screen act there as always); then a first start asks for the
+player's name, a later one opens the main menu.
 
   -f, --full        the game's one option: accepted; the screen mode is the saved setting
                     s_fullScreenMode (Alt+Enter and the pause menu switch it)

@@ -195,6 +195,9 @@ public:
 
 private:
     void logoFrame(unsigned dt, float step);
+    // A window-mode switch asked for (Alt+Enter, the pause menu) is made, and the setting follows
+    // the mode the window is then in. True when it was made: the frame draws nothing more.
+    bool switchRequestedWindowMode();
     bool fadeFrame(float step);
     void updateGame(float step, bool busy);
     void openExitPage();

@@ -169,8 +169,8 @@ bool Application::frame() {
     const unsigned dt = m_frameTimer.getElapsedMs();
     if (static_cast<float>(dt) < frameInterval()) return false;
     ++m_frameCount;
-    // The start-up pictures take no input: what the devices bring while they show moves the
-    // pointer and reaches nothing else (the screens behind them are already made).
+    // The start-up pictures hold the input: what the devices bring while they show moves the
+    // pointer and reaches the window's keys alone (the screens behind them are already made).
     m_input.setInputHeld(m_logoPhase);
     if (CDirectInput8* input = CDirectInput8::instance()) input->update();
     // A replay moves on frames, whatever the mouse sends: the input layer's move of every poll
@@ -221,7 +221,20 @@ void Application::logoFrame(unsigned dt, float step) {
         }
         m_logoClock = 0;
     }
+    // Alt+Enter acts while the pictures show: the window does not wait for them to end.
+    if (switchRequestedWindowMode()) return;
     showOnScreen(kLogos[m_logoIndex], kGameWidth, kGameHeight, true, kClearColour, m_logoColour);
+}
+
+bool Application::switchRequestedWindowMode() {
+    CMyD3DApplication* frameApp = CMyD3DApplication::instance();
+    if (!m_resetRequested || !frameApp) return false;
+    m_resetRequested = false;
+    restoreDevice(false);
+    // The mode the window is in, also when the display refused the switch.
+    s_fullScreenMode->setEnabled(!frameApp->isWindowed());
+    if (app::PauseMenu* menu = app::pauseMenu()) menu->showWindowMode();
+    return true;
 }
 
 bool Application::fadeFrame(float step) {
@@ -264,14 +277,7 @@ void Application::draw(float step) {
     if (!frameApp) return;
     IDirect3DDevice9* device = frameApp->getDevice();
     if (!device) return;
-    if (m_resetRequested) {
-        m_resetRequested = false;
-        restoreDevice(false);
-        // The mode the window is in, also when the display refused the switch.
-        s_fullScreenMode->setEnabled(!frameApp->isWindowed());
-        if (app::PauseMenu* menu = app::pauseMenu()) menu->showWindowMode();
-        return;
-    }
+    if (switchRequestedWindowMode()) return;
     const bool pointScene = d_noRenderFilter1->value.b;
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, pointScene ? D3DTEXF_POINT : D3DTEXF_ANISOTROPIC);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, pointScene ? D3DTEXF_POINT : D3DTEXF_ANISOTROPIC);
@@ -393,6 +399,8 @@ void Application::showOnScreen(const std::string& textureName, int width, int he
         }
     }
     if (FAILED(device->EndScene())) Tov::LogLine("ERROR") << "failed EndScene in " << where;
+    // A Print screen given while a start-up picture shows takes that picture.
+    if (m_screenshots.requested()) m_screenshots.writeRequested(device);
     if (FAILED(device->Present(nullptr, nullptr, nullptr, nullptr)))
         Tov::LogLine("ERROR") << "failed Present in " << where;
 }

@@ -231,21 +231,23 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
         Tov::LogLine("ERROR") << "Application::onKeyEvent" << ": no event";
         return;
     }
-    if (!keyPressHolds(*event)) return;
+    const KeyRoute route = keyRoute(*event);
+    if (route == KeyRoute::Nowhere) return;
+    if (route == KeyRoute::WindowKeysOnly) {
+        // Neither the screens, the level, nor the keys that open a screen or act on the level.
+        if (event->type == KEY_CLICKED) onWindowKey(*event);
+        return;
+    }
     if (BaseRender* modal = m_drawables.modalPanel()) {
         // The console takes only whole key clicks; any other modal panel every key event.
         const bool console = modal == app::screen(app::Screen::Console);
         if ((!console || event->type == KEY_CLICKED) && modal->onInput(event)) return;
     }
     if (app::GameLevel* level = app::currentLevel(); level && level->onKey(event)) return;
-    if (event->type == KEY_CLICKED) {
+    if (event->type == KEY_CLICKED && !onWindowKey(*event)) {
         if (event->scanCode == platform::DIK_ESCAPE) {
             if (!screenOverPlayVisible())
                 if (app::PauseMenu* menu = app::pauseMenu()) menu->show(false);
-        } else if (event->scanCode == kKeyPrintScreen) {
-            m_screenshots.request();
-        } else if (event->scanCode == kKeyEnter && has(event->modifiers, MODIFIER_ALT)) {
-            m_game.switchWindowMode();
         } else if (event->scanCode == kKeyD && has(event->modifiers, kAllModifiers) && d_DebugModeEnabled->value.b) {
             toggle(d_DebugMode);
         } else if (event->scanCode == kKeyGrave && d_DebugModeEnabled->value.b) {
@@ -256,18 +258,34 @@ void InputRouter::onKeyEvent(KeyEvent* event) {
     onDebugKey(event);
 }
 
-bool InputRouter::keyPressHolds(const KeyEvent& event) {
-    if (event.scanCode < 0 || event.scanCode >= kKeyCount) return !m_inputHeld;
+bool InputRouter::onWindowKey(const KeyEvent& event) {
+    if (event.scanCode == kKeyPrintScreen) {
+        m_screenshots.request();
+        return true;
+    }
+    if (event.scanCode == kKeyEnter && has(event.modifiers, MODIFIER_ALT)) {
+        m_game.switchWindowMode();
+        return true;
+    }
+    return false;
+}
+
+InputRouter::KeyRoute InputRouter::keyRoute(const KeyEvent& event) {
+    const KeyRoute free = m_inputHeld ? KeyRoute::WindowKeysOnly : KeyRoute::Everywhere;
+    if (event.scanCode < 0 || event.scanCode >= kKeyCount) return free;
     KeyPress& press = m_keyPresses[event.scanCode];
     if (!press.down) {
         // A release whose press the routing never saw goes where input goes now.
         if (event.type == KEY_PRESSED) press = KeyPress{true, m_drawables.modalPanel(), m_panelChanges, m_inputHeld};
-        return !m_inputHeld;
+        return free;
     }
-    const bool holds = !m_inputHeld && !press.whileHeld && press.panel == m_drawables.modalPanel() &&
-                       press.panelChanges == m_panelChanges;
+    KeyRoute route = KeyRoute::Nowhere;
+    if (m_inputHeld || press.whileHeld)
+        route = KeyRoute::WindowKeysOnly;
+    else if (press.panel == m_drawables.modalPanel() && press.panelChanges == m_panelChanges)
+        route = KeyRoute::Everywhere;
     if (event.type == KEY_CLICKED) press = KeyPress{};
-    return holds;
+    return route;
 }
 
 void InputRouter::onDebugKey(KeyEvent* event) {

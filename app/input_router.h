@@ -40,7 +40,7 @@ public:
     // that holds without a break, and dropped once another panel has taken or given back the
     // input. One press then acts once: an Escape whose press ended a dialog neither opens the
     // pause menu nor skips a movie level or the next dialog on its release. A press that began
-    // while the input was held is dropped whole.
+    // while the input was held reaches only the window's keys (Alt+Enter, Print screen).
     void onKeyEvent(KeyEvent* event);
     // Every change of the modal panel (the application tells it).
     void onActivePanelChanged() { ++m_panelChanges; }
@@ -57,12 +57,14 @@ public:
     // The native event callback levels store in their clips: forwards to onSwfEvent.
     static void swfEventCallback(flash::character* ch, int eventCode);
 
-    // While the input is held (the start-up pictures show, which take no input) the devices'
-    // events only move the pointer: no key, click or wheel reaches a screen, the level, the
-    // replay recorder or the application's own keys. The screens behind the pictures (the name
-    // entry of a first start, the main menu) are already made and would otherwise act on what
-    // the player did before seeing them. A key or button pressed while held stays unseen until it
-    // is let go, also after the hold has ended: its held presses, drags and release are dropped.
+    // While the input is held (the start-up pictures show) the devices' events only move the
+    // pointer and reach the window's keys, Alt+Enter and Print screen: no key, click or wheel
+    // reaches a screen, the level or the replay recorder, nor do the keys that open a screen or
+    // act on the level (Escape, the console's key, the debug keys). The screens behind the
+    // pictures (the name entry of a first start, the main menu) are already made and would
+    // otherwise act on what the player did before seeing them. A key or button pressed while held
+    // stays so until it is let go, also after the hold has ended: its held presses, drags and
+    // release reach no more than that.
     void setInputHeld(bool held) { m_inputHeld = held; }
     // A handler that used a click stops it from reaching anything after it; every release clears it.
     void setInputLocked(bool on) { m_inputLocked = on; }
@@ -86,9 +88,15 @@ private:
     static constexpr int kKeyCount = 256;
     // The buttons whose presses are told apart while the input is held (left, right, middle).
     static constexpr int kTrackedButtons = 3;
-    // Whether the key's event belongs where input goes now (a press's first event starts it);
-    // its click ends the press.
-    bool keyPressHolds(const KeyEvent& event);
+    // Where a key's event goes: everywhere while its press belongs where input goes now (a
+    // press's first event starts it), to the window's keys alone while the input is held or the
+    // press began then, nowhere once another panel took or gave back the input; its click ends
+    // the press.
+    enum class KeyRoute { Everywhere, WindowKeysOnly, Nowhere };
+    KeyRoute keyRoute(const KeyEvent& event);
+    // The window's keys: Print screen (a screenshot) and Alt+Enter (the window mode switches).
+    // True when the event was one of them.
+    bool onWindowKey(const KeyEvent& event);
     // Whether a mouse event belongs to a button pressed while the input was held (its release
     // forgets the press).
     bool fromButtonPressedWhileHeld(const MouseEvent& event);

@@ -351,13 +351,16 @@ void MainPanel::setElementDepth(const std::string& elementName, const std::strin
     if (list) list->set_character_depth(element, depth);
 }
 
-void MainPanel::reset() {
-    destroyEntries();
-    // The task belongs to the level that set it: a level entered next (a new game's first room
-    // after the chapter's last minigame among them) starts without one, and sets its own from its
-    // hooks, which run after this. A task still waiting for the old list is dropped as well.
+void MainPanel::dropTask() {
     delete m_taskNotice;
     m_taskNotice = nullptr;
+    setPendingTask(std::string(), false);
+}
+
+void MainPanel::reset() {
+    destroyEntries();
+    // The task notice stays (until the next task); a task still waiting for the old list would
+    // show over the new one when it empties, so it goes with that list.
     setPendingTask(std::string(), false);
     setFlag(kListLive, false);
     m_columnCount[0] = m_columnCount[1] = 0;

@@ -66,9 +66,12 @@ public:
 
     // Moves the current level's element's clip to a depth in the parent of the panel's named clip.
     void setElementDepth(const std::string& elementName, const std::string& clipName, int depth);
-    // At each level entry: the task list rebuilt, the last level's task gone, the hint ready
-    // (silently), the skip hidden.
+    // At each level entry: the task list rebuilt (a task waiting for the old list dropped), the
+    // hint ready (silently), the skip hidden. The task notice shown stays until the next task.
     void reset();
+    // The end of the game: its task notice and a task waiting for the list go with it, so that
+    // no level of the next game shows them.
+    void dropTask();
 
     // The task list (main_panel_notice.cpp).
     void addElement(const std::string& name);

@@ -554,7 +554,12 @@ void LevelManager::failToMenu(const std::string& wanted) {
     clearGameTimers();
     stopWorkers();
     clear();
-    if (wanted.empty()) restartProfile();
+    if (wanted.empty()) {
+        // The game is finished: the profile begins again, and the last level's task (the
+        // chapter's last minigame shows one that no list fades out) is no task of the next game.
+        restartProfile();
+        if (MainPanel* panel = MainPanel::instance()) panel->dropTask();
+    }
     if (BaseRender* loading = app::screen(app::Screen::Loading)) loading->hide();
     if (MouseCursor* cursor = MouseCursor::instance()) cursor->setVisible(true);
     showMainMenu();

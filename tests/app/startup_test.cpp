@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "app/game_layers.h"
 #include "app/profiles.h"
@@ -246,14 +247,24 @@ TEST_F(Startup, SoundAfterStartUpAndTheMutedProfile) {
 // What the player does while the start-up pictures show reaches no screen behind them, through
 // the input devices as on a display: not the name entry of a first start (a space typed at the
 // pictures made the profile " Newbie"), not the main menu of a later one (a press on Play held
-// until the pictures ended started the game as they ended).
-TEST_F(Startup, KeysAndClicksGivenWhileTheStartUpPicturesShowReachNoScreen) {
+// until the pictures ended started the game as they ended). The window's keys act there: Alt+Enter
+// switches the mode at once (a first start opens full screen), Print screen takes the picture.
+TEST_F(Startup, KeysAndClicksGivenWhileTheStartUpPicturesShowReachNoScreenButTheWindowsKeysAct) {
     fs::copy(fs::path(TOV_TEST_SOURCE_DIR) / "demo", dir.path(), fs::copy_options::recursive);
     {
         testsupport::GameFixture game(dir.path(), 100);
         ASSERT_TRUE(game.start());
-        ASSERT_TRUE(game.runInput("+5 key Space\n+1 type \"ab\"\n+1 key C down\n+1 key Enter\n"));
+        CMyD3DApplication* frame = CMyD3DApplication::instance();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_FALSE(frame->isWindowed()) << "a first start opens full screen";
+        ASSERT_TRUE(game.runInput("+5 key Space\n+1 type \"ab\"\n+1 key C down\n+1 key Enter\n"
+                                  "+1 key Alt down\n+1 key Enter\n+1 key Alt up\n+1 key PrintScreen\n"
+                                  "+3 move 1 1\n"));
         ASSERT_TRUE(game.app().logoPhase());
+        EXPECT_TRUE(frame->isWindowed());
+        EXPECT_FALSE(s_fullScreenMode->value.b);
+        const fs::path shots = dir.path() / "screenshots";
+        EXPECT_TRUE(fs::is_directory(shots) && std::distance(fs::directory_iterator(shots), fs::directory_iterator()) == 1);
         game.skipLogos();
         // C, held down since the pictures, goes up; then the name is typed.
         ASSERT_TRUE(game.runInput("+2 key C up\n+2 type \"Newbie\"\n+2 key Enter\n+2 move 10 10\n"));

@@ -217,7 +217,7 @@ TEST_F(PanelTest, TheTaskNoticeWaitsForTheListAndFadesWhenItEmptiesAgain) {
     panel->reset();
     panel->showTask("second", false);
     EXPECT_EQ(MainPanel::pendingTask(), "second");
-    EXPECT_EQ(panel->taskNotice(), nullptr);
+    EXPECT_EQ(panel->taskNotice()->name(), "");
     panel->releaseEntry("cup_1");
     for (int frame = 0; frame < 2; ++frame) panel->update(0.0f);
     EXPECT_TRUE(panel->entries().empty());
@@ -244,10 +244,10 @@ TEST_F(PanelTest, TheTaskNoticeWaitsForTheListAndFadesWhenItEmptiesAgain) {
     EXPECT_TRUE(MainPanel::pendingTask().empty());
 }
 
-// A task belongs to its level: the next level entered starts without it, and a task still waiting
-// for the old list never shows over the new one (the chapter's rotator, which lists nothing and
-// shows its task at once, ends the game; a new game's room showed that task over its list).
-TEST_F(PanelTest, ALevelsTaskShownOrWaitingEndsWithTheLevel) {
+// A level entry keeps the task shown (it stays until the next task) and drops a task still
+// waiting for the old list, which would show over the new list when that empties; the end of the
+// game drops both.
+TEST_F(PanelTest, AResetKeepsTheTaskShownAndDropsATaskWaitingForTheOldList) {
     const auto fieldsInTextPlace = [this] {
         flash::sprite_instance* place = sprite("TextPlace");
         int fields = 0;
@@ -258,17 +258,20 @@ TEST_F(PanelTest, ALevelsTaskShownOrWaitingEndsWithTheLevel) {
     level.elements = {};
     panel->reset();
     panel->showTask("rotator_objectives", false);
-    ASSERT_NE(panel->taskNotice(), nullptr);
+    Notice* task = panel->taskNotice();
+    ASSERT_NE(task, nullptr);
     EXPECT_EQ(fieldsInTextPlace(), 1);
 
     level.elements = paneltest::roomElements();
     panel->setFlag(MainPanel::kNoInventoryEntries, true);
     panel->reset();
     for (int frame = 0; frame < 60; ++frame) panel->update(0.0f);
-    EXPECT_EQ(panel->taskNotice(), nullptr);
-    EXPECT_EQ(fieldsInTextPlace(), static_cast<int>(panel->entries().size()));
+    EXPECT_EQ(panel->taskNotice(), task);
+    EXPECT_FALSE(task->anyFlag(Notice::kFadingOut));
+    EXPECT_EQ(fieldsInTextPlace(), static_cast<int>(panel->entries().size()) + 1);
 
-    // Set while the room's list stands, then the room is left before the list empties.
+    // Set while the room's list stands, then the room is left before the list empties: the next
+    // list's end fades the task shown, and shows no other.
     panel->showTask("room_objectives", false);
     EXPECT_EQ(MainPanel::pendingTask(), "room_objectives");
     level.elements = {{"gem", 0}};
@@ -277,6 +280,18 @@ TEST_F(PanelTest, ALevelsTaskShownOrWaitingEndsWithTheLevel) {
     panel->releaseEntry("gem");
     for (int frame = 0; frame < 3; ++frame) panel->update(0.0f);
     EXPECT_TRUE(panel->entries().empty());
+    ASSERT_EQ(panel->taskNotice(), task);
+    EXPECT_EQ(task->name(), "rotator_objectives");
+    EXPECT_TRUE(task->anyFlag(Notice::kFadingOut));
+
+    panel->showTask("room_objectives", false);
+    panel->addElement("gem");
+    panel->showTask("letters_objectives", false);
+    panel->dropTask();
+    EXPECT_EQ(panel->taskNotice(), nullptr);
+    EXPECT_TRUE(MainPanel::pendingTask().empty());
+    panel->releaseEntry("gem");
+    for (int frame = 0; frame < kFadeFrames + 5; ++frame) panel->update(0.0f);
     EXPECT_EQ(panel->taskNotice(), nullptr);
     EXPECT_EQ(fieldsInTextPlace(), 0);
 }

@@ -43,6 +43,9 @@ TEST_F(PanelTest, TheMovieIsWiredAndTheFieldsAreReadAtConstruction) {
     EXPECT_STREQ(text->get_font_name().c_str(), "tahoma_b_13");
     EXPECT_EQ(text->get_vertical_alignment(), 2);
     EXPECT_EQ(text->get_color().m_a, 255);
+    // The demo's bubble wraps its words at its width: a long message stays on the screen.
+    ASSERT_NE(text->get_definition(), nullptr);
+    EXPECT_TRUE(text->get_definition()->get_word_wrap());
     d_MFSFFont->setString("Vernada_BOLD_16");
     EXPECT_STREQ(text->get_font_name().c_str(), "Vernada_BOLD_16");
     EXPECT_NE(game->log().find("Loaded swf: mainpanel-inventory.swf; "), std::string::npos);

@@ -675,6 +675,10 @@ std::vector<Movie> makeMovies() {
                    tasks = button("mp_task_btn", 640, kPanelTop + 30, 60, 60),
                    skip = wire(labelled(sprite("mp_skip_btn", 720, kPanelTop + 30, 60, 60, 0xFF60E0A0, 30), {{20, "fade_out"}})),
                    left = button("btn_left", 800, kPanelTop + 40, 30, 60), right = button("btn_right", 980, kPanelTop + 40, 30, 60);
+        // The hero's bubble: its words wrap at its width, as the message box's do, so that a long
+        // message stays inside it and on the screen.
+        Clip bubbleWords = text("DialogText", 620, 450, 240, 100);
+        bubbleWords.wrap = true;
         m.clips = {wire(drawn(sprite("mainpanel", 0, kPanelTop, kWidth, kHeight - kPanelTop, 0xFF403020),
                               {rect(0, 0, kWidth, 6, 0xFFC0A060), rect(0, 6, kWidth, 3, 0xFF201008)})),
                    sprite("ObjField", 30, kPanelTop + 10, 340, 130, 0x20FFFFFF),
@@ -701,7 +705,7 @@ std::vector<Movie> makeMovies() {
                           ellipse(35, 48, 8, 8, 0xFF203040), ellipse(57, 48, 8, 8, 0xFF203040),
                           polygon({{38, 70}, {62, 70}, {50, 78}}, 0xFFA03030), rect(15, 95, 70, 35, 0xFF306030)}),
                    wire(sprite("dialog_anim", 600, 430, 280, 150, 0xF0FFFFF0, 30)),
-                   text("DialogText", 620, 450, 240, 100)};
+                   bubbleWords};
         out.push_back(m);
     }
     {

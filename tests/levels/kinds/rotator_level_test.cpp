@@ -1,7 +1,8 @@
 // The rotator: start turns of a quarter or a half turn only, the presses each start turn needs,
 // the grow-turn-shrink phases by the clock, presses during a turn, the upright count, a missing
-// piece clip, the descriptions it refuses, and its task, which ends with it.
+// piece clip, the descriptions it refuses, and its task, which lasts to the end of the game.
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "levels/kinds/rotator_level.h"
@@ -152,9 +153,11 @@ TEST_F(Rotator, ForceWinSendsEveryPieceHome) {
     }
 }
 
-// The rotator lists nothing and shows its task at once; the level entered after it (a new game's
-// room, after the chapter's end) shows its own list without that task.
-TEST_F(Rotator, ItsTaskEndsWithItAndTheNextLevelShowsOnlyItsOwnList) {
+// The rotator lists nothing and shows its task at once. The task stays on through the closing
+// movie, which sets none, until the end of the game: a new game's room then shows its own list
+// with no task over it (the rotator's "TURN THE TILES" showed there, since a task fades only when
+// a list empties).
+TEST_F(Rotator, ItsTaskStaysToTheEndOfTheGameAndNoNewGamesRoomShowsIt) {
     ASSERT_NE(start<RotatorLevel>("rotator"), nullptr);
     MainPanel* panel = MainPanel::instance();
     ASSERT_NE(panel, nullptr);
@@ -162,8 +165,31 @@ TEST_F(Rotator, ItsTaskEndsWithItAndTheNextLevelShowsOnlyItsOwnList) {
     EXPECT_EQ(panel->taskNotice()->name(), "rotator_objectives");
     EXPECT_TRUE(panel->entries().empty());
     game().runFrames(10);
-    ASSERT_NE(start<BaseLevel>("room"), nullptr);
-    game().runFrames(60);
+
+    LevelManager* levels = LevelManager::instance();
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        for (int frame = 0; frame < 400 && !done(); ++frame) game().runFrames(1);
+        return done();
+    };
+    const auto current = [levels] { return levels->getCurrentLevelName(); };
+    ASSERT_NE(start<BaseLevel>("outro"), nullptr);
+    ASSERT_NE(panel->taskNotice(), nullptr) << "the task stays until the next one";
+    EXPECT_EQ(panel->taskNotice()->name(), "rotator_objectives");
+    // The closing movie is the game's last level: its end is the end of the game.
+    levels->currentLevel()->forceWin();
+    ASSERT_TRUE(runUntil([&] { return levels->levels().empty(); }));
+    EXPECT_EQ(panel->taskNotice(), nullptr);
+    EXPECT_TRUE(MainPanel::pendingTask().empty());
+
+    // A new game (these tests play without a profile to begin again): the intro, then the room
+    // through the loading screen.
+    levels->setFlag(LevelManager::kSkipStartDialog, true);
+    game().app().startLoading("intro");
+    ASSERT_TRUE(runUntil([&] { return current() == "intro"; }));
+    levels->setFlag(LevelManager::kSkipStartDialog | LevelManager::kSkipFinishDialog, true);
+    levels->currentLevel()->forceWin();
+    ASSERT_TRUE(runUntil([&] { return current() == "room"; })) << logSince();
+    game().runFrames(10);
     EXPECT_FALSE(panel->entries().empty());
     EXPECT_EQ(panel->taskNotice(), nullptr);
 }

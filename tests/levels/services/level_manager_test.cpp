@@ -17,11 +17,14 @@
 #include "app/game_timers.h"
 #include "app/profiles.h"
 #include "core/cvar_catalogue.h"
+#include "flash/movie/edit_text_character.h"
 #include "flash/movie/player.h"
 #include "input/input_event.h"
 #include "levels/base/base_element.h"
 #include "levels/kinds/movie_level.h"
 #include "levels/services/level_manager.h"
+#include "screens/main_panel.h"
+#include "screens/main_panel_notice.h"
 #include "script/script_core.h"
 #include "script/script_timers.h"
 #include "tests/support/game_fixture.h"
@@ -357,6 +360,28 @@ TEST_F(Levels, TheRoutesToALevel) {
     for (int i = 0; i < 80 && current() != "s"; ++i) game->runFrames(1);
     EXPECT_EQ(current(), "s");
     EXPECT_FALSE(app::screen(app::Screen::Loading)->isVisible());
+}
+
+// A scene's task notice stays until the next task: a visit to a scene inside it and the return,
+// whose hooks set no task again (the task came from the scene's play), leave it shown.
+TEST_F(Levels, ASceneKeepsItsTaskNoticeOverAVisitToASceneInsideItAndBack) {
+    ASSERT_TRUE(manager()->startLevel("a"));
+    settle();
+    ASSERT_EQ(lua("set_level_task('a_objectives', false)"), kScriptOk);
+    MainPanel* panel = MainPanel::instance();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->taskNotice(), nullptr);
+    const MainPanel::NotificationElement* task = panel->taskNotice();
+    manager()->goToLevel("b");
+    ASSERT_EQ(current(), "b");
+    manager()->goToLevel("a");
+    settle();
+    ASSERT_EQ(current(), "a");
+    game->runFrames(5);
+    ASSERT_EQ(panel->taskNotice(), task);
+    EXPECT_EQ(task->name(), "a_objectives");
+    ASSERT_NE(task->field(), nullptr);
+    EXPECT_TRUE(task->field()->get_visible());
 }
 
 // A game timer as a level's win sequence starts them.
