@@ -116,6 +116,9 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
         "select('#', ('a'):rep(32):match(('(a)'):rep(32)))",
         "('ab'):rep(16):gsub(('(.)'):rep(32), function(...) return select('#', ...) end)",
         "('ab'):rep(40):find(('[ab]'):rep(80) .. '$')",
+        "('abcdef'):match('[a][b][c][d][e]([f])')",
+        "('abcde'):match('[a][b][c][d]([^%d])')",
+        "gm('abcde', '[a][b][c][d]([^%d])')",
         "('a'):rep(60):match('^' .. ('a'):rep(60) .. '$')",
         "('a'):rep(60):match('^' .. ('a'):rep(59) .. '()$')",
         // frontiers at the ends, balances, back references
