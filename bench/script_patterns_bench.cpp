@@ -28,6 +28,8 @@ struct PatternCase {
 };
 
 constexpr PatternCase kCases[] = {
+    {"loop_only", "'x'", "s:len()"},  // the loop and a call of Lua's own: what every row holds besides
+    {"find_key", "('word '):rep(16) .. 'x = 42'", "s:find('x = (%d+)')"},
     {"find_digits", "('word '):rep(16) .. 'x = 42'", "s:find('%d+')"},
     {"match_key_value", "'key = value'", "s:match('^(%w+)%s*=%s*(%w+)$')"},
     {"match_file_name", "'data/levels/intro_update.lua'", "s:match('([^/]+)%.lua$')"},
@@ -55,8 +57,8 @@ public:
             script::setScriptLimits({UINT64_MAX, SIZE_MAX});
             script::installStringFunctions(L);
         }
-        const std::string source = std::string("local s = ") + c.subject + " return function(n) for i = 1, n do " +
-                                   c.call + " end end";
+        const std::string source = std::string("local s = ") + c.subject +
+                                   " return function(n) for i = 1, n do " + c.call + " end end";
         if (luaL_loadstring(L, source.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) fail();
         loop = luaL_ref(L, LUA_REGISTRYINDEX);
     }

@@ -7,15 +7,8 @@ namespace script::pattern {
 
 namespace {
 
-// Work is handed to the run's tally in blocks of this many sixteenths of an instruction.
-constexpr uint64_t kHandOverSixteenths = 64 * kWorkSubdivisions;
 // The unit of the counted work.
 constexpr WorkRate kSixteenth{1};
-
-void handOver(Matcher& m) {
-    m.work.add(kSixteenth, m.uncounted);
-    m.uncounted = 0;
-}
 
 [[noreturn]] void raise(lua_State* L, const char* message) {
     luaL_error(L, "%s", message);
@@ -199,6 +192,24 @@ bool goBack(Matcher& m, uint32_t& i, const char*& s) {
     return false;
 }
 
+// The byte every match begins with, when the first item needs one; -1 when not.
+int requiredFirstByte(const Program& program) {
+    const Item& first = program.items[0];
+    const bool taken = first.repetition == Repetition::Once || first.repetition == Repetition::AtLeastOnce;
+    if ((first.kind == ItemKind::Byte && taken) || first.kind == ItemKind::Balance) return first.value;
+    return -1;
+}
+
+// The first place from s on that holds the byte (null when none), the places passed over counted
+// as the attempts that would have failed there at their first item.
+const char* skipToByte(Matcher& m, const char* s, int byte) {
+    const auto* at = static_cast<const char*>(std::memchr(s, byte, static_cast<size_t>(m.subjectEnd - s)));
+    const auto passed = static_cast<uint64_t>((at ? at : m.subjectEnd) - s) + (at ? 0 : 1);
+    countWork(m, rates::kMatchAttempt, passed);
+    countWork(m, rates::kPatternItem, passed);
+    return at;
+}
+
 // One match begun at s: its end, or null.
 const char* matchAt(Matcher& m, const char* s) {
     countWork(m, rates::kMatchAttempt, 1);
@@ -223,18 +234,20 @@ void startMatcher(Matcher& m, lua_State* L, const char* subject, size_t length) 
     m.choiceCount = 0;
 }
 
-void countWork(Matcher& m, WorkRate rate, uint64_t units) {
-    m.uncounted += rate.sixteenthsPerUnit * units;
-    if (m.uncounted >= kHandOverSixteenths) handOver(m);
+void handOverWork(Matcher& m) {
+    m.work.add(kSixteenth, m.uncounted);
+    m.uncounted = 0;
 }
 
 void finishCounting(Matcher& m) {
-    handOver(m);
+    handOverWork(m);
     m.work.flush();
 }
 
 const char* search(Matcher& m, const char* from, bool anchored, const char** end) {
+    const int firstByte = anchored ? -1 : requiredFirstByte(m.program);
     for (const char* s = from;; ++s) {
+        if (firstByte >= 0 && !(s = skipToByte(m, s, firstByte))) return nullptr;
         if (const char* matchEnd = matchAt(m, s)) {
             *end = matchEnd;
             return s;

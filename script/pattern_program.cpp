@@ -1,5 +1,7 @@
 #include "script/internal/pattern_program.h"
 
+#include <array>
+
 namespace script::pattern {
 
 namespace {
@@ -27,44 +29,24 @@ constexpr const char* kFaultMessages[] = {
     "too many captures",
 };
 
+// The letters that name classes after '%', in ByteClass order, and the class of each lower-case
+// letter (kNoClass: none).
+constexpr char kClassLetters[] = "acdlpsuwxz";
+constexpr uint8_t kNoClass = 0xff;
+constexpr auto kClassOfLetter = [] {
+    std::array<uint8_t, 26> classes{};
+    classes.fill(kNoClass);
+    for (uint8_t k = 0; kClassLetters[k] != '\0'; ++k) classes[kClassLetters[k] - 'a'] = k;
+    return classes;
+}();
+
 // The class a byte after '%' names (a capital: its complement); false for any other byte, which
 // then stands for itself.
 bool classNamed(unsigned char letter, ByteClass* byteClass, bool* negated) {
     const bool capital = letter >= 'A' && letter <= 'Z';
-    switch (capital ? letter - 'A' + 'a' : letter) {
-        case 'a':
-            *byteClass = ByteClass::Letter;
-            break;
-        case 'c':
-            *byteClass = ByteClass::Control;
-            break;
-        case 'd':
-            *byteClass = ByteClass::Digit;
-            break;
-        case 'l':
-            *byteClass = ByteClass::Lower;
-            break;
-        case 'p':
-            *byteClass = ByteClass::Punctuation;
-            break;
-        case 's':
-            *byteClass = ByteClass::Space;
-            break;
-        case 'u':
-            *byteClass = ByteClass::Upper;
-            break;
-        case 'w':
-            *byteClass = ByteClass::Alphanumeric;
-            break;
-        case 'x':
-            *byteClass = ByteClass::HexDigit;
-            break;
-        case 'z':
-            *byteClass = ByteClass::Zero;
-            break;
-        default:
-            return false;
-    }
+    const int lower = capital ? letter - 'A' + 'a' : letter;
+    if (lower < 'a' || lower > 'z' || kClassOfLetter[lower - 'a'] == kNoClass) return false;
+    *byteClass = static_cast<ByteClass>(kClassOfLetter[lower - 'a']);
     *negated = capital;
     return true;
 }

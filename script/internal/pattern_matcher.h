@@ -54,7 +54,16 @@ struct Matcher {
 // A matcher over the subject; its program is set next.
 void startMatcher(Matcher& m, lua_State* L, const char* subject, size_t length);
 
-void countWork(Matcher& m, WorkRate rate, uint64_t units);
+// Work is handed to the run's tally in blocks of this many sixteenths of an instruction.
+constexpr uint64_t kHandOverSixteenths = 64 * kWorkSubdivisions;
+
+void handOverWork(Matcher& m);
+
+inline void countWork(Matcher& m, WorkRate rate, uint64_t units) {
+    m.uncounted += rate.sixteenthsPerUnit * units;
+    if (m.uncounted >= kHandOverSixteenths) handOverWork(m);
+}
+
 // Hands what is counted to the run's tally and charges it: past the bound the run ends here.
 void finishCounting(Matcher& m);
 

@@ -43,7 +43,7 @@ enum class Repetition : uint8_t {
     Shortest,     // '-'
 };
 
-// The classes a letter after '%' names; a capital names the complement.
+// The classes the letters "acdlpsuwxz" name after '%', in that order; a capital names the complement.
 enum class ByteClass : uint8_t {
     Letter,
     Control,
