@@ -217,6 +217,7 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
         "('abc'):gsub('%f[%w]', '|')",
         "('aab'):gsub('a*', '-')",
         "('abc'):gsub('b*', '-', 2)",
+        "(function() local function f(c) return (('x'):gsub('.', f)) end return f('x') end)()",
         "gm('one two', '()(%a+)()')",
         "gm(123456, '%d%d')",
         "gm('a,b,,c', '([^,]*)')",
