@@ -1,17 +1,20 @@
 #pragma once
 // The string functions that search with patterns or repeat text, replaced in the scripts' `string`
 // table by the game's own. `find`, `match`, `gmatch` (and its old name `gfind`) and `gsub` give
-// Lua 5.1's answers, but their matching counts its work against the run's instruction bound (Lua
-// 5.1's matcher backtracks in C, where the count hook never looks) and nests at most
-// kMaxPatternDepth deep (Lua 5.1's nests once per quantified item and capture without a limit,
-// until the C stack overflows). `rep` refuses a count or a result beyond the scripts' memory bound
-// before it makes anything, and its copying counts against the instruction bound too.
+// Lua 5.1's answers and errors, but read the pattern once into a flat list of items and match it
+// without recursion: each item that may take another number of bytes leaves a choice to come back
+// to, at most kMaxPatternDepth - 1 of them (Lua 5.1's matcher recurses once per quantified item
+// and capture without a limit, until the C stack overflows), and the matching counts its work
+// against the run's instruction bound (Lua 5.1's backtracks in C, where the count hook never
+// looks). `rep` refuses a count or a result beyond the scripts' memory bound before it makes
+// anything, and its copying counts against the instruction bound too.
 #include <lua.hpp>
 
 namespace script {
 
-// How deep matching may nest: the bound of later Lua versions, far above what ordinary patterns
-// need. Deeper matching ends with the script error "pattern too complex".
+// How deep matching may nest, counting the match itself and each choice it keeps: the bound of
+// later Lua versions, far above what ordinary patterns need. Deeper matching ends with the script
+// error "pattern too complex".
 constexpr int kMaxPatternDepth = 200;
 
 // Puts the game's functions into the `string` table (strings' methods index the same table).

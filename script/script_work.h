@@ -32,7 +32,7 @@ inline constexpr WorkRate kComparison{8 * kWorkSubdivisions};
 inline constexpr WorkRate kSourceByte{8 * kWorkSubdivisions};
 // A byte string.format's "%q" writes out (each may take an escape).
 inline constexpr WorkRate kQuotedByte{1 * kWorkSubdivisions};
-// The pattern matcher: a pattern item tried at a place of the subject,
+// The pattern matcher: a pattern item read, or tried at a place of the subject,
 inline constexpr WorkRate kPatternItem{2 * kWorkSubdivisions};
 // a character scanned by a repetition ("*", "+", "-") or a balance ("%b"),
 inline constexpr WorkRate kPatternCharacter{1 * kWorkSubdivisions};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "platform/process.h"
@@ -109,6 +110,44 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
         "('a'):rep(199):find(('a?'):rep(199))",
         "('a'):rep(40):match(('a*'):rep(150))",
         "('a'):rep(40):match(('a-'):rep(150) .. '$')",
+        // captures do not count toward the nesting bound; 32 captures; a long pattern
+        "('a'):rep(150):match(('(a?)'):rep(150))",
+        "#{('a'):rep(150):match(('(a?)'):rep(150))}",
+        "select('#', ('a'):rep(32):match(('(a)'):rep(32)))",
+        "('ab'):rep(16):gsub(('(.)'):rep(32), function(...) return select('#', ...) end)",
+        "('ab'):rep(40):find(('[ab]'):rep(80) .. '$')",
+        "('abcdef'):match('[a][b][c][d][e]([f])')",
+        "('abcde'):match('[a][b][c][d]([^%d])')",
+        "gm('abcde', '[a][b][c][d]([^%d])')",
+        "('a'):rep(60):match('^' .. ('a'):rep(60) .. '$')",
+        "('a'):rep(60):match('^' .. ('a'):rep(59) .. '()$')",
+        // frontiers at the ends, balances, back references
+        "('THE (quick) fox'):find('%f[%a]%a+%f[%A]')",
+        "('the end'):find('%f[%z]')",
+        "('the end'):find('%f[^%z]')",
+        "('((a)'):find('%b()')",
+        "('\"\"x\"\"'):match('%b\"\"')",
+        "('(a)*'):match('%b()*')",
+        "('aa'):find('()%1')",
+        "('xaax'):match('(a)%1')",
+        "('abab'):match('((a)b)%1')",
+        "('aXbXc'):match('(X)(.-)%1')",
+        // the set's members are read apart from the search for its close
+        "(']'):match('[x-%%]')",
+        "('%'):match('[x-%%]')",
+        "(']'):match('[a-%]]')",
+        "('b'):match('[a-%]]')",
+        "('-'):match('[%a-]')",
+        // a fault the matching never reaches is no error
+        "('b'):find('a[')",
+        "('b'):match('a%')",
+        "('b'):find('a)')",
+        "('b'):find('a%1')",
+        "('b'):find('a(()()()()()()()()()()()()()()()()()()()()()()()()()()()()()()()()')",
+        "('abc'):gsub('(b', 'x')",
+        "('abc'):gsub('(b', '%1')",
+        "('abc'):find('(b')",
+        "('abc'):match('b(')",
         // errors
         "('a'):find('%')",
         "('a'):find('[a')",
@@ -168,6 +207,17 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
         "gm('abc', 'a*')",
         "gm('abc', '')",
         "gm('^a^a', '^a')",
+        "gm('aaa', '^a')",
+        "gm('abc', '()')",
+        "gm('aab', 'a*')",
+        "gm('the quick fox', '%f[%w]%w+')",
+        "gm(('ab'):rep(30), ('[ab]'):rep(7))",
+        "gm('x(a)(b(c))y', '%b()')",
+        "gm('abc', '(')",
+        "('abc'):gsub('%f[%w]', '|')",
+        "('aab'):gsub('a*', '-')",
+        "('abc'):gsub('b*', '-', 2)",
+        "(function() local function f(c) return (('x'):gsub('.', f)) end return f('x') end)()",
         "gm('one two', '()(%a+)()')",
         "gm(123456, '%d%d')",
         "gm('a,b,,c', '([^,]*)')",
@@ -193,6 +243,37 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
         SCOPED_TRACE(expression);
         const std::string known = answer(library, expression);
         EXPECT_EQ(answer(L, expression), known);
+    }
+}
+
+// Short patterns put together at random from the pieces whose meanings meet (classes and sets,
+// repetitions, captures, back references, anchors, balances, frontiers, faults) against short
+// subjects: every function answers as Lua 5.1's own, its errors included. Short, so that Lua
+// 5.1's unbounded matcher stays within its stack and its time.
+TEST_F(Strings, PatternsPutTogetherAtRandomAnswerAsLuasOwn) {
+    const char* pieces[] = {"a",     "b",   ".",     "%a",    "%A",   "%d",     "[ab]",   "[^a]", "[a-c]",
+                            "[%a_]", "(",   ")",     "()",    "%1",   "%2",     "%b()",   "%bab", "%f[%a]",
+                            "%f[^a]", "?",  "*",     "+",     "-",    "^",      "$",      "%",    "[",
+                            "]",     "%z",  "[]]",   "[%]",   "[a-]", "[x-%%]", "[a-%]]", "%%",   "%f"};
+    const char subjectBytes[] = {'a', 'b', 'a', 'b', '1', '(', ')', '_', ' ', '\0', 'c', 'x'};
+    std::mt19937 random(78);
+    auto pick = [&random](size_t count) { return static_cast<size_t>(random() % count); };
+    for (int round = 0; round < 3000; ++round) {
+        std::string patternText;
+        for (size_t n = 1 + pick(6); n > 0; --n) patternText += pieces[pick(std::size(pieces))];
+        std::string subject;
+        for (size_t n = pick(10); n > 0; --n) subject += subjectBytes[pick(std::size(subjectBytes))];
+        for (lua_State* state : {L, library}) {
+            lua_pushlstring(state, patternText.data(), patternText.size());
+            lua_setglobal(state, "P");
+            lua_pushlstring(state, subject.data(), subject.size());
+            lua_setglobal(state, "S");
+        }
+        SCOPED_TRACE("pattern '" + patternText + "' subject '" + subject + "'");
+        expectSameAnswers({"string.find(S, P)", "string.find(S, P, 3)", "string.match(S, P)",
+                           "string.gsub(S, P, '<%0>')", "string.gsub(S, P, '%1', 2)",
+                           "string.gsub(S, P, function(a, b) return b end)", "gm(S, P)"});
+        if (HasFailure()) break;
     }
 }
 
