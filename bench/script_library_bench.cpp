@@ -3,12 +3,14 @@
 // it, so that the metering's cost shows as the ratio of the two.
 //
 //   script_library_bench [Google Benchmark flags]   the time per call in either state
-//   script_library_bench --once CALL game|stock N   one loop of N calls, for callgrind: two counts
-//                                                  give the instructions per iteration, and the
-//                                                  case "empty" the loop's own share (the
-//                                                  collector stopped)
+//   script_library_bench --once CALL game|bare|stock N   one loop of N calls, for callgrind: two
+//                                      counts give the instructions per iteration, and the case
+//                                      "empty" the loop's own share (the collector stopped)
 //
-// The game's state keeps its instruction and memory bounds. The plain state gets a count hook of the same interval that does nothing, so that both
+// "bare" is the game's state with Lua 5.1's own functions put back in place of the wrappers: the
+// same allocator and hook, so that game against bare is the wrappers' cost alone, and bare against
+// stock what the game's state costs around any call (its allocator counting bytes). The game's
+// state keeps its instruction and memory bounds. The plain state gets a count hook of the same interval that does nothing, so that both
 // interpreters count down on every instruction alike and the difference is the metering alone.
 #include <benchmark/benchmark.h>
 
@@ -89,6 +91,35 @@ void startGameState() {
     (void)started;
 }
 
+// The functions the game wraps, as (table, name); a null table is the globals.
+constexpr const char* kWrapped[][2] = {
+    {nullptr, "unpack"},  {nullptr, "tonumber"}, {nullptr, "loadstring"}, {nullptr, "load"},
+    {nullptr, "collectgarbage"}, {"string", "upper"}, {"string", "lower"}, {"string", "reverse"},
+    {"string", "sub"},    {"string", "format"},  {"table", "insert"},     {"table", "remove"},
+    {"table", "concat"},  {"table", "maxn"},     {"table", "sort"},       {"table", "foreach"},
+    {"table", "foreachi"},
+};
+
+// Lua 5.1's own functions, taken from the plain state, in place of the game's wrappers.
+void unwrapGameState() {
+    lua_State* library = stockState();
+    lua_State* L = currentScriptState();
+    for (const auto& function : kWrapped) {
+        lua_State* states[] = {library, L};
+        for (lua_State* state : states) {
+            if (function[0])
+                lua_getglobal(state, function[0]);
+            else
+                lua_pushvalue(state, LUA_GLOBALSINDEX);
+        }
+        lua_getfield(library, -1, function[1]);
+        lua_pushcfunction(L, lua_tocfunction(library, -1));
+        lua_setfield(L, -2, function[1]);
+        lua_settop(library, 0);
+        lua_settop(L, 0);
+    }
+}
+
 std::string loopOf(const Case& c, long count) {
     return "for i = 1, " + std::to_string(count) + " do " + c.call + " end";
 }
@@ -112,8 +143,10 @@ void benchCase(benchmark::State& state, const Case& c, bool game) {
 int runOnce(const char* name, const char* where, long count) {
     for (const Case& c : kCases) {
         if (std::strcmp(c.name, name) != 0) continue;
-        const bool game = std::strcmp(where, "game") == 0;
+        const bool bare = std::strcmp(where, "bare") == 0;
+        const bool game = bare || std::strcmp(where, "game") == 0;
         if (game) startGameState();
+        if (bare) unwrapGameState();
         // The collector stopped: the two states' heaps differ in size, and so would the
         // collections their garbage brings; what is measured is the calls alone.
         runLoop(game, "collectgarbage('stop')");

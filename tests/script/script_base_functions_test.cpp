@@ -85,6 +85,15 @@ TEST_F(BaseFunctions, EveryUseAnswersAsLuasOwnFunctions) {
     });
 }
 
+// A collection is counted by the heap it walks, whichever way it is asked for.
+TEST_F(BaseFunctions, ALoopOfCollectionsEndsAtTheBound) {
+    ASSERT_EQ(run("holder = {} for i = 1, 2^16 do holder[i] = {} end"), kScriptOk);
+    for (const char* call : {"collectgarbage()", "collectgarbage('collect')", "collectgarbage('step', 2^20)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_LT(turnsToTheBound(std::string("local t = ") + call), 40);
+    }
+}
+
 // Precompiled chunks skip the compiler's checks and can break the virtual machine: loadstring and
 // load refuse them with nil and a message (Lua 5.1's own would run them), and exec_string with a
 // syntax error, whole or in pieces.

@@ -140,7 +140,7 @@ TEST_F(TableFunctions, OrdinaryUsesAnswerAsLuasOwnFunctions) {
 TEST_F(TableFunctions, AnUnpackRangeTheStackCannotTakeIsRefusedWithAnErrorAPcallCatches) {
     // Lua 5.1 keeps the count in an int: a range of 2^31 values or more overflows it, its guard
     // lets it push beyond the stack, and the game ended with a segmentation fault.
-    for (const char* range : {"0, 2^31 - 1", "-2^31, 2^31 - 1", "-2, 2^31 - 2", "-2^31, 0"}) {
+    for (const char* range : {"0, 2^31 - 1", "-2^31, 2^31 - 1", "-2, 2^31 - 2", "-2^31, 0", "2^32, 2^31 - 1"}) {
         SCOPED_TRACE(range);
         EXPECT_EQ(answer(L, std::string("unpack({}, ") + range + ")"),
                   "boolean:\"false\" string:\"[string \\\"case\\\"]:1: too many results to unpack\"");
@@ -178,6 +178,19 @@ TEST_F(TableFunctions, AWalkPastTheBoundEndsTheRunBeforeItStarts) {
         EXPECT_NE(errors[0].find("[string \"test\"]:2: script ran past 10000000 instructions"), std::string::npos)
             << errors[0];
         EXPECT_EQ(eval("#t .. ' ' .. tostring(t[-2^31])"), "2 nil");
+    }
+}
+
+// Walks shorter than a counting block are counted too, and a range whose positions wrap as the
+// library reads them is counted as the library walks it.
+TEST_F(TableFunctions, ALoopOfShortWalksEndsAtTheBound) {
+    ASSERT_EQ(run("small = {} for i = 1, 1000 do small[i * 2] = i end\n"
+                  "texts = {} for i = 1, 1000 do texts[i] = 'x' end kept = {table.concat(texts)}"),
+              kScriptOk);
+    for (const char* call : {"table.maxn(small)", "table.concat(texts, '', 2^32 + 1, 2^32 + 1000)",
+                             "table.foreach(small, getmetatable)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_LT(turnsToTheBound(std::string("for j = 1, 20 do ") + call + " end"), 200);
     }
 }
 
