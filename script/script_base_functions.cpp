@@ -1,9 +1,11 @@
 #include "script/script_base_functions.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <string_view>
 
+#include "script/internal/library_wrappers.h"
+#include "script/internal/script_positions.h"
 #include "script/script_limits.h"
 #include "script/script_work.h"
 
@@ -12,118 +14,93 @@ namespace script {
 
 namespace {
 
-constexpr int kDecimal = 10;
-constexpr int kLowestBase = 2;
-constexpr int kHighestBase = 36;
 constexpr uint64_t kBytesPerKilobyte = 1024;
+constexpr const char* kPrecompiledRefusal = "precompiled chunks are not loaded";
 
+// Lua 5.1's own functions behind the wrappers.
+lua_CFunction g_tonumber;
+lua_CFunction g_loadstring;
+lua_CFunction g_load;
+lua_CFunction g_collectgarbage;
+
+// The bytes a conversion reads.
 int tonumber(lua_State* L) {
-    const int base = luaL_optint(L, 2, kDecimal);
-    if (base == kDecimal) {
-        luaL_checkany(L, 1);
-        if (lua_type(L, 1) == LUA_TSTRING) chargeWork(L, rates::kByte, lua_objlen(L, 1));
-        if (lua_isnumber(L, 1)) {
-            lua_pushnumber(L, lua_tonumber(L, 1));
-            return 1;
-        }
-    } else {
-        size_t length = 0;
-        const char* text = luaL_checklstring(L, 1, &length);
-        luaL_argcheck(L, kLowestBase <= base && base <= kHighestBase, 2, "base out of range");
-        chargeWork(L, rates::kByte, length);
-        char* rest = nullptr;
-        const unsigned long number = std::strtoul(text, &rest, base);
-        if (rest != text) {  // at least one digit
-            while (std::isspace(static_cast<unsigned char>(*rest))) ++rest;
-            if (*rest == '\0') {
-                lua_pushnumber(L, static_cast<lua_Number>(number));
-                return 1;
-            }
-        }
-    }
-    lua_pushnil(L);
-    return 1;
-}
-
-// The loaded function, or nil and the message.
-int loadResult(lua_State* L, int status) {
-    if (status == 0) return 1;
-    lua_pushnil(L);
-    lua_insert(L, -2);
-    return 2;
+    if (lua_type(L, 1) == LUA_TSTRING) chargeLibraryWork(L, rates::kByte, lua_objlen(L, 1));
+    return g_tonumber(L);
 }
 
 int loadstring(lua_State* L) {
     size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
-    const char* chunkName = luaL_optstring(L, 2, text);
-    chargeWork(L, rates::kSourceByte, length);
-    return loadResult(L, luaL_loadbuffer(L, text, length, chunkName));
+    const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &length) : nullptr;
+    if (text && isPrecompiledChunk(text, length)) {
+        luaL_optstring(L, 2, text);  // a chunk name that is no text is the library's error first
+        lua_pushnil(L);
+        lua_pushstring(L, kPrecompiledRefusal);
+        return 2;
+    }
+    chargeLibraryWork(L, rates::kSourceByte, length);
+    return g_loadstring(L);
 }
 
-// Each piece the script's reader function hands over is counted as it comes; the reader keeps
-// the piece in stack slot 3 while the compiler reads it. An error here is caught by the loader
-// and becomes its message; a run that the bound ended ends again at its next instruction.
-const char* readPiece(lua_State* L, void*, size_t* size) {
-    luaL_checkstack(L, 2, "too many nested functions");
-    lua_pushvalue(L, 1);
+// The script's reader (upvalue 1) with each piece it returns counted as source. The first piece
+// with a byte in it says whether the chunk is precompiled (upvalue 2: whether it has come); a
+// refusal raised here is caught by the loader and becomes load's message.
+int countedReader(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
     lua_call(L, 0, 1);
-    if (lua_isnil(L, -1)) {
-        *size = 0;
-        return nullptr;
+    if (!lua_isstring(L, -1)) return 1;  // the end, or a piece the library refuses itself
+    size_t length = 0;
+    const char* piece = lua_tolstring(L, -1, &length);
+    if (length != 0 && !lua_toboolean(L, lua_upvalueindex(2))) {
+        lua_pushboolean(L, true);
+        lua_replace(L, lua_upvalueindex(2));
+        if (isPrecompiledChunk(piece, length)) {
+            lua_pushstring(L, kPrecompiledRefusal);
+            lua_error(L);
+        }
     }
-    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
-    lua_replace(L, 3);
-    const char* piece = lua_tolstring(L, 3, size);
-    chargeWork(L, rates::kSourceByte, *size);
-    return piece;
+    chargeLibraryWork(L, rates::kSourceByte, length);
+    return 1;
 }
 
 int load(lua_State* L) {
-    const char* chunkName = luaL_optstring(L, 2, "=(load)");
-    luaL_checktype(L, 1, LUA_TFUNCTION);
-    lua_settop(L, 3);  // the function, the name and the slot of the piece being read
-    return loadResult(L, lua_load(L, readPiece, nullptr, chunkName));
+    if (lua_type(L, 1) == LUA_TFUNCTION) {
+        lua_pushvalue(L, 1);
+        lua_pushboolean(L, false);
+        lua_pushcclosure(L, countedReader, 2);
+        lua_replace(L, 1);
+    }
+    return g_load(L);
 }
 
-// A full collection walks the whole heap; a step at most the kilobytes asked for (a step of 0
-// takes one small step), and never more than the heap.
-uint64_t collectionBytes(int option, int amount) {
-    const uint64_t heap = scriptMemoryInUse();
-    if (option == LUA_GCCOLLECT) return heap;
-    if (option != LUA_GCSTEP) return 0;
-    const uint64_t asked = static_cast<uint64_t>(amount > 0 ? amount : 1) * kBytesPerKilobyte;
-    return asked < heap ? asked : heap;
+// A full collection walks the whole heap, a step at most the kilobytes asked for (one when none
+// are) and never more than the heap; the other options do no work that grows.
+uint64_t collectionBytes(lua_State* L) {
+    size_t length = 0;
+    const char* option = lua_tolstring(L, 1, &length);  // an option that is a number stays one in text
+    if (!option) return lua_isnoneornil(L, 1) ? scriptMemoryInUse() : 0;
+    const std::string_view chosen(option, length);
+    if (chosen == "collect") return scriptMemoryInUse();
+    if (chosen != "step") return 0;
+    const int64_t kilobytes = asLibraryInt(lua_tointeger(L, 2));
+    return std::min<uint64_t>(scriptMemoryInUse(), static_cast<uint64_t>(std::max<int64_t>(kilobytes, 1)) * kBytesPerKilobyte);
 }
 
 int collectgarbage(lua_State* L) {
-    static const char* const options[] = {"stop", "restart", "collect", "count", "step", "setpause", "setstepmul",
-                                          nullptr};
-    static const int optionCodes[] = {LUA_GCSTOP,  LUA_GCRESTART, LUA_GCCOLLECT,   LUA_GCCOUNT,
-                                      LUA_GCSTEP, LUA_GCSETPAUSE, LUA_GCSETSTEPMUL};
-    const int option = optionCodes[luaL_checkoption(L, 1, "collect", options)];
-    const int amount = luaL_optint(L, 2, 0);
-    chargeWork(L, rates::kByte, collectionBytes(option, amount));
-    const int result = lua_gc(L, option, amount);
-    switch (option) {
-        case LUA_GCCOUNT:
-            lua_pushnumber(L, result + static_cast<lua_Number>(lua_gc(L, LUA_GCCOUNTB, 0)) / kBytesPerKilobyte);
-            return 1;
-        case LUA_GCSTEP:
-            lua_pushboolean(L, result);
-            return 1;
-        default:
-            lua_pushnumber(L, result);
-            return 1;
-    }
+    const uint64_t bytes = collectionBytes(L);
+    if (bytes != 0) chargeLibraryWork(L, rates::kByte, bytes);
+    return g_collectgarbage(L);
 }
 
 }  // namespace
 
+bool isPrecompiledChunk(const char* text, size_t length) { return length > 0 && text[0] == LUA_SIGNATURE[0]; }
+
 void installBaseFunctions(lua_State* L) {
-    const luaL_Reg functions[] = {
-        {"tonumber", tonumber}, {"loadstring", loadstring}, {"load", load}, {"collectgarbage", collectgarbage}};
-    for (const luaL_Reg& function : functions) lua_register(L, function.name, function.func);
+    wrapLibraryFunction(L, LUA_GLOBALSINDEX, "tonumber", g_tonumber, tonumber);
+    wrapLibraryFunction(L, LUA_GLOBALSINDEX, "loadstring", g_loadstring, loadstring);
+    wrapLibraryFunction(L, LUA_GLOBALSINDEX, "load", g_load, load);
+    wrapLibraryFunction(L, LUA_GLOBALSINDEX, "collectgarbage", g_collectgarbage, collectgarbage);
 }
 
 }  // namespace script

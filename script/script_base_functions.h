@@ -1,15 +1,21 @@
 #pragma once
-// The base functions whose work grows with their argument, replaced in the scripts' state by the
-// game's own: `tonumber`, `loadstring`, `load` and `collectgarbage`. They answer as Lua 5.1's do,
-// but count their work against the running call's instruction bound (Lua 5.1 does it in C,
-// where the count hook never looks): the bytes a conversion reads, the source a chunk is
-// compiled from, and the heap a full collection walks.
+// The base functions whose work grows with their argument, metered in the scripts' state:
+// `tonumber`, `loadstring`, `load` and `collectgarbage` are Lua 5.1's own behind wrappers that
+// count their work against the running call's instruction bound (Lua 5.1 does it in C, where the
+// count hook never looks): the bytes a conversion reads, the source a chunk is compiled from, and
+// the heap a full collection walks. `loadstring` and `load` refuse precompiled chunks as
+// `exec_string` does.
+#include <cstddef>
 #include <lua.hpp>
 
 namespace script {
 
-// Sets the globals. Raises on a state without memory, so it runs inside the state's protected
-// opening.
+// Whether Lua would take the text for a precompiled chunk: those skip the compiler's checks, and
+// a damaged one can break the virtual machine, so scripts are loaded from source text only.
+bool isPrecompiledChunk(const char* text, size_t length);
+
+// Wraps the globals. Raises on a state without memory, so it runs inside the state's protected
+// opening, after the libraries are open.
 void installBaseFunctions(lua_State* L);
 
 }  // namespace script

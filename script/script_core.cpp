@@ -53,13 +53,6 @@ char g_spentFunctionsKey;
 char g_functionToMarkKey;
 int g_spentCount = 0;
 
-// Precompiled chunks skip the parser's checks and can break the virtual machine; scripts are
-// always source text.
-bool isBinaryChunk(const char* text, size_t length) {
-    return length >= std::strlen(LUA_SIGNATURE) &&
-           std::memcmp(text, LUA_SIGNATURE, std::strlen(LUA_SIGNATURE)) == 0;
-}
-
 // The error value at index as text (error objects need not be strings), made without Lua
 // allocations so that it works after running out of memory.
 std::string errorText(lua_State* L, int index) {
@@ -271,7 +264,7 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
     CallDepth depth;
     int top = lua_gettop(L);
     int status;
-    if (isBinaryChunk(text, length)) {
+    if (script::isPrecompiledChunk(text, length)) {
         lua_pushfstring(L, "%s: precompiled chunks are not run", chunkName ? chunkName : "?");
         status = LUA_ERRSYNTAX;
     } else {

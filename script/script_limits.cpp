@@ -141,7 +141,8 @@ void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
 }
 
 // Ends the run with "<script>:<line>: <reason>", the place being the running script function's
-// (or, inside a library function, its caller's). The error is raised again at every next
+// (or, inside a library function or a function it calls back, such as a counting order function
+// of table.sort, the nearest script function's). The error is raised again at every next
 // instruction of the thread, so the script's own pcall or coroutine cannot catch it and go on.
 // Nothing here has a destructor: the error leaves the frame without unwinding it.
 [[noreturn]] void endRun(lua_State* L, const char* reason) {
@@ -149,7 +150,7 @@ void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
     lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
     lua_Debug where{};
     bool placed = false;
-    for (int level = 0; level < 2 && !placed; ++level)
+    for (int level = 0; level < 3 && !placed; ++level)
         placed = lua_getstack(L, level, &where) && lua_getinfo(L, "Sl", &where) && where.currentline > 0;
     if (placed)
         lua_pushfstring(L, "%s:%d: %s", where.short_src, where.currentline, reason);

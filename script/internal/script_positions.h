@@ -1,29 +1,26 @@
 #pragma once
-// Internal to the script core's library functions: a number a script gives as a position.
-#include <cmath>
+// Internal to the library wrappers: a position a script gives, read as Lua 5.1's table functions
+// read it (its integer conversion, then kept in a C int), so that a wrapper reckons the range the
+// library will walk, not the one the script meant.
 #include <cstdint>
 #include <lua.hpp>
 
 namespace script {
 
-// Positions beyond this are no positions any table or text can hold; clamping to it keeps range
-// arithmetic in 64 bits without overflow, and every position a double holds exactly.
-constexpr int64_t kFarthestPosition = int64_t{1} << 53;
-
-// Cut toward zero, as Lua 5.1 reads an integer, but never wrapped nor undefined: NaN is 0, and a
-// number beyond the farthest position is the farthest position.
-inline int64_t toPosition(lua_Number number) {
-    if (std::isnan(number)) return 0;
-    const double cut = std::trunc(number);
-    if (cut > static_cast<double>(kFarthestPosition)) return kFarthestPosition;
-    if (cut < -static_cast<double>(kFarthestPosition)) return -kFarthestPosition;
-    return static_cast<int64_t>(cut);
+// The integer cut down to an int by its low 32 bits, as the library's conversion to int does;
+// wider than an int in the result only so that range arithmetic on it cannot overflow.
+inline int64_t asLibraryInt(lua_Integer value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
-inline int64_t checkPosition(lua_State* L, int arg) { return toPosition(luaL_checknumber(L, arg)); }
+// The argument as the library reads a position (raising its own error for a non-number).
+inline int64_t checkLibraryInt(lua_State* L, int arg) { return asLibraryInt(luaL_checkinteger(L, arg)); }
 
-inline int64_t optPosition(lua_State* L, int arg, int64_t fallback) {
-    return lua_isnoneornil(L, arg) ? fallback : checkPosition(L, arg);
+inline int64_t optLibraryInt(lua_State* L, int arg, int64_t fallback) {
+    return lua_isnoneornil(L, arg) ? fallback : checkLibraryInt(L, arg);
 }
+
+// A table's border as the library takes it.
+inline int64_t libraryLength(lua_State* L, int arg) { return asLibraryInt(static_cast<lua_Integer>(lua_objlen(L, arg))); }
 
 }  // namespace script

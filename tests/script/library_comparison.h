@@ -99,6 +99,24 @@ protected:
         }
         return functions[0] != nullptr && functions[0] != functions[1];
     }
+    // The turns a loop of `statement` (set `kept` beforehand to hold a result, so that making it
+    // again allocates nothing) ran before the instruction bound of 10,000,000 ended it with one
+    // ERROR at its line; 200 when it was not ended.
+    int turnsToTheBound(const std::string& statement) {
+        script::setScriptLimits({kLoopBound, size_t{256} << 20});
+        testsupport::TempDir caseDir;
+        attrtest::LogCapture caseLog{caseDir};
+        EXPECT_EQ(run("n = 0\nfor i = 1, 200 do n = i " + statement + " end"), kScriptRunError);
+        const auto errors = caseLog.lines("ERROR");
+        EXPECT_EQ(errors.size(), 1u) << caseLog.text();
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find("[string \"test\"]:2: script ran past 10000000 instructions"), std::string::npos)
+                << errors[0];
+        }
+        script::resetScriptLimits();
+        return std::stoi(eval("n"));
+    }
+    static constexpr uint64_t kLoopBound = 10'000'000;
     lua_State* library = nullptr;  // Lua 5.1's own library
 };
 

@@ -51,6 +51,8 @@ TEST_F(BaseFunctions, EveryUseAnswersAsLuasOwnFunctions) {
         "type(loadstring(''))",
         "loadstring()",
         "loadstring({})",
+        "loadstring('return 1', {})",
+        "loadstring(12)",
         // load: pieces from a reader, names, errors
         "type(load(function() end))",
         "(function() local parts = {'return ', '1 ', '+ 2'} local i = 0"
@@ -60,6 +62,11 @@ TEST_F(BaseFunctions, EveryUseAnswersAsLuasOwnFunctions) {
         "load(function() error('reader fails') end)",
         "load('return 1')",
         "load()",
+        "(function() local done return load(function() if done then return nil end done = true return 5 end) end)()",
+        "(function() local parts = {'', 'return 1'} local i = 0"
+        " return type(load(function() i = i + 1 return parts[i] end)) end)()",
+        "load(function() return 'x' end, {})",
+        "load(print, {})",
         // collectgarbage: the options, their results' types, errors
         "type(collectgarbage('count'))",
         "collectgarbage()",
@@ -71,7 +78,49 @@ TEST_F(BaseFunctions, EveryUseAnswersAsLuasOwnFunctions) {
         "collectgarbage('setstepmul', 200)",
         "collectgarbage('nothing')",
         "collectgarbage({})",
+        "collectgarbage(5)",
+        "type(collectgarbage('step', 2^31))",
+        "type(collectgarbage('step', -5))",
+        "collectgarbage('collect', {})",
     });
+}
+
+// A collection is counted by the heap it walks, whichever way it is asked for.
+TEST_F(BaseFunctions, ALoopOfCollectionsEndsAtTheBound) {
+    ASSERT_EQ(run("holder = {} for i = 1, 2^16 do holder[i] = {} end"), kScriptOk);
+    for (const char* call : {"collectgarbage()", "collectgarbage('collect')", "collectgarbage('step', 2^20)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_LT(turnsToTheBound(std::string("local t = ") + call), 40);
+    }
+}
+
+// Precompiled chunks skip the compiler's checks and can break the virtual machine: loadstring and
+// load refuse them with nil and a message (Lua 5.1's own would run them), and exec_string with a
+// syntax error, whole or in pieces.
+TEST_F(BaseFunctions, PrecompiledChunksAreRefused) {
+    constexpr const char* kDump = "dump = string.dump(function() return 42 end)";
+    ASSERT_EQ(luaL_dostring(library, kDump), 0);
+    ASSERT_EQ(run(kDump), kScriptOk);
+    ASSERT_EQ(answer(library, "loadstring(dump)()"), "boolean:\"true\" number:\"42\"");  // a chunk that runs
+    const char* loads[] = {
+        "loadstring(dump)",
+        "loadstring(dump, 'named')",
+        "load(function() local d = dump dump = nil return d end)",
+        // the first piece with a byte in it decides, however the chunk is cut
+        "(function() local parts = {dump:sub(1, 1), dump:sub(2)} local i = 0"
+        " return load(function() i = i + 1 return parts[i] end) end)()",
+        "(function() local parts = {'', dump} local i = 0 return load(function() i = i + 1 return parts[i] end) end)()",
+    };
+    for (const char* load : loads) {
+        SCOPED_TRACE(load);
+        ASSERT_EQ(run(kDump), kScriptOk);
+        EXPECT_EQ(answer(L, load), "boolean:\"true\" nil:\"nil\" string:\"precompiled chunks are not loaded\"");
+    }
+    EXPECT_EQ(answer(L, "loadstring(dump, {})"), answer(library, "loadstring(dump, {})"));
+    ASSERT_EQ(run(kDump), kScriptOk);
+    EXPECT_EQ(run("result = exec_string(dump)"), kScriptOk);
+    EXPECT_EQ(eval("result"), std::to_string(kScriptSyntaxError));
+    EXPECT_EQ(answer(L, "loadstring('return 42')()"), "boolean:\"true\" number:\"42\"");
 }
 
 }  // namespace

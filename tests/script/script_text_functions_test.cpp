@@ -91,5 +91,30 @@ TEST_F(TextFunctions, EveryUseAnswersAsLuasOwnFunctions) {
     });
 }
 
+// The bytes are counted from the arguments and the result, not from what the state allocates: a
+// loop making a text the state holds already (allocating nothing) ends at the bound all the same,
+// at a turn its rate sets (a byte a quarter of an instruction, a byte "%q" writes one).
+TEST_F(TextFunctions, ALoopRemakingATextTheStateHoldsEndsAtTheBound) {
+    ASSERT_EQ(run("s = ('x\\n'):rep(2^19) kept = {}"), kScriptOk);
+    struct Case {
+        const char* call;
+        int firstTurn, lastTurn;  // of the turn that reaches the bound
+    };
+    const Case cases[] = {
+        {"string.format('%s%s', s, s)", 18, 21},
+        {"string.format('%-5s', s)", 36, 40},
+        {"string.format('%q', s)", 9, 11},
+        {"s:upper()", 36, 40},
+        {"s:sub(2)", 36, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_EQ(run(std::string("kept[1] = ") + c.call), kScriptOk);
+        const int turns = turnsToTheBound(std::string("local t = ") + c.call);
+        EXPECT_GE(turns, c.firstTurn);
+        EXPECT_LE(turns, c.lastTurn);
+    }
+}
+
 }  // namespace
 }  // namespace scripttest
