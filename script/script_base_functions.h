@@ -4,7 +4,9 @@
 // count their work against the running call's instruction bound (Lua 5.1 does it in C, where the
 // count hook never looks): the bytes a conversion reads, the source a chunk is compiled from, and
 // the heap a full collection walks. `loadstring` and `load` refuse precompiled chunks as
-// `exec_string` does.
+// `exec_string` does, and so do `loadfile`, `dofile` and `require`'s searcher of script files for
+// a file whose code is precompiled (scripts may write files); a file that is no regular file (a
+// FIFO, a device) is refused too instead of waited on, and so is standard input.
 #include <cstddef>
 #include <lua.hpp>
 
