@@ -11,7 +11,7 @@
 #include "script/script_closed_metatables.h"
 #include "script/script_function.h"
 #include "script/script_limits.h"
-#include "script/script_work.h"
+#include "script/script_work_rates.h"
 #include "script/script_registry.h"
 #include "script/script_base_functions.h"
 #include "script/script_strings.h"

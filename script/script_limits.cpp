@@ -9,7 +9,7 @@
 
 #include "platform/process.h"
 #include "platform/run_watch.h"
-#include "script/script_work.h"
+#include "script/script_work_rates.h"
 
 namespace script {
 
@@ -38,8 +38,8 @@ char g_functionEndedAtBoundSlot;
 
 size_t g_memoryInUse = 0;
 uint64_t g_heapRequests = 0;
-// Bytes allocated in the running call and not yet counted as a whole instruction.
-uint64_t g_uncountedBytes = 0;
+// The running call's allocations not yet counted as a whole instruction, in sixteenths of one.
+uint64_t g_uncountedSixteenths = 0;
 
 // The Lua thread that last ran an instruction of the call from the game (the count hook and each
 // call note it), and the state's main thread: where a count past the bound, made where no error
@@ -112,11 +112,10 @@ void forgetThreadsIn(const void* block, size_t size) {
 // the state already holds is made without an allocation; that work is left to the watch over the
 // run's processor time.
 void countAllocation(size_t bytes) {
-    g_uncountedBytes += bytes;
-    const uint64_t instructions = instructionsFor(rates::kByte, g_uncountedBytes);
-    if (instructions == 0) return;
-    countInstructions(instructions);
-    g_uncountedBytes -= instructions * kWorkSubdivisions / rates::kByte.sixteenthsPerUnit;
+    g_uncountedSixteenths += sixteenthsFor(rates::kByte, bytes);
+    if (g_uncountedSixteenths < kWorkSubdivisions) return;
+    countInstructions(g_uncountedSixteenths / kWorkSubdivisions);
+    g_uncountedSixteenths %= kWorkSubdivisions;
     stopAtNextInstruction();
 }
 
@@ -282,7 +281,7 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     const bool outermost = g_depth == 0;
     if (outermost) {
         g_instructions.store(0, std::memory_order_relaxed);
-        g_uncountedBytes = 0;
+        g_uncountedSixteenths = 0;
         g_ended = false;
         g_endedAtBound = false;
         platform::beginWatchedRun(&g_instructions, {g_limits.processorGraceMs, g_limits.processorNsPerInstruction});

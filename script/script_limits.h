@@ -69,7 +69,7 @@ void pushFunctionEndedAtBound(lua_State* L);
 // Work done inside one of the game's own library functions, counted as that many instructions of
 // the running call: past the bound, or past the grace while a close waits, the run ends right
 // there, as the count hook would end it. Raises a Lua error then, so the caller's frame must have
-// nothing to unwind. Library code charges through script_work.h, at its rates.
+// nothing to unwind. Library code charges through script_work.h, at the rates of script_work_rates.h.
 void chargeInstructions(lua_State* L, uint64_t count);
 // Work counted where no Lua error may be raised (native code between two script calls): past the
 // bound the run ends at its next instruction. Outside a call from the game nothing is counted.

@@ -8,14 +8,7 @@ namespace {
 
 constexpr uint64_t kTallyBlockSixteenths = kTallyBlockInstructions * kWorkSubdivisions;
 
-uint64_t sixteenthsFor(WorkRate rate, uint64_t units) {
-    if (rate.sixteenthsPerUnit != 0 && units > UINT64_MAX / rate.sixteenthsPerUnit) return UINT64_MAX;
-    return units * rate.sixteenthsPerUnit;
-}
-
 }  // namespace
-
-uint64_t instructionsFor(WorkRate rate, uint64_t units) { return sixteenthsFor(rate, units) / kWorkSubdivisions; }
 
 void chargeWork(lua_State* L, WorkRate rate, uint64_t units) { chargeInstructions(L, instructionsFor(rate, units)); }
 
