@@ -22,8 +22,6 @@ constexpr const char* kNoRegularFileRefusal = "no regular file";
 constexpr const char* kStandardInputRefusal = "scripts load no chunk from standard input";
 // Bytes read at a time while looking for a chunk file's first byte of code.
 constexpr size_t kPeekBlock = 512;
-// Index of the searcher of script files in package.loaders.
-constexpr int kScriptFileSearcher = 2;
 
 // Lua 5.1's own functions behind the wrappers.
 lua_CFunction g_tonumber;

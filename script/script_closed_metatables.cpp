@@ -1,5 +1,7 @@
 #include "script/script_closed_metatables.h"
 
+#include "script/internal/library_wrappers.h"
+
 namespace script {
 
 namespace {
@@ -10,10 +12,6 @@ lua_CFunction g_setMetatable = nullptr;
 lua_CFunction g_getEnvironment = nullptr;
 lua_CFunction g_setEnvironment = nullptr;
 lua_CFunction g_setLocal = nullptr;
-
-// package.loaders begins with the searchers of preloaded modules and of Lua files; the native
-// ones follow.
-constexpr int kScriptSearchers = 2;
 
 // The userdata and C functions whose environments only native code reads.
 bool isNativeHeld(lua_State* L, int index) {
@@ -57,27 +55,14 @@ int setLocal(lua_State* L) {
     return g_setLocal(L);
 }
 
-// Replaces the library function `name` of the table on top by its guard, keeping the library's
-// own in `stock`; a name that is no C function there is removed, so no unguarded one remains.
-void guard(lua_State* L, const char* name, lua_CFunction guardFunction, lua_CFunction* stock) {
-    lua_getfield(L, -1, name);
-    *stock = lua_tocfunction(L, -1);
-    lua_pop(L, 1);
-    if (*stock)
-        lua_pushcfunction(L, guardFunction);
-    else
-        lua_pushnil(L);
-    lua_setfield(L, -2, name);
-}
-
 void guardDebugLibrary(lua_State* L) {
     lua_getglobal(L, LUA_DBLIBNAME);
     if (lua_istable(L, -1)) {
-        guard(L, "getmetatable", getMetatable, &g_getMetatable);
-        guard(L, "setmetatable", setMetatable, &g_setMetatable);
-        guard(L, "getfenv", getEnvironment, &g_getEnvironment);
-        guard(L, "setfenv", setEnvironment, &g_setEnvironment);
-        guard(L, "setlocal", setLocal, &g_setLocal);
+        wrapLibraryFunction(L, -1, "getmetatable", g_getMetatable, getMetatable);
+        wrapLibraryFunction(L, -1, "setmetatable", g_setMetatable, setMetatable);
+        wrapLibraryFunction(L, -1, "getfenv", g_getEnvironment, getEnvironment);
+        wrapLibraryFunction(L, -1, "setfenv", g_setEnvironment, setEnvironment);
+        wrapLibraryFunction(L, -1, "setlocal", g_setLocal, setLocal);
         lua_pushnil(L);
         lua_setfield(L, -2, "getregistry");
     }
@@ -115,7 +100,7 @@ void closeNativeLoading(lua_State* L) {
         lua_setfield(L, -2, "loadlib");
         lua_getfield(L, -1, "loaders");
         if (lua_istable(L, -1)) {
-            for (int i = static_cast<int>(lua_objlen(L, -1)); i > kScriptSearchers; --i) {
+            for (int i = static_cast<int>(lua_objlen(L, -1)); i > kScriptFileSearcher; --i) {
                 lua_pushnil(L);
                 lua_rawseti(L, -2, i);
             }

@@ -11,6 +11,10 @@
 
 namespace script {
 
+// The searcher of script files in package.loaders: the searcher of preloaded modules comes first,
+// the native ones after it.
+constexpr int kScriptFileSearcher = 2;
+
 // Puts `wrapper` (a closure of the `extra` values on top of the stack, popped) at table[name] (the
 // table at a stack index, or LUA_GLOBALSINDEX), keeping the C function that was there in
 // `library`: the library's code is one for every state, so a state started later keeps the same
