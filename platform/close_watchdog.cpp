@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
@@ -17,7 +20,8 @@ namespace platform {
 namespace {
 
 constexpr int64_t kNsPerMs = 1'000'000;
-constexpr int64_t kGraceNs = int64_t{kCloseWatchdogGraceMs} * kNsPerMs;
+// The longest grace the switch may set: an hour.
+constexpr uint64_t kMaxGraceMs = 3'600'000;
 // Between two looks at whether the main loop took the signal.
 constexpr int64_t kLookIntervalNs = 50 * kNsPerMs;
 // How long the last log line may take before the process ends without it (the log may be held).
@@ -25,6 +29,24 @@ constexpr int64_t kLogWaitNs = 500 * kNsPerMs;
 constexpr int kNormalCloseStatus = 0;
 
 std::atomic<int64_t (*)()> s_testClock{nullptr};
+std::atomic<int64_t> s_graceNs{int64_t{kCloseWatchdogGraceMs} * kNsPerMs};
+
+// The grace in milliseconds the switch gives, or the default with an ERROR when it gives no whole
+// number from 1 to an hour.
+uint64_t graceMsFromEnvironment() {
+    const char* value = std::getenv(kCloseGraceVariable);
+    if (!value) return kCloseWatchdogGraceMs;
+    uint64_t graceMs = 0;
+    const char* end = value + std::strlen(value);
+    const auto [stop, fault] = std::from_chars(value, end, graceMs);
+    if (fault != std::errc{} || stop != end || graceMs == 0 || graceMs > kMaxGraceMs) {
+        platform::log("ERROR", std::string(kCloseGraceVariable) + "=\"" + value +
+                                   "\": the close grace must be a whole number of milliseconds from 1 to 3600000; "
+                                   "it stays " + std::to_string(kCloseWatchdogGraceMs));
+        return kCloseWatchdogGraceMs;
+    }
+    return graceMs;
+}
 
 int64_t graceClockNs() {
     const auto testClock = s_testClock.load();
@@ -52,7 +74,7 @@ void watch() {
     while (waitForCloseSignal()) {
         const unsigned signal = closeSignalsReceived();
         const auto answered = [signal] { return static_cast<int>(closeSignalsAnswered() - signal) >= 0; };
-        const int64_t deadline = graceClockNs() + kGraceNs;
+        const int64_t deadline = graceClockNs() + s_graceNs.load();
         while (!answered()) {
             const int64_t now = graceClockNs();
             if (now >= deadline)
@@ -69,6 +91,7 @@ void watch() {
 void startCloseWatchdog() {
     static std::atomic<bool> started{false};
     if (started.exchange(true)) return;
+    s_graceNs.store(static_cast<int64_t>(graceMsFromEnvironment()) * kNsPerMs);
     // Lives as long as the process; the thread never ends.
     static NativeThread watchdog;
     if (!watchdog.start(watch)) {

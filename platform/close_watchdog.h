@@ -15,8 +15,14 @@ namespace platform {
 // time; with the last log line's own wait the game ends within 2 s of the signal.
 constexpr unsigned kCloseWatchdogGraceMs = 1000;
 
-// Starts the watchdog, after installCloseSignals. Once per process; a watchdog that cannot start
-// logs an ERROR (the game runs on without it).
+// A switch for game runs under test that close the game while it works: a grace of this many
+// milliseconds (1 to 3,600,000) in place of the second, so that on a machine loaded many times
+// over the main loop still takes the signal itself and the orderly close is what the test sees.
+inline constexpr const char* kCloseGraceVariable = "TOV_TEST_CLOSE_GRACE_MS";
+
+// Starts the watchdog, after installCloseSignals, with the grace of the switch when it is set
+// (an ERROR, and the default, when its value is none). Once per process; a watchdog that cannot
+// start logs an ERROR (the game runs on without it).
 void startCloseWatchdog();
 
 // Tests: the watchdog reads `nowNs` as its clock of the grace (null: the system's monotonic clock).

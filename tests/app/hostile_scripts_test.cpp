@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/close_watchdog.h"
 #include "tests/support/game_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,6 +33,11 @@ void runCase(const Case& c) {
     options.program = TOV_GAME_PROGRAM;
     options.input = c.input;
     options.closeAtLog = c.closeAtLog;
+    // The orderly close is under test, not the watchdog's second: on a busy machine the run could
+    // take longer than that to reach its next look at the signal.
+    if (*c.closeAtLog)
+        options.environment.push_back(std::string(platform::kCloseGraceVariable) + "=" +
+                                      std::to_string(testsupport::kHangGuard.count()));
     // The run opens a GL context: the driver's own allocations would show as leaks.
     options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
     options.overlays["data/config.cfg"] = testsupport::startAtLevelSettings("intro");

@@ -126,19 +126,26 @@ void awaitClockReads(unsigned more) {
 
 // Not taking the signal, the child moves the watchdog's clock to a moment before the grace is
 // over, says it still runs once the watchdog has looked at that moment, then moves the clock to
-// the grace's end.
-void waitsOutTheGraceWithoutTakingTheSignal() {
+// the grace's end. The grace is the switch's value, when one is given.
+void waitsOutAGraceWithoutTakingTheSignal(const char* switchValue, int64_t graceNs) {
+    if (switchValue && ::setenv(platform::kCloseGraceVariable, switchValue, 1) != 0) ::_exit(kSetUpRefused);
     platform::setCloseWatchdogClockForTest(testNowNs);
     startWatchedProcess();
     ::raise(SIGTERM);
     awaitClockReads(2);  // the grace's start, and a look
-    g_nowNs = kGraceNs - kNsPerMs;
+    g_nowNs = graceNs - kNsPerMs;
     awaitClockReads(2);  // a look at that moment, and the next
     constexpr char kStillRunning[] = "still running a moment before the grace is over\n";
     if (::write(STDERR_FILENO, kStillRunning, sizeof kStillRunning - 1) < 0) ::_exit(kSetUpRefused);
-    g_nowNs = kGraceNs;
+    g_nowNs = graceNs;
     spinUntilTheHangGuard();
 }
+
+void waitsOutTheGraceWithoutTakingTheSignal() { waitsOutAGraceWithoutTakingTheSignal(nullptr, kGraceNs); }
+
+// Game runs under test lengthen the grace through the switch; a value that is none leaves it.
+void waitsOutTheSwitchsGrace() { waitsOutAGraceWithoutTakingTheSignal("600000", 600 * kGraceNs); }
+void waitsOutTheGraceBesideAWrongSwitch() { waitsOutAGraceWithoutTakingTheSignal("600s", kGraceNs); }
 
 // The watchdog's thread (and the run watch's) never ends: a process that returns from main (which
 // ends it as std::exit does) must not wait for them. A process stuck at its end is ended by the
@@ -169,6 +176,11 @@ TEST(CloseWatchdogDeathTest, EndsAMainLoopThatDoesNotTakeTheSignalAndOnlyThen) {
         {"a later signal not taken", takesOneSignalButNotTheNext, 0, kWarning},
         {"the grace waited out", waitsOutTheGraceWithoutTakingTheSignal, 0,
          "still running a moment before the grace is over.*the main loop has not taken the close signal"},
+        {"the grace the switch gives", waitsOutTheSwitchsGrace, 0,
+         "still running a moment before the grace is over.*the main loop has not taken the close signal"},
+        {"a switch that gives no grace", waitsOutTheGraceBesideAWrongSwitch, 0,
+         "TOV_TEST_CLOSE_GRACE_MS=\"600s\": the close grace must be a whole number of milliseconds from 1 to "
+         "3600000; it stays 1000.*still running a moment before the grace is over.*the main loop has not taken"},
         {"a return from main", returnsFromMainWithTheWatchdogsStarted, kOwnStatus, ""},
     };
     for (const Case& c : cases) {
