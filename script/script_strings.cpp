@@ -1,8 +1,8 @@
 #include "script/script_strings.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <new>
