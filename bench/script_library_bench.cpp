@@ -56,6 +56,7 @@ constexpr Case kCases[] = {
     {"collectgarbage_count", "collectgarbage('count')"},
     {"unpack_10", "unpack(ten)"},
     {"insert_remove", "table.insert(ten, 1, 'x') table.remove(ten, 1)"},
+    {"remove_last", "ten[11] = 'x' table.remove(ten)"},
     {"concat_10", "table.concat(ten)"},
     {"concat_1000", "table.concat(thousand, ',')"},
     {"maxn_10", "table.maxn(ten)"},

@@ -43,7 +43,7 @@ const char* runEnd(const Matcher& m, const Item& item, const char* s) {
 
 void addChoice(Matcher& m, uint32_t item, const char* first, const char* at) {
     if (m.choiceCount == kMaxChoices)
-        raise(m.L, "pattern too complex: its matching would nest more than 200 deep");
+        luaL_error(m.L, "pattern too complex: its matching would nest more than %d deep", kMaxPatternDepth);
     m.choices[m.choiceCount++] = Choice{first, at, item};
 }
 
@@ -256,24 +256,31 @@ const char* search(Matcher& m, const char* from, bool anchored, const char** end
     }
 }
 
-void pushCapture(Matcher& m, int index, const char* s, const char* e) {
-    if (index >= static_cast<int>(m.program.captureCount)) {
-        if (index != 0) raise(m.L, "invalid capture index");
-        lua_pushlstring(m.L, s, static_cast<size_t>(e - s));
-        return;
-    }
+MatchValue matchValue(Matcher& m, const Match& match, int index) {
+    if (m.program.captureCount == 0) return MatchValue{match.start, static_cast<size_t>(match.end - match.start), false};
     const Capture& capture = m.captures[index];
-    if (capture.length == kCaptureOpen) raise(m.L, "unfinished capture");
-    if (capture.length == kCapturePosition)
-        lua_pushinteger(m.L, capture.start - m.subject + 1);
-    else
-        lua_pushlstring(m.L, capture.start, static_cast<size_t>(capture.length));
+    switch (capture.length) {
+        case kCaptureOpen:
+            raise(m.L, "unfinished capture");
+        case kCapturePosition:
+            return MatchValue{capture.start, 0, true};
+        default:
+            return MatchValue{capture.start, static_cast<size_t>(capture.length), false};
+    }
 }
 
-int pushCaptures(Matcher& m, const char* s, const char* e) {
-    const int count = m.program.captureCount > 0 ? static_cast<int>(m.program.captureCount) : (s ? 1 : 0);
+void pushMatchValue(Matcher& m, const Match& match, int index) {
+    const MatchValue value = matchValue(m, match, index);
+    if (value.isPlace)
+        lua_pushinteger(m.L, value.text - m.subject + 1);
+    else
+        lua_pushlstring(m.L, value.text, value.length);
+}
+
+int pushMatchValues(Matcher& m, const Match& match) {
+    const int count = matchValueCount(m);
     luaL_checkstack(m.L, count, "too many captures");
-    for (int index = 0; index < count; ++index) pushCapture(m, index, s, e);
+    for (int index = 0; index < count; ++index) pushMatchValue(m, match, index);
     return count;
 }
 

@@ -1,8 +1,10 @@
 #include "script/script_strings.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "script/internal/pattern_matcher.h"
@@ -104,10 +106,12 @@ int findOrMatch(lua_State* L, bool find) {
         lua_pushnil(L);
         return 1;
     }
-    if (!find) return pattern::pushCaptures(m, found, end);
+    const pattern::Match matched{found, end};
+    if (!find) return pattern::pushMatchValues(m, matched);
     lua_pushinteger(L, found - subject + 1);
     lua_pushinteger(L, end - subject);
-    return 2 + pattern::pushCaptures(m, nullptr, nullptr);
+    // find gives the places, and then the captures only: a pattern without any adds nothing.
+    return 2 + (m.program.captureCount > 0 ? pattern::pushMatchValues(m, matched) : 0);
 }
 
 int find(lua_State* L) { return findOrMatch(L, true); }
@@ -131,7 +135,7 @@ int gmatchStep(lua_State* L) {
     }
     // After an empty match the next search begins one further, or it would find the same.
     block->next = static_cast<size_t>(end - subject) + (end == found ? 1 : 0);
-    return pattern::pushCaptures(m, found, end);
+    return pattern::pushMatchValues(m, pattern::Match{found, end});
 }
 
 int gmatch(lua_State* L) {
@@ -147,26 +151,72 @@ int gmatch(lua_State* L) {
     return 1;
 }
 
-// A replacement text: "%0" is the whole match [s, e), "%1" to "%9" a capture, '%' before any
-// other byte that byte (a '%' ending the text takes the text's terminating NUL, as in Lua 5.1).
-void addExpandedTemplate(Matcher& m, luaL_Buffer* out, const char* s, const char* e) {
+// What gsub's third argument makes of each match.
+enum class Replacement : uint8_t {
+    Template,  // a text (a number is read as its text) in which "%0" to "%9" name the match's parts
+    Call,      // a function, called with the match's values
+    Lookup,    // a table, indexed by the match's first value
+};
+
+constexpr int kSubjectArg = 1;
+constexpr int kPatternArg = 2;
+constexpr int kReplacementArg = 3;
+constexpr int kMostReplacementsArg = 4;
+
+// The kind of the replacement argument, or the argument error when it has none.
+Replacement replacementKind(lua_State* L, int type) {
+    switch (type) {
+        case LUA_TNUMBER:
+        case LUA_TSTRING:
+            return Replacement::Template;
+        case LUA_TFUNCTION:
+            return Replacement::Call;
+        case LUA_TTABLE:
+            return Replacement::Lookup;
+        default:
+            luaL_argerror(L, kReplacementArg, "string/function/table expected");
+            return Replacement::Template;  // luaL_argerror does not return
+    }
+}
+
+// Bytes of the subject (or of the template) copied into the result, counted as they go.
+void addCounted(Matcher& m, luaL_Buffer* out, const char* text, size_t length) {
+    luaL_addlstring(out, text, length);
+    pattern::countWork(m, rates::kByte, length);
+}
+
+// A match's value in the template: a text as it is, a place as its number's digits.
+void addMatchValue(Matcher& m, luaL_Buffer* out, const pattern::Match& match, int index) {
+    const pattern::MatchValue value = pattern::matchValue(m, match, index);
+    if (!value.isPlace) {
+        addCounted(m, out, value.text, value.length);
+        return;
+    }
+    char digits[std::numeric_limits<ptrdiff_t>::digits10 + 2];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value.text - m.subject + 1);
+    addCounted(m, out, digits, static_cast<size_t>(written.ptr - digits));
+}
+
+// The template with each escape replaced: "%0" by the whole match, "%1" to "%9" by the match's
+// values (a pattern without captures has one: the whole match), '%' before any other byte by that
+// byte (a '%' ending the text takes the text's terminating NUL, as in Lua 5.1).
+void addExpandedTemplate(Matcher& m, luaL_Buffer* out, const pattern::Match& match) {
     size_t length = 0;
-    const char* text = lua_tolstring(m.L, 3, &length);
+    const char* text = lua_tolstring(m.L, kReplacementArg, &length);
     const char* const textEnd = text + length;
     while (text < textEnd) {
         const auto* escape =
             static_cast<const char*>(std::memchr(text, kEscape, static_cast<size_t>(textEnd - text)));
         const char* runEnd = escape ? escape : textEnd;
-        luaL_addlstring(out, text, static_cast<size_t>(runEnd - text));
-        pattern::countWork(m, rates::kByte, static_cast<uint64_t>(runEnd - text));
+        addCounted(m, out, text, static_cast<size_t>(runEnd - text));
         if (!escape) break;
         const char named = escape[1];
         if (named == '0') {
-            luaL_addlstring(out, s, static_cast<size_t>(e - s));
-            pattern::countWork(m, rates::kByte, static_cast<uint64_t>(e - s));
+            addCounted(m, out, match.start, static_cast<size_t>(match.end - match.start));
         } else if (named >= '1' && named <= '9') {
-            pattern::pushCapture(m, named - '1', s, e);
-            luaL_addvalue(out);
+            const int index = named - '1';
+            if (index >= pattern::matchValueCount(m)) luaL_error(m.L, "invalid capture index");
+            addMatchValue(m, out, match, index);
         } else {
             luaL_addchar(out, named);
         }
@@ -174,24 +224,28 @@ void addExpandedTemplate(Matcher& m, luaL_Buffer* out, const char* s, const char
     }
 }
 
-// What replaces the match [s, e): the expanded template, the function's result for the captures
-// or the table's value for the first capture, where false or nil keeps the match.
-void addReplacement(Matcher& m, luaL_Buffer* out, int kind, const char* s, const char* e) {
+// What replaces the match: the expanded template, or what the function returns for the match's
+// values or the table holds under its first value, where false or nil keeps the match as it is.
+void addReplacement(Matcher& m, luaL_Buffer* out, Replacement kind, const pattern::Match& match) {
     lua_State* L = m.L;
-    if (kind == LUA_TTABLE) {
-        pattern::pushCapture(m, 0, s, e);
-        lua_gettable(L, 3);
-    } else if (kind == LUA_TFUNCTION) {
-        lua_pushvalue(L, 3);
-        const int count = pattern::pushCaptures(m, s, e);
-        lua_call(L, count, 1);
-    } else {
-        addExpandedTemplate(m, out, s, e);
-        return;
+    switch (kind) {
+        case Replacement::Template:
+            addExpandedTemplate(m, out, match);
+            return;
+        case Replacement::Call: {
+            lua_pushvalue(L, kReplacementArg);
+            const int arguments = pattern::pushMatchValues(m, match);
+            lua_call(L, arguments, 1);
+            break;
+        }
+        case Replacement::Lookup:
+            pattern::pushMatchValue(m, match, 0);
+            lua_gettable(L, kReplacementArg);
+            break;
     }
     if (!lua_toboolean(L, -1)) {
         lua_pop(L, 1);
-        luaL_addlstring(out, s, static_cast<size_t>(e - s));
+        addCounted(m, out, match.start, static_cast<size_t>(match.end - match.start));
         return;
     }
     if (!lua_isstring(L, -1)) luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
@@ -202,15 +256,13 @@ void addReplacement(Matcher& m, luaL_Buffer* out, int kind, const char* s, const
 // copied in runs.
 int gsub(lua_State* L) {
     size_t length = 0;
-    const char* subject = luaL_checklstring(L, 1, &length);
-    const char* text = luaL_checkstring(L, 2);
-    const int kind = lua_type(L, 3);
+    const char* subject = luaL_checklstring(L, kSubjectArg, &length);
+    const char* text = luaL_checkstring(L, kPatternArg);
+    const int replacementType = lua_type(L, kReplacementArg);
     // Without a count, every match: never more than one at each place of the subject.
-    const lua_Integer most =
-        lua_isnoneornil(L, 4) ? static_cast<lua_Integer>(length) + 1 : luaL_checkint(L, 4);
-    luaL_argcheck(L,
-                  kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE,
-                  3, "string/function/table expected");
+    const lua_Integer most = lua_isnoneornil(L, kMostReplacementsArg) ? static_cast<lua_Integer>(length) + 1
+                                                                      : luaL_checkint(L, kMostReplacementsArg);
+    const Replacement kind = replacementKind(L, replacementType);
     const bool anchored = *text == kAnchor;
     Matcher m;
     pattern::startMatcher(m, L, subject, length);
@@ -225,10 +277,9 @@ int gsub(lua_State* L) {
         const char* end = nullptr;
         const char* found = pattern::search(m, from, anchored, &end);
         if (!found) break;
-        luaL_addlstring(&out, copiedTo, static_cast<size_t>(found - copiedTo));
-        pattern::countWork(m, rates::kByte, static_cast<uint64_t>(found - copiedTo));
+        addCounted(m, &out, copiedTo, static_cast<size_t>(found - copiedTo));
         pattern::countWork(m, rates::kReplacement, 1);
-        addReplacement(m, &out, kind, found, end);
+        addReplacement(m, &out, kind, pattern::Match{found, end});
         copiedTo = end;
         ++replaced;
         // After an empty match the next is looked for one byte further, that byte kept.
@@ -240,8 +291,7 @@ int gsub(lua_State* L) {
             break;
         if (anchored) break;
     }
-    luaL_addlstring(&out, copiedTo, static_cast<size_t>(m.subjectEnd - copiedTo));
-    pattern::countWork(m, rates::kByte, static_cast<uint64_t>(m.subjectEnd - copiedTo));
+    addCounted(m, &out, copiedTo, static_cast<size_t>(m.subjectEnd - copiedTo));
     pattern::finishCounting(m);
     luaL_pushresult(&out);
     lua_pushinteger(L, replaced);

@@ -3,19 +3,14 @@
 // table by the game's own. `find`, `match`, `gmatch` (and its old name `gfind`) and `gsub` give
 // Lua 5.1's answers and errors, but read the pattern once into a flat list of items and match it
 // without recursion: each item that may take another number of bytes leaves a choice to come back
-// to, at most kMaxPatternDepth - 1 of them (Lua 5.1's matcher recurses once per quantified item
-// and capture without a limit, until the C stack overflows), and the matching counts its work
-// against the run's instruction bound (Lua 5.1's backtracks in C, where the count hook never
-// looks). `rep` refuses a count or a result beyond the scripts' memory bound before it makes
-// anything, and its copying counts against the instruction bound too.
+// to, up to a fixed depth (Lua 5.1's matcher recurses once per quantified item and capture without
+// a limit, until the C stack overflows), and the matching counts its work against the run's
+// instruction bound (Lua 5.1's backtracks in C, where the count hook never looks). `rep` refuses a
+// count or a result beyond the scripts' memory bound before it makes anything, and its copying
+// counts against the instruction bound too.
 #include <lua.hpp>
 
 namespace script {
-
-// How deep matching may nest, counting the match itself and each choice it keeps: the bound of
-// later Lua versions, far above what ordinary patterns need. Deeper matching ends with the script
-// error "pattern too complex".
-constexpr int kMaxPatternDepth = 200;
 
 // Puts the game's functions into the `string` table (strings' methods index the same table).
 // Raises on a state without memory, so it runs inside the state's protected opening.

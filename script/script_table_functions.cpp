@@ -54,9 +54,10 @@ int insert(lua_State* L) {
     return g_insert(L);
 }
 
-// Removing inside the array moves every element above it down by one.
+// Removing inside the array moves every element above it down by one. Without a position the
+// last element goes and nothing moves: the call is the library's alone, with no look at the table.
 int remove(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TTABLE) {
+    if (lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TTABLE) {
         const int64_t end = libraryLength(L, 1);
         const int64_t position = optLibraryInt(L, 2, end);
         if (position >= 1 && position < end)

@@ -11,7 +11,6 @@
 #include <lua.hpp>
 
 #include "script/internal/pattern_program.h"
-#include "script/script_strings.h"
 #include "script/script_work.h"
 
 namespace script::pattern {
@@ -71,9 +70,30 @@ void finishCounting(Matcher& m);
 // *end; null when there is none.
 const char* search(Matcher& m, const char* from, bool anchored, const char** end);
 
-// Capture `index` of the match [s, e) (the whole match for index 0 of a pattern without captures).
-void pushCapture(Matcher& m, int index, const char* s, const char* e);
-// Every capture; when the pattern has none, the whole match, or nothing for a null s.
-int pushCaptures(Matcher& m, const char* s, const char* e);
+// A match found: the subject's bytes [start, end).
+struct Match {
+    const char* start;
+    const char* end;
+};
+
+// What a match gives a script, value by value: each capture of the pattern in order, or the whole
+// match alone when the pattern has none. A captured place is a number, the rest are texts.
+struct MatchValue {
+    const char* text;
+    size_t length;
+    bool isPlace;  // a "()" capture: the place is text's, counted from 1
+};
+
+inline int matchValueCount(const Matcher& m) {
+    return m.program.captureCount > 0 ? static_cast<int>(m.program.captureCount) : 1;
+}
+
+// Value `index` (below matchValueCount) of the match; a capture the match left open (a pattern
+// whose ')' is missing) is the error "unfinished capture".
+MatchValue matchValue(Matcher& m, const Match& match, int index);
+
+void pushMatchValue(Matcher& m, const Match& match, int index);
+// Pushes every value of the match; returns their count.
+int pushMatchValues(Matcher& m, const Match& match);
 
 }  // namespace script::pattern

@@ -17,6 +17,11 @@ namespace script::pattern {
 // Captures one match may hold (as Lua 5.1's library).
 constexpr int kMaxCaptures = 32;
 
+// How deep matching may nest, counting the match itself and each choice it keeps: the bound of
+// later Lua versions, far above what ordinary patterns need. Deeper matching ends with the script
+// error "pattern too complex".
+constexpr int kMaxPatternDepth = 200;
+
 enum class ItemKind : uint8_t {
     // One byte of the subject, with its repetition:
     Byte,     // the byte `value`

@@ -68,6 +68,9 @@ TEST_F(BaseFunctions, EveryUseAnswersAsLuasOwnFunctions) {
         "(function() local parts = {'', 'return 1'} local i = 0"
         " return type(load(function() i = i + 1 return parts[i] end)) end)()",
         "load(function() return 'x' end, {})",
+        // only the first piece with a byte in it tells a precompiled chunk: a later one is source
+        "(function() local parts = {'return \"', '\\27', '\"'} local i = 0"
+        " return load(function() i = i + 1 return parts[i] end)() end)()",
         "load(print, {})",
         // collectgarbage: the options, their results' types, errors
         "type(collectgarbage('count'))",

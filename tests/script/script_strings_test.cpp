@@ -47,6 +47,11 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
         "('hello'):find('', 10)",
         "('hello'):find('', 3)",
         "('abc'):find('b', 0)",
+        "('abc'):find('a', 0)",
+        "('abc'):find('a', -10)",
+        "('abc'):find('^a', 0)",
+        "('abc'):match('a', -10)",
+        "('abc'):find('a', 0, true)",
         "('a.b'):find('.', 1, true)",
         "('a+b'):find('+', 1, true)",
         "('a%b'):find('%', 1, 1)",
@@ -105,6 +110,10 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
         "('g'):match('%g')",
         "('q'):match('%Q')",
         "('aB1 ;\\1'):match('%A%L%D%S%P%C%W%X%U')",
+        "('\\0\\0ab\\0c'):match('%Z+')",
+        "('\\0\\0ab\\0c'):find('[%Z]')",
+        "('\\0a\\0'):gsub('%Z', '.')",
+        "('\\0'):match('%Z')",
         "('int x;'):match('^%s*(%a+)%s+(%a+)%s*;$')",
         "string.match(3.5, '%d')",
         "('a'):rep(199):find(('a?'):rep(199))",
@@ -178,6 +187,7 @@ TEST_F(Strings, OrdinaryUsesAnswerAsLuasOwnFunctions) {
         "('abc'):gsub('b', 'x%')",
         "('$name is $age'):gsub('%$(%w+)', {name = 'Ann', age = 7})",
         "('$name is $x'):gsub('%$(%w+)', {name = 'Ann'})",
+        "('k=v, v=k'):gsub('(%w)=(%w)', {k = 'K', v = 'V'})",
         "('a b c'):gsub('%w', function(c) return c:upper() end)",
         "('a b c'):gsub('%w', function(c) if c == 'b' then return false end return c .. c end)",
         "('abc'):gsub('(a)(b)', function(x, y) return y .. x end)",
@@ -334,6 +344,36 @@ TEST_F(Strings, LongWorkEndsAtTheInstructionBound) {
         }
         EXPECT_EQ(run("x = ('abc'):gsub('b', 'x')"), kScriptOk);
         EXPECT_EQ(eval("x"), "axc");
+    }
+}
+
+// Work a call leaves below a whole block of the tally, and a balance's scan that finds no close,
+// count as all other work: a loop of such calls reaches the bound after the turns their rates
+// give (10,000,000 instructions over the work of one turn).
+TEST_F(Strings, EveryPatternCallPaysAllItsWork) {
+    struct Case {
+        const char* what;
+        const char* statement;
+        int fewestTurns;
+        int mostTurns;
+    };
+    // s300: each call passes 301 places at 10 instructions (a match begun and its first item
+    // tried), about 3,000 instructions: less than a block of the tally, paid when the call ends.
+    // open1000: each place begins a balance that scans to the subject's end: 500,500 characters
+    // at 1 instruction.
+    const Case cases[] = {
+        {"find", "for k = 1, 100 do local a = s300:find('b+') end", 32, 35},
+        {"match", "for k = 1, 100 do local a = s300:match('b') end", 32, 35},
+        {"gsub", "for k = 1, 100 do local a = s300:gsub('b', '') end", 32, 35},
+        {"a step of gmatch", "for k = 1, 100 do for w in s300:gmatch('b') do end end", 32, 35},
+        {"a balance without its close", "local a = open1000:find('%b()')", 19, 21},
+    };
+    ASSERT_EQ(run("s300 = ('a'):rep(300) open1000 = ('('):rep(1000)"), kScriptOk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int turns = turnsToTheBound(c.statement);
+        EXPECT_GE(turns, c.fewestTurns);
+        EXPECT_LE(turns, c.mostTurns);
     }
 }
 
