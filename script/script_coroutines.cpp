@@ -14,9 +14,9 @@ lua_CFunction g_createThread = nullptr;
 // the running thread of the run meanwhile. Returns lua_resume's status.
 int runThread(lua_State* L, lua_State* thread, int given) {
     lua_setlevel(L, thread);
-    script::noteResumedThread(thread);
+    script::noteThreadRuns(thread);
     const int status = lua_resume(thread, given);
-    script::noteResumeReturned(L);
+    script::noteThreadRuns(L);
     return status;
 }
 

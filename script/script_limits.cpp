@@ -46,8 +46,8 @@ uint64_t g_gatheredSixteenths = 0;
 // The Lua thread that runs the call from the game now (each call, each resume and its return, and
 // the count hook note it), and the state's main thread: where a count past the bound, made where
 // no error may be raised, ends the run at its next instruction, and where the watch over
-// processor time stops an overdue run. Each is forgotten when its memory is freed. Written by the state's own
-// thread only; the watch's thread reads them too.
+// processor time stops an overdue run. Each is forgotten when its memory is freed. Written by the
+// state's own thread only; the watch's thread reads them too.
 std::atomic<lua_State*> g_runningThread{nullptr};
 std::atomic<lua_State*> g_mainThread{nullptr};
 // The thread whose hook the watch's thread is setting, if any: its memory is not freed meanwhile.
@@ -266,14 +266,9 @@ void addInstructions(uint64_t count) {
     stopAtNextInstruction();
 }
 
-void noteResumedThread(lua_State* thread) {
+void noteThreadRuns(lua_State* thread) {
     noteRunningThread(thread);
     stopIfTheRunEnds(thread);
-}
-
-void noteResumeReturned(lua_State* resumer) {
-    noteRunningThread(resumer);
-    stopIfTheRunEnds(resumer);
 }
 
 lua_State* newBoundedState() {
