@@ -128,12 +128,13 @@ void awaitTestLook() {
     }
 }
 
-void pauseBetweenLooks() {
+// The wait before the next look: a pause while a run is open, a doze while runs come and go.
+void waitToLook(RunWatchPhase phase, unsigned ms) {
     if (s_testClock.load()) {
         awaitTestLook();
     } else {
-        s_phase.store(RunWatchPhase::Pausing);
-        pauseSystemNs(int64_t{kRunWatchLookMs} * kNsPerMs);
+        s_phase.store(phase);
+        pauseSystemNs(int64_t{ms} * kNsPerMs);
     }
     s_wakeUps.fetch_add(1);
     s_phase.store(RunWatchPhase::Looking);
@@ -166,9 +167,19 @@ void look(PaceWindow& window, uint64_t& seenRun) {
 void watch() {
     PaceWindow window;
     uint64_t seenRun = 0;
+    // The run's step before the last wait: a later one tells that runs opened or closed since.
+    uint64_t before = s_run.load();
     for (;;) {
-        if ((s_run.load() & 1) == 0) sleepUntilARunOpens();
-        pauseBetweenLooks();
+        const uint64_t run = s_run.load();
+        if ((run & 1) != 0) {
+            waitToLook(RunWatchPhase::Pausing, kRunWatchLookMs);
+        } else if (run != before) {
+            waitToLook(RunWatchPhase::Dozing, kRunWatchDozeMs);
+        } else {
+            sleepUntilARunOpens();
+            waitToLook(RunWatchPhase::Pausing, kRunWatchLookMs);
+        }
+        before = run;
         look(window, seenRun);
         s_looks.fetch_add(1);
     }
@@ -201,7 +212,8 @@ void beginWatchedRun(const std::atomic<uint64_t>* counted, RunWatchPace pace) {
     s_nsPerCount.store(pace.nsPerCount, std::memory_order_relaxed);
     s_counted.store(counted, std::memory_order_relaxed);
     s_run.fetch_add(1);
-    // Most runs find the thread awake (it sleeps only once a look found no run open): a read.
+    // Most runs find the thread awake or dozing (it sleeps only once a doze passed with no run
+    // opened), and leave it so: a read.
     if (s_asleep.load() != 0) {
         s_asleep.store(0);
         s_asleep.notify_one();

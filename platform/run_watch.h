@@ -2,7 +2,7 @@
 // A watch over the processor time of long runs on one thread: the last resort against work that
 // the run's own count cannot see. The watched thread opens and closes each run (a few atomic
 // steps, nothing else) and counts its work as it goes; a thread of the watch's own looks a few
-// times a second while a run is open, and sleeps while none is. It marks a run overdue once the
+// times a second while a run is open, dozes while runs come and go, and sleeps while none opens. It marks a run overdue once the
 // processor time of its last grace is more than the work counted in that time explains, so that
 // counted work done earlier buys no uncounted time later, and it asks the watched thread to stop
 // (the stop registered below). The watched thread also asks at the places where it can stop.
@@ -20,6 +20,11 @@ namespace platform {
 // How often the watch looks while a run is open, in milliseconds: a run is found overdue at most
 // this late.
 constexpr unsigned kRunWatchLookMs = 100;
+// While runs come and go (a room plays: short runs every frame) the watch dozes this long between
+// looks, and the runs that open meanwhile do not wake it: a run is judged only once it has lasted
+// a grace of processor time, so one that is still open at the next look is seen in time. Once a
+// doze passes with no run opened, the watch sleeps until one opens.
+constexpr unsigned kRunWatchDozeMs = 500;
 
 struct RunWatchPace {
     // The stretch of processor time judged: any run may use this much, whatever it counted.
@@ -48,9 +53,10 @@ void setWatchedRunStop(WatchedRunStop stop);
 // the watched thread's clock and the pauses.
 void driveRunWatchForTest(int64_t (*processorNs)());
 void allowRunWatchLooksForTest(unsigned looks);
-// Where the watch's thread is: sleeping for want of a run, pausing between looks (or, driven,
-// awaiting a test's look), or looking.
-enum class RunWatchPhase { NotStarted, Asleep, Pausing, AwaitingLook, Looking };
+// Where the watch's thread is: sleeping for want of a run, dozing while runs come and go,
+// pausing between looks (or, driven, awaiting a test's look instead of a doze or a pause), or
+// looking.
+enum class RunWatchPhase { NotStarted, Asleep, Dozing, Pausing, AwaitingLook, Looking };
 struct RunWatchState {
     RunWatchPhase phase;
     uint64_t wakeUps;  // returns from a sleep or a pause

@@ -40,12 +40,14 @@ size_t g_memoryInUse = 0;
 uint64_t g_heapRequests = 0;
 // The running call's allocations not yet counted as a whole instruction, in sixteenths of one.
 uint64_t g_uncountedSixteenths = 0;
+// The running call's library work gathered and not yet charged, in sixteenths of an instruction.
+uint64_t g_gatheredSixteenths = 0;
 
-// The Lua thread that last ran an instruction of the call from the game (the count hook and each
-// call note it), and the state's main thread: where a count past the bound, made where no error
-// may be raised, ends the run at its next instruction, and where the watch over processor time
-// stops an overdue run. Each is forgotten when its memory is freed. Written by the state's own
-// thread only; the watch's thread reads them too.
+// The Lua thread that runs the call from the game now (each call, each resume and its return, and
+// the count hook note it), and the state's main thread: where a count past the bound, made where
+// no error may be raised, ends the run at its next instruction, and where the watch over
+// processor time stops an overdue run. Each is forgotten when its memory is freed. Written by the
+// state's own thread only; the watch's thread reads them too.
 std::atomic<lua_State*> g_runningThread{nullptr};
 std::atomic<lua_State*> g_mainThread{nullptr};
 // The thread whose hook the watch's thread is setting, if any: its memory is not freed meanwhile.
@@ -85,8 +87,8 @@ void stopAtNextInstruction() {
 //   sees the name and waits out the few stores.
 // - A stop that comes after its run ended reaches a thread of a later run, or none: the count
 //   hook finds nothing to end and gives the thread its interval back.
-// A coroutine that the count hook has not yet seen since it was resumed (within its first
-// thousand instructions) is not noted: it stops at its own next count hook.
+// Each resume notes the thread it runs, and gives the note back to the resumer when it returns,
+// so the note names the running thread from its first instruction on.
 void stopThreadFromWatch(const std::atomic<lua_State*>& note) {
     lua_State* const thread = note.load();
     if (!thread) return;
@@ -182,6 +184,13 @@ void checkCount(lua_State* L) {
         endRun(L, "script run stopped: the game is closing");
 }
 
+// A thread that runs while a bound has ended the run, or is past, stops at its next instruction:
+// a stop sent while another thread was noted did not reach it.
+void stopIfTheRunEnds(lua_State* L) {
+    if (g_depth > 0 && (g_ended || instructionsCounted() > g_limits.instructions || platform::watchedRunOverdue()))
+        lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+}
+
 void countHook(lua_State* L, lua_Debug*) {
     noteRunningThread(L);
     countInstructions(static_cast<uint64_t>(lua_gethookcount(L)));
@@ -242,6 +251,7 @@ const ScriptLimits& scriptLimits() { return g_limits; }
 size_t scriptMemoryInUse() { return g_memoryInUse; }
 
 uint64_t scriptHeapRequests() { return g_heapRequests; }
+uint64_t& runGatheredWork() { return g_gatheredSixteenths; }
 bool runEnding() { return g_ended && g_depth > 0; }
 bool lastCallHitInstructionBound() { return g_endedAtBound; }
 
@@ -254,6 +264,11 @@ void addInstructions(uint64_t count) {
     if (g_depth == 0) return;
     countInstructions(count);
     stopAtNextInstruction();
+}
+
+void noteThreadRuns(lua_State* thread) {
+    noteRunningThread(thread);
+    stopIfTheRunEnds(thread);
 }
 
 lua_State* newBoundedState() {
@@ -282,6 +297,7 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
     if (outermost) {
         g_instructions.store(0, std::memory_order_relaxed);
         g_uncountedSixteenths = 0;
+        g_gatheredSixteenths = 0;
         g_ended = false;
         g_endedAtBound = false;
         platform::beginWatchedRun(&g_instructions, {g_limits.processorGraceMs, g_limits.processorNsPerInstruction});

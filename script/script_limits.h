@@ -71,8 +71,20 @@ void pushFunctionEndedAtBound(lua_State* L);
 // there, as the count hook would end it. Raises a Lua error then, so the caller's frame must have
 // nothing to unwind. Library code charges through script_work.h, at the rates of script_work_rates.h.
 void chargeInstructions(lua_State* L, uint64_t count);
+// Library work of the running call from the game gathered and not yet charged, in sixteenths of an
+// instruction (script_work.h's chargeRunWork): kept with the run, so each outermost call starts it
+// at 0 and no run pays for work of the one before.
+uint64_t& runGatheredWork();
+
 // Work counted where no Lua error may be raised (native code between two script calls): past the
 // bound the run ends at its next instruction. Outside a call from the game nothing is counted.
 void addInstructions(uint64_t count);
+
+// A Lua thread starts or goes on running inside the call from the game: one resumed
+// (coroutine.resume, a function made by coroutine.wrap, the game's resumeThread), from its first
+// instruction, or the one that resumed it, once it yields, returns or fails. It is noted as the
+// running thread, so that a stop (the instruction bound's, the watch's over processor time)
+// reaches it at its next instruction however few it runs, and stops at once if the run is ending.
+void noteThreadRuns(lua_State* thread);
 
 }  // namespace script

@@ -13,6 +13,12 @@ namespace script {
 // nothing to unwind.
 void chargeWork(lua_State* L, WorkRate rate, uint64_t units);
 
+// Work of the running call from the game gathered across calls (a library function's), so that a
+// cheap call pays no look at the run: a block or more gathered is charged at once and may end the
+// run right here (a Lua error). The gathered rest stays with the run: the next call from the game
+// starts without it.
+void chargeRunWork(lua_State* L, WorkRate rate, uint64_t units);
+
 // Work gathered piece by piece (a matcher's steps, a sort's comparisons) and charged in blocks of
 // kTallyBlockInstructions, each of which may end the run; flush charges the rest. Plain data: a
 // charge that ends the run leaves by longjmp.

@@ -32,12 +32,7 @@ inline void wrapLibraryFunction(lua_State* L, int table, const char* name, lua_C
 }
 
 // The work of a library call, charged before the call (or right after it, where only its result
-// tells). Charges gather in one tally across calls, so that a cheap call pays no look at the run;
-// a charge of a block or more is made at once and may end the run right here (a Lua error).
-inline void chargeLibraryWork(lua_State* L, WorkRate rate, uint64_t units) {
-    static WorkTally tally{nullptr};
-    tally.L = L;
-    tally.add(rate, units);
-}
+// tells), gathered with the run's (chargeRunWork): it may end the run right here (a Lua error).
+inline void chargeLibraryWork(lua_State* L, WorkRate rate, uint64_t units) { chargeRunWork(L, rate, units); }
 
 }  // namespace script

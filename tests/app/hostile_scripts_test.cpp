@@ -139,4 +139,29 @@ TEST(HostileScripts, LoopsOverHeavyLibraryCallsEachEndWithOneError) {
     for (const Case& c : cases) runCase(c);
 }
 
+// Coroutines that each end within a thousand of their own instructions, nested, chained or in a
+// tree, over joins of huge texts that no count sees: every resume notes the thread it runs, so
+// the watch's stop (or the instruction bound, where the joins allocate) reaches whichever runs.
+TEST(HostileScripts, CoroutinesThatEndSoonEachEndWithOneError) {
+    // Which bound comes first depends on how much of the joins' memory the collector takes back.
+    constexpr const char* kEither = "script ran past ";
+    const Case cases[] = {
+        {"coroutines nested two deep", "init",
+         "local h = string.rep('x', 2^20) coroutine.wrap(function() while true do coroutine.wrap(function() "
+         "for k = 1, 120 do coroutine.wrap(function() for j = 1, 200 do local t = h .. h end end)() end end)() end "
+         "end)()",
+         "wait \"script ran past\" max 400\n+5 quit\n", "", 1, kEither},
+        {"a chain of coroutines each starting the next", "init",
+         "local h = string.rep('x', 2^25) local function link() for i = 1, 220 do local t = h .. h end "
+         "coroutine.wrap(link)() end coroutine.wrap(link)()",
+         "wait \"script ran past\" max 400\n+5 quit\n", "", 1, kEither},
+        {"a tree of coroutines", "init",
+         "local h = string.rep('x', 2^20) local function node(d) for i = 1, 200 do local t = h .. h end "
+         "if d < 16 then coroutine.wrap(node)(d + 1) coroutine.wrap(node)(d + 1) end end "
+         "while true do coroutine.wrap(node)(1) end",
+         "wait \"script ran past\" max 400\n+5 quit\n", "", 1, kEither},
+    };
+    for (const Case& c : cases) runCase(c);
+}
+
 }  // namespace

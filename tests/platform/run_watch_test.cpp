@@ -162,14 +162,47 @@ TEST_F(DrivenWatch, SleepsWhileNoRunIsOpen) {
     lookAt(0, 0);
     EXPECT_EQ(state().phase, RunWatchPhase::AwaitingLook);
     EXPECT_EQ(state().wakeUps, wakeUps + 1);
-    // The run ends: after its next look the watch sleeps, and only a run wakes it.
+    // The run ends: the watch dozes one more look (a run came and went), then sleeps, and only a
+    // run wakes it.
     platform::endWatchedRun();
     lookAt(kLookMs, 0);
+    EXPECT_EQ(state().phase, RunWatchPhase::AwaitingLook);
+    lookAt(kLookMs, 0);
     EXPECT_EQ(state().phase, RunWatchPhase::Asleep);
-    EXPECT_EQ(state().wakeUps, wakeUps + 2);
+    EXPECT_EQ(state().wakeUps, wakeUps + 3);
     platform::beginWatchedRun(&counted, {kGraceMs, kNsPerCount});
     awaitPhase(RunWatchPhase::AwaitingLook);
-    EXPECT_EQ(state().wakeUps, wakeUps + 3);
+    EXPECT_EQ(state().wakeUps, wakeUps + 4);
+    platform::endWatchedRun();
+}
+
+// A room that plays opens a short run every frame: the runs wake the watch neither from its doze
+// nor from a sleep, so it wakes only for its own looks; a run still open at a look is judged.
+TEST_F(DrivenWatch, ShortRunsDoNotWakeTheWatchWhileRunsComeAndGo) {
+    static std::atomic<uint64_t> counted{0};
+    constexpr int kFrames = 100;
+    platform::beginWatchedRun(&counted, {kGraceMs, kNsPerCount});
+    awaitPhase(RunWatchPhase::AwaitingLook);
+    int64_t processorMs = 0;
+    EXPECT_FALSE(lookAt(processorMs, 0));
+    for (int doze = 0; doze < 3; ++doze) {
+        // A look that finds no run open, after one came and went.
+        platform::endWatchedRun();
+        EXPECT_FALSE(lookAt(processorMs += kLookMs, 0));
+        const uint64_t wakeUps = state().wakeUps;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            platform::beginWatchedRun(&counted, {kGraceMs, kNsPerCount});
+            platform::endWatchedRun();
+        }
+        EXPECT_EQ(state().wakeUps, wakeUps);
+        EXPECT_EQ(state().phase, RunWatchPhase::AwaitingLook);
+        platform::beginWatchedRun(&counted, {kGraceMs, kNsPerCount});
+    }
+    // The run open at the next look, with nothing counted, is overdue a grace later.
+    bool overdue = false;
+    for (int64_t ms = 0; ms <= kGraceMs + 2 * kLookMs && !overdue; ms += kLookMs)
+        overdue = lookAt(processorMs += kLookMs, 0);
+    EXPECT_TRUE(overdue);
     platform::endWatchedRun();
 }
 

@@ -3,6 +3,7 @@
 
 #include "script/script_args.h"
 #include "script/script_registry.h"
+#include "tests/script/library_comparison.h"
 #include "tests/script/script_fixture.h"
 
 namespace scripttest {
@@ -73,6 +74,48 @@ TEST_F(Coroutines, DeepNestingStopsAtTheCallLimit) {
         "end) end "
         "deep = nest(1)");
     EXPECT_NE(eval("deep").find("C stack overflow"), std::string::npos);
+}
+
+// coroutine.resume and coroutine.wrap are the game's own (each resume notes the thread it runs)
+// and answer as Lua 5.1's own: values in and out, every refusal, errors and their places.
+using CoroutineLibrary = LibraryComparison;
+
+TEST_F(CoroutineLibrary, ResumeAndWrapAnswerAsLuasOwn) {
+    EXPECT_TRUE(isTheGamesOwn("coroutine", "resume"));
+    EXPECT_TRUE(isTheGamesOwn("coroutine", "wrap"));
+    expectSameAnswers({
+        // Values each way, and the status after each step.
+        "(function() local co = coroutine.create(function(a, b) local c, d = coroutine.yield(a + b, a * b) "
+        "return c .. d end) local out = show(coroutine.resume(co, 2, 3)) .. coroutine.status(co) "
+        "out = out .. show(coroutine.resume(co, 'x', 'y')) .. coroutine.status(co) "
+        "return out .. show(coroutine.resume(co)) end)()",
+        "select('#', coroutine.resume(coroutine.create(function() return unpack({}, 1, 100) end)))",
+        "coroutine.resume(coroutine.create(function(...) return select('#', ...) end), nil, nil, nil)",
+        "(function() local f = coroutine.wrap(function(a) local b = coroutine.yield(a + 1) return b * 2 end) "
+        "return f(1), f(10) end)()",
+        // Refusals: running, normal, dead.
+        "(function() local co co = coroutine.create(function() return coroutine.resume(co) end) "
+        "return coroutine.resume(co) end)()",
+        "(function() local outer outer = coroutine.create(function() return coroutine.resume(coroutine.create("
+        "function() return coroutine.resume(outer) end)) end) return coroutine.resume(outer) end)()",
+        "(function() local co = coroutine.create(function() end) coroutine.resume(co) "
+        "return coroutine.resume(co) end)()",
+        "(function() local f = coroutine.wrap(function() end) f() return f() end)()",
+        "coroutine.wrap(function() return coroutine.resume(coroutine.running()) end)()",
+        // Errors: as values from resume, raised again with the caller's place by wrap.
+        "coroutine.resume(coroutine.create(function() error('inside') end))",
+        "coroutine.resume(coroutine.create(function() error(42) end))",
+        "coroutine.resume(coroutine.create(function() error(nil) end))",
+        "coroutine.wrap(function() error('inside') end)()",
+        "coroutine.wrap(function() error(42) end)()",
+        "coroutine.wrap(function() error(true) end)()",
+        // Arguments refused.
+        "coroutine.resume()",
+        "coroutine.resume(42)",
+        "coroutine.wrap()",
+        "coroutine.wrap(print)",
+        "coroutine.wrap(42)",
+    });
 }
 
 }  // namespace

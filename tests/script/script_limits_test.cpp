@@ -286,6 +286,81 @@ TEST_F(Limits, ARunTheWatchFindsOverdueStopsAtItsNextInstruction) {
     }
 }
 
+// A stop from outside the count (the watch's over processor time, or a count past the bound made
+// where no error may be raised) reaches the thread that runs, however few instructions it ran
+// since it was resumed, and the thread that resumed it once that one yields, returns or fails.
+int passTheBoundUnseen(lua_State*) {
+    script::addInstructions(script::scriptLimits().instructions + 1);
+    return 0;
+}
+
+TEST_F(Limits, AStopReachesWhicheverThreadRuns) {
+    lua_register(L, "spendTheGraceUnseen", spendTheGraceUnseen);
+    lua_register(L, "passTheBoundUnseen", passTheBoundUnseen);
+    struct Stop {
+        const char* function;
+        const char* error;  // after the place
+    };
+    const Stop stops[] = {
+        {"spendTheGraceUnseen",
+         "script ran past 3000 ms of processor time in one call from the game on work its instruction count does "
+         "not see; it ends"},
+        {"passTheBoundUnseen", "script ran past 1000000 instructions in one call from the game; it ends"},
+    };
+    struct Case {
+        const char* what;
+        const char* hook;  // STOP on line 2, the stopped thread's next instruction on line 3
+        // The ERROR's line: 3, or 4 where the thread's error comes back as a value and the
+        // resumer, stopped as it runs again, ends the run at its own next instruction.
+        int line;
+    };
+    const Case cases[] = {
+        {"the main thread", "function hook()\n STOP()\n after = 1\nend", 3},
+        {"a coroutine of coroutine.wrap", "function hook() coroutine.wrap(function()\n STOP()\n after = 1\n end)() end",
+         3},
+        {"a coroutine of coroutine.resume",
+         "function hook() coroutine.resume(coroutine.create(function()\n STOP()\n after = 1\n end)) end", 4},
+        {"a thread of resumeThread",
+         "function hook() resumeThread(createNewThread(), function()\n STOP()\n after = 1\n end) end", 4},
+        {"two deep",
+         "function hook() coroutine.wrap(function() coroutine.wrap(function()\n STOP()\n after = 1\n end)() end)() "
+         "end",
+         3},
+        {"the resumer once its coroutine yielded",
+         "function hook() coroutine.wrap(function() coroutine.wrap(function() coroutine.yield() end)()\n STOP()\n "
+         "after = 1\n end)() end",
+         3},
+        {"the resumer once its coroutine failed",
+         "function hook() coroutine.wrap(function() coroutine.resume(coroutine.create(function() error('x') end))\n "
+         "STOP()\n after = 1\n end)() end",
+         3},
+        {"the resumer once its thread returned",
+         "function hook() coroutine.wrap(function() resumeThread(createNewThread(), function() end)\n STOP()\n "
+         "after = 1\n end)() end",
+         3},
+    };
+    for (const Stop& stop : stops) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(stop.function) + " in " + c.what);
+            script::setScriptLimits({kTestInstructions, kTestMemory});
+            testsupport::TempDir caseDir;
+            attrtest::LogCapture caseLog{caseDir};
+            std::string hook = c.hook;
+            hook.replace(hook.find("STOP"), 4, stop.function);
+            ASSERT_EQ(run(hook + "\nafter = nil"), kScriptOk);
+            platform::driveRunWatchForTest(testProcessorNs);
+            EXPECT_NE(callHook("hook"), 0);
+            platform::driveRunWatchForTest(nullptr);
+            EXPECT_EQ(eval("after"), "nil");
+            const auto errors = caseLog.lines("ERROR");
+            EXPECT_EQ(errors.size(), 1u) << caseLog.text();
+            if (errors.empty()) continue;
+            const std::string place = "[string \"test\"]:" + std::to_string(c.line) + ": ";
+            EXPECT_NE(errors[0].find(place + stop.error), std::string::npos) << errors[0];
+        }
+    }
+}
+
 TEST_F(Limits, AWaitingCloseEndsALongRunAndLeavesTheRequestToThePump) {
     script::setScriptLimits({UINT64_MAX, kTestMemory});
     platform::raiseCloseRequest();
