@@ -2,8 +2,14 @@
 
 set(TOV_WARNINGS -Wall -Wextra)
 
+# The gold linker (binutils'): the test programs and benchmarks each link most of the game, and
+# it does that in two thirds of the processor time of the default linker.
+add_link_options(-fuse-ld=gold)
+
 if(TOV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables only (-g1): a report's stack still names each function, file and line, and the
+  # build writes a fraction of the debug information.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -47,6 +53,12 @@ function(tov_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TOV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test sources are compiled a few to one unit and on the shared precompiled headers: most of a
+  # test's compile is the framework's and the standard library's code, which each unit repeats.
+  # (No <name>_EXPORTS definition: the compiled headers are only taken with the definitions they
+  # were made with.)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON DEFINE_SYMBOL "")
+  target_precompile_headers(${name} REUSE_FROM test_precompiled_headers)
   # The system answers an exhausted heap with null, so tests may ask for impossible sizes.
   # (One variable only: gtest_discover_tests cannot pass a list of them.)
   set(asan "allocator_may_return_null=1")
@@ -54,7 +66,7 @@ function(tov_test name)
     string(APPEND asan ":detect_leaks=0")
   endif()
   set(props ENVIRONMENT "ASAN_OPTIONS=${asan}")
-  target_compile_definitions(${name} PRIVATE TOV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE TOV_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" _REENTRANT)
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

@@ -17,7 +17,7 @@ namespace {
 constexpr int kGoesOn = 0;
 constexpr int kStartFails = 666 & 0xFF;  // 666 reaches a parent as 154
 
-struct Case {
+struct UnreadableFile {
     const char* what;
     const char* path;    // below the run's temporary folder
     const char* linkTo;  // empty: the path is made a FIFO
@@ -28,7 +28,7 @@ struct Case {
     int exitCode;
 };
 
-testsupport::GameRunOptions optionsFor(const Case& c) {
+testsupport::GameRunOptions optionsFor(const UnreadableFile& c) {
     testsupport::GameRunOptions options;
     options.program = TOV_GAME_PROGRAM;
     // The room's update runs once the first start's name is given.
@@ -44,7 +44,7 @@ testsupport::GameRunOptions optionsFor(const Case& c) {
 }
 
 // The run's ERRORs that name the file, its end and the outcome.
-void check(const Case& c, const testsupport::GameRunResult& run) {
+void check(const UnreadableFile& c, const testsupport::GameRunResult& run) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(run.setupFailure, "");
     ASSERT_TRUE(run.finished) << "the game waited on " << c.named << "\n" << run.err;
@@ -59,7 +59,7 @@ void check(const Case& c, const testsupport::GameRunResult& run) {
 }
 
 TEST(UnreadableFiles, EachIsRefusedAtOnceWithAnErrorNamingItAndTheGameGoesOnOrStopsAsItShould) {
-    const std::vector<Case> cases = {
+    const std::vector<UnreadableFile> cases = {
         {"the string table", "run/data/Texts/strings.st", "", "strings.st",
          {"StringTable::load: cannot read Data\\Texts\\strings.st"}, "LevelManager::startLevel room", kGoesOn},
         {"a level script", "run/data/levels/room.lua", "", "room.lua", {"runScriptFile: cannot read room.lua"},
@@ -81,7 +81,7 @@ TEST(UnreadableFiles, EachIsRefusedAtOnceWithAnErrorNamingItAndTheGameGoesOnOrSt
     // All at once: a file that is waited on holds its run until the hang guard ends it, and one
     // guard's wait for all of them keeps the test within its own limit.
     std::vector<std::future<testsupport::GameRunResult>> runs;
-    for (const Case& c : cases)
+    for (const UnreadableFile& c : cases)
         runs.push_back(std::async(std::launch::async, testsupport::runGame, optionsFor(c)));
     for (size_t i = 0; i < cases.size(); ++i) check(cases[i], runs[i].get());
 }

@@ -109,8 +109,8 @@ void takesOneSignalButNotTheNext() {
 
 // The watchdog's clock of the grace, set by the child: the watchdog reads it when the signal
 // comes and at each look after.
-constexpr int64_t kNsPerMs = 1'000'000;
-constexpr int64_t kGraceNs = int64_t{platform::kCloseWatchdogGraceMs} * kNsPerMs;
+constexpr int64_t kNanosecondsPerMs = 1'000'000;
+constexpr int64_t kGraceNs = int64_t{platform::kCloseWatchdogGraceMs} * kNanosecondsPerMs;
 std::atomic<int64_t> g_nowNs{0};
 std::atomic<unsigned> g_clockReads{0};
 int64_t testNowNs() {
@@ -133,7 +133,7 @@ void waitsOutAGraceWithoutTakingTheSignal(const char* switchValue, int64_t grace
     startWatchedProcess();
     ::raise(SIGTERM);
     awaitClockReads(2);  // the grace's start, and a look
-    g_nowNs = graceNs - kNsPerMs;
+    g_nowNs = graceNs - kNanosecondsPerMs;
     awaitClockReads(2);  // a look at that moment, and the next
     constexpr char kStillRunning[] = "still running a moment before the grace is over\n";
     if (::write(STDERR_FILENO, kStillRunning, sizeof kStillRunning - 1) < 0) ::_exit(kSetUpRefused);

@@ -2,10 +2,9 @@
 # in the test process (and the name entry in the game program). The demo's movies are rebuilt
 # without some of their clips by the demo's own movie builder.
 add_library(screen_test_support STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/screen_test_support.cpp
-  ${CMAKE_SOURCE_DIR}/tools/demo/movie_builder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/screen_test_support.cpp)
 target_compile_options(screen_test_support PRIVATE ${TOV_WARNINGS})
-target_link_libraries(screen_test_support PUBLIC game_fixture game_run demo_layout swfwriter)
+target_link_libraries(screen_test_support PUBLIC game_fixture game_run demo_movies)
 
 tov_test(screens_wiring_tests GL
   SOURCES

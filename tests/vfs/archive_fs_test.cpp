@@ -9,17 +9,14 @@
 #include "tests/support/temp_dir.h"
 #include "tests/vfs/memory_file.h"
 #include "vfs/archive_fs.h"
+#include "tests/vfs/file_lister.h"
 
 namespace {
 
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-class Lister : public VFS::FileEnumerator {
-public:
-    void addFile(const VFS::FilePtr& file) override { files.push_back(file); }
-    std::vector<VFS::FilePtr> files;
-};
+using vfstest::Lister;
 
 TEST(FileFS, MapRangesOfATenByteFile) {
     TempDir dir;

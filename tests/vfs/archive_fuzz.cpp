@@ -9,16 +9,13 @@
 #include "tests/support/fuzz_target.h"
 #include "vfs/archive_sma1.h"
 #include "vfs/archive_sma2.h"
+#include "tests/vfs/file_lister.h"
 
 namespace vfstest {
 
 namespace {
 
-class Lister : public VFS::FileEnumerator {
-public:
-    void addFile(const VFS::FilePtr& file) override { files.push_back(file); }
-    std::vector<VFS::FilePtr> files;
-};
+using vfstest::Lister;
 
 const std::string& scratchPath() {
     static const std::string path =

@@ -12,6 +12,7 @@
 #include "vfs/archive_sma1.h"
 #include "vfs/archive_sma2.h"
 #include "vfs/vfs_manager.h"
+#include "tests/vfs/file_lister.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ std::string randomBytes(size_t n, unsigned seed) {
     return out;
 }
 
-class Lister : public VFS::FileEnumerator {
-public:
-    void addFile(const VFS::FilePtr& file) override { files.push_back(file); }
-    std::vector<VFS::FilePtr> files;
-};
+using vfstest::Lister;
 
 TEST(ArchiveSMA1, WorkedLayoutByteForByte) {
     TempDir dir;

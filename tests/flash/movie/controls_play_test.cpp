@@ -79,8 +79,8 @@ TEST(PlayingControls, APressedButtonsActionRunsInItsClipsNextActionPass) {
     EXPECT_EQ(movie.events.take(), "event 4 btn, trace released");
 }
 
-std::vector<flash::edit_text_character*> g_drawn;
-void on_draw(flash::edit_text_character* field) { g_drawn.push_back(field); }
+std::vector<flash::edit_text_character*> g_fields_drawn;
+void on_field_draw(flash::edit_text_character* field) { g_fields_drawn.push_back(field); }
 
 TEST(PlayingControls, FieldsShowTimelineVariablesAndAreDrawnOncePerDisplay) {
     swf::MovieWriter m(8);
@@ -114,14 +114,14 @@ TEST(PlayingControls, FieldsShowTimelineVariablesAndAreDrawnOncePerDisplay) {
     EXPECT_STREQ(field->get_text().c_str(), "ten");
     EXPECT_STREQ(other->get_text().c_str(), "label");
 
-    flash::register_drawtext_callback(on_draw);
-    g_drawn.clear();
+    flash::register_drawtext_callback(on_field_draw);
+    g_fields_drawn.clear();
     movie.top->display();
-    EXPECT_EQ(g_drawn, (std::vector<flash::edit_text_character*>{field, other}));
-    g_drawn.clear();
+    EXPECT_EQ(g_fields_drawn, (std::vector<flash::edit_text_character*>{field, other}));
+    g_fields_drawn.clear();
     other->set_visible(false);
     movie.top->display();
-    EXPECT_EQ(g_drawn, std::vector<flash::edit_text_character*>{field});
+    EXPECT_EQ(g_fields_drawn, std::vector<flash::edit_text_character*>{field});
     flash::register_drawtext_callback(nullptr);
 }
 

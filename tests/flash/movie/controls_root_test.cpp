@@ -14,7 +14,7 @@ namespace {
 using movietest::journal;
 
 constexpr uint16_t face_id = 1;
-constexpr uint16_t button_id = 2;
+constexpr uint16_t root_button_id = 2;
 
 // The root's top-level movie, keeping the actions queued on it.
 class action_probe : public movietest::probe {
@@ -41,7 +41,7 @@ struct controls_root : movietest::movie_fixture {
         b.actions = {{swf::cond_press, movietest::trace_actions({"p"})},
                      {swf::cond_release, movietest::trace_actions({"r"})}};
         swf::MovieWriter m(8);
-        m.define_button2(b, button_id);
+        m.define_button2(b, root_button_id);
         m.show_frame();
         m.end();
         movie = load("controls.swf", m.finish_fws());
@@ -79,7 +79,7 @@ struct controls_root : movietest::movie_fixture {
 
 TEST(ControlsUnderARoot, TheMouseDrivesAButtonThroughItsStates) {
     controls_root f;
-    auto* button = static_cast<flash::button_character_instance*>(f.place(f.movie->get_character_def(button_id), 1));
+    auto* button = static_cast<flash::button_character_instance*>(f.place(f.movie->get_character_def(root_button_id), 1));
     button->set_event_callback(host_code);
     auto* def = button->get_definition();
 

@@ -12,11 +12,11 @@ namespace {
 
 using movietest::probe;
 using movietest::root_fixture;
-using journal = std::vector<std::string>;
+using event_list = std::vector<std::string>;
 
 struct mouse_step {
     int x, y, buttons;
-    journal events;  // what the advance sends, in order
+    event_list events;  // what the advance sends, in order
 };
 
 // A movie with two clickable children: "button" at 100..200 pixels and "other" at 300..400.

@@ -21,7 +21,7 @@ using testsupport::call_native;
 
 namespace {
 
-const double nan_value = std::numeric_limits<double>::quiet_NaN();
+const double quiet_nan = std::numeric_limits<double>::quiet_NaN();
 
 class BuiltinsTest : public ::testing::Test {
 protected:
@@ -46,7 +46,7 @@ TEST_F(BuiltinsTest, ConversionFunctions) {
     EXPECT_TRUE(call(flash::as_global_isnan, as_value()).to_bool());
     EXPECT_FALSE(call(flash::as_global_isnan, as_value(), {as_value("abc")}).to_bool());
     EXPECT_TRUE(call(flash::as_global_isnan, as_value(), {as_value()}).to_bool());
-    EXPECT_TRUE(call(flash::as_global_boolean_ctor, as_value(), {as_value(nan_value)}).to_bool());
+    EXPECT_TRUE(call(flash::as_global_boolean_ctor, as_value(), {as_value(quiet_nan)}).to_bool());
     EXPECT_FALSE(call(flash::as_global_boolean_ctor, as_value()).to_bool());
     EXPECT_EQ(call(flash::as_global_number_ctor, as_value(), {as_value("7")}).to_number(), 7.0);
     EXPECT_EQ(call(flash::as_global_number_ctor, as_value(), {as_value(1), as_value(2)}).to_number(), 0.0);
@@ -63,7 +63,7 @@ TEST_F(BuiltinsTest, NumberAndBooleanMethods) {
         EXPECT_STREQ(call(flash::as_number_to_string, as_value(r.n), {as_value(r.radix)}).to_string(), r.text);
     }
     EXPECT_STREQ(call(flash::as_number_to_string, as_value(0.5)).to_string(), "0.5");
-    EXPECT_STREQ(call(flash::as_number_to_string, as_value(nan_value)).to_string(), "NaN");
+    EXPECT_STREQ(call(flash::as_number_to_string, as_value(quiet_nan)).to_string(), "NaN");
     EXPECT_STREQ(call(flash::as_boolean_to_string, as_value(true)).to_string(), "true");
     const as_value same = call(flash::as_primitive_value_of, as_value(4.5));
     EXPECT_EQ(same.get_type(), as_value::NUMBER);
@@ -82,7 +82,7 @@ TEST_F(BuiltinsTest, StringCharacterMethods) {
     EXPECT_STREQ(call(flash::string_from_char_code, as_value(), {as_value(72), as_value(105)}).to_string(), "Hi");
     // Rounding to even; codes below 1 or past 31 bits are skipped.
     EXPECT_STREQ(call(flash::string_from_char_code, as_value(),
-                      {as_value(65.5), as_value(0), as_value(-3), as_value(2147483648.0), as_value(nan_value), as_value(66.5)})
+                      {as_value(65.5), as_value(0), as_value(-3), as_value(2147483648.0), as_value(quiet_nan), as_value(66.5)})
                      .to_string(),
                  "BB");
     EXPECT_STREQ(call(flash::string_concat, hello, {as_value(1), as_value(true)}).to_string(), "hello1true");

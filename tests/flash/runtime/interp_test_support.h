@@ -16,6 +16,13 @@
 #include "test_character.h"
 #include "tests/support/stub_engine.h"
 
+namespace testasm {
+
+// A fresh assembler, where a test's chain of actions starts.
+inline assembler a() { return assembler(); }
+
+}  // namespace testasm
+
 namespace interptest {
 
 using recording_character = testsupport::test_character;

@@ -18,8 +18,6 @@ using namespace testasm;
 
 namespace {
 
-assembler a() { return assembler(); }
-
 // body run twice by one loop: the second time each action reads its names through the member
 // cache it filled the first time.
 assembler twice(assembler body) {

@@ -9,8 +9,6 @@ using namespace testasm;
 
 namespace {
 
-assembler a() { return assembler(); }
-
 // One record of every kind that carries a payload, and a few that do not.
 std::vector<bytes> sample_records() {
     std::vector<bytes> out;

@@ -12,8 +12,6 @@ using namespace testasm;
 
 namespace {
 
-assembler a() { return assembler(); }
-
 // function f(n) { if (n < 1) return 0; return f(n - 1) + 1; } trace(f(levels - 1));
 assembler recursion(int levels) {
     assembler body;

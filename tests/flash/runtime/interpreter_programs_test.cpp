@@ -22,8 +22,6 @@ void run_table(const std::vector<program>& rows) {
     }
 }
 
-assembler a() { return assembler(); }
-
 // trace(x op y) for two pushed items.
 assembler binary(item x, item y, uint8_t code) { return a().push({x, y}).op(code).op(TRACE); }
 

@@ -13,8 +13,6 @@ using namespace testasm;
 
 namespace {
 
-assembler a() { return assembler(); }
-
 struct rule_case {
     const char* what;
     item x;

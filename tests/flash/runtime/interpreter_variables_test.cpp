@@ -13,8 +13,6 @@ using namespace testasm;
 
 namespace {
 
-assembler a() { return assembler(); }
-
 // The turn counter lives on the root whatever the target: a path is never remembered.
 constexpr const char* turn = "/:turn";
 

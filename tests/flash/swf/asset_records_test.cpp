@@ -13,12 +13,6 @@ namespace {
 
 using namespace swftest;
 
-bytes text(const char* s) {
-    bytes out(s, s + std::char_traits<char>::length(s));
-    out.push_back(0);
-    return out;
-}
-
 TEST(AssetRecords, ExportedSymbolsUpToTheOneCutByTheTag) {
     const bytes whole = u16(3) + u16(7) + text("door") + u16(8) + text("key") + u16(9) + text("lamp");
     {

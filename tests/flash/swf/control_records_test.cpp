@@ -15,12 +15,6 @@ namespace {
 
 using namespace swftest;
 
-bytes text(const char* s) {
-    bytes out(s, s + std::char_traits<char>::length(s));
-    out.push_back(0);
-    return out;
-}
-
 TEST(ControlRecords, SymbolClassesUpToTheOneCutByTheTag) {
     const bytes whole = u16(2) + u16(0) + text("Main") + u16(4) + text("Door");
     {

@@ -15,8 +15,6 @@ namespace {
 
 using namespace swftest;
 
-constexpr int no_limit = 1 << 20;
-
 // A DefineMorphShape body after its id.
 bytes morph_body(const swf::MorphShape& morph, int tag) {
     const bytes body = swf::define_morph_shape_body(1, morph, static_cast<uint16_t>(tag));

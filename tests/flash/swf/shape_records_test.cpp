@@ -15,8 +15,6 @@ namespace {
 
 using namespace swftest;
 
-constexpr int no_limit = 1 << 20;
-
 // A DefineShape body after its id.
 bytes shape_body(const swf::Shape& shape, int tag) {
     const bytes body = swf::define_shape_body(1, shape, static_cast<uint16_t>(tag));

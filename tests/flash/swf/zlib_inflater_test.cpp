@@ -16,7 +16,7 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
-bytes pattern(int n) {
+bytes inflaterPattern(int n) {
     bytes out(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
     return out;
@@ -50,7 +50,7 @@ struct inflating {
 };
 
 TEST(ZlibInflater, ReadsTheInflatedBytesInAnyPieces) {
-    const bytes plain = pattern(20000);
+    const bytes plain = inflaterPattern(20000);
     inflating z(deflate_bytes(plain));
     bytes got = z.read(1);
     for (int piece : {2, 4095, 4097, 9000}) {
@@ -66,7 +66,7 @@ TEST(ZlibInflater, ReadsTheInflatedBytesInAnyPieces) {
 }
 
 TEST(ZlibInflater, SeeksForwardAndRestartsForBackwardSeeks) {
-    const bytes plain = pattern(30000);
+    const bytes plain = inflaterPattern(30000);
     inflating z(deflate_bytes(plain));
     struct step {
         int seek;
@@ -85,14 +85,14 @@ TEST(ZlibInflater, SeeksForwardAndRestartsForBackwardSeeks) {
 }
 
 TEST(ZlibInflater, SeekToEndCountsEveryInflatedByte) {
-    inflating z(deflate_bytes(pattern(12345)));
+    inflating z(deflate_bytes(inflaterPattern(12345)));
     z.read(10);
     EXPECT_EQ(z.file->go_to_end(), flash::bx_file::NO_ERROR);
     EXPECT_EQ(z.file->get_position(), 12345);
 }
 
 TEST(ZlibInflater, CutInputEndsReadsShortWithoutLooping) {
-    const bytes plain = pattern(50000);
+    const bytes plain = inflaterPattern(50000);
     bytes compressed = deflate_bytes(plain);
     compressed.resize(compressed.size() / 2);
     inflating z(compressed);
@@ -113,7 +113,7 @@ TEST(ZlibInflater, CorruptInputReadsNothingMore) {
 }
 
 TEST(ZlibInflater, ClosingLeavesTheSourceAfterTheCompressedData) {
-    const bytes compressed = deflate_bytes(pattern(1000));
+    const bytes compressed = deflate_bytes(inflaterPattern(1000));
     const bytes prefix = {'C', 'W', 'S', 8};
     const bytes suffix(6000, 0x5A);  // more than one block follows the stream
     inflating z(compressed, prefix, suffix);

@@ -24,5 +24,4 @@ endif()
 tov_test(levels_restart_tests GL
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/level_restart_test.cpp
-    ${CMAKE_SOURCE_DIR}/tools/demo/movie_builder.cpp
-  DEPS game_fixture demo_layout swfwriter)
+  DEPS game_fixture demo_movies)

@@ -12,7 +12,7 @@
 namespace minigametest {
 namespace {
 
-constexpr float kHalfPi = 1.5707963f;
+constexpr float kQuarterTurn = 1.5707963f;
 constexpr float kPi = 3.1415927f;
 constexpr float kStep = 0.001f;  // a fine clock: the phases' lengths show to a millisecond
 
@@ -41,7 +41,7 @@ TEST_F(Rotator, StartTurnsAreAQuarterOrAHalfTurnOverAThousandRestarts) {
             ++seen[degrees];
             // The clip shows the turn.
             const float shown = level->piece(i)->getCharacter()->get_matrix().get_rotation();
-            EXPECT_NEAR(std::fabs(shown), degrees == 90 ? kHalfPi : kPi, 1e-3f);
+            EXPECT_NEAR(std::fabs(shown), degrees == 90 ? kQuarterTurn : kPi, 1e-3f);
         }
     }
     EXPECT_EQ(seen.size(), 2u) << "only 90 and 180 degrees";
@@ -91,7 +91,7 @@ TEST_F(Rotator, AQuarterTurnGrowsTurnsPausesAndShrinksByTheClock) {
     ASSERT_NE(level, nullptr);
     RotatorPart* part = level->piece(0);
     // The last quarter of its way: it ends upright, counted only once still.
-    while (std::fabs(part->angle() - 3 * kHalfPi) > 1e-3f) {
+    while (std::fabs(part->angle() - 3 * kQuarterTurn) > 1e-3f) {
         ASSERT_TRUE(part->turnByClick());
         settle(level, part);
     }
@@ -102,7 +102,7 @@ TEST_F(Rotator, AQuarterTurnGrowsTurnsPausesAndShrinksByTheClock) {
         float seconds;  // how long the phase lasts
     };
     const Phase expected[] = {{RotatorPart::kGrowing, false, 0.05f}, {RotatorPart::kTurning, true, 0.05f},
-                              {RotatorPart::kTurning, false, kHalfPi / 15.0f}, {RotatorPart::kShrinking, true, 0.05f},
+                              {RotatorPart::kTurning, false, kQuarterTurn / 15.0f}, {RotatorPart::kShrinking, true, 0.05f},
                               {RotatorPart::kShrinking, false, 0.05f}};
     std::vector<std::pair<int, float>> phases;  // (state * 2 + paused, seconds)
     int uprightWhileMoving = 0;

@@ -20,7 +20,7 @@ using namespace audiere;
 
 namespace {
 
-RefPtr<OutputStream> soundFrom(AudioDevice* device, const std::string& bytes, bool streaming) {
+RefPtr<OutputStream> mixedSoundFrom(AudioDevice* device, const std::string& bytes, bool streaming) {
     RefPtr<File> file = AdrCreateMemoryFile(bytes.data(), static_cast<int>(bytes.size()));
     RefPtr<SampleSource> source = AdrOpenSampleSourceFromFile(file.get(), FF_OGG);
     return AdrOpenSound(device, source.get(), streaming);
@@ -52,7 +52,7 @@ int zeroCrossings(const std::vector<int16_t>& stereo, size_t from, size_t to) {
 
 TEST(Mixer, ToneAtHalfVolumeHasExpectedPeakAndRms) {
     RefPtr<AudioDevice> device = openManualDevice(44100);
-    RefPtr<OutputStream> sound = soundFrom(device.get(), testaudio::makeTone(440, 44100, 44100, 1, 0.8f), false);
+    RefPtr<OutputStream> sound = mixedSoundFrom(device.get(), testaudio::makeTone(440, 44100, 44100, 1, 0.8f), false);
     ASSERT_TRUE(sound);
     sound->setVolume(0.5f);
     sound->play();
@@ -80,7 +80,7 @@ TEST(Mixer, ResamplesToTheDeviceRateKeepingTheEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         RefPtr<AudioDevice> device = openManualDevice(44100);
-        RefPtr<OutputStream> sound = soundFrom(device.get(), testaudio::makeTone(440, c.rate, c.rate), c.streaming);
+        RefPtr<OutputStream> sound = mixedSoundFrom(device.get(), testaudio::makeTone(440, c.rate, c.rate), c.streaming);
         ASSERT_TRUE(sound);
         sound->play();
         std::vector<int16_t> out(2 * 46000);
@@ -100,7 +100,7 @@ TEST(Mixer, SumsVoicesAndClips) {
     std::string ogg = testaudio::makeTone(440, 8000, 44100, 2, 0.8f);
     std::vector<RefPtr<OutputStream>> sounds;
     for (int i = 0; i < 30; ++i) {
-        sounds.push_back(soundFrom(device.get(), ogg, false));
+        sounds.push_back(mixedSoundFrom(device.get(), ogg, false));
         sounds.back()->play();
     }
     EXPECT_EQ(device->mixer().playingCount(), 30);
@@ -127,7 +127,7 @@ TEST(Mixer, DiskDriverOutputMatchesHandMixing) {
             device = AdrOpenDevice("directsound", "");
         }
         ASSERT_TRUE(device);
-        RefPtr<OutputStream> sound = soundFrom(device.get(), ogg, true);
+        RefPtr<OutputStream> sound = mixedSoundFrom(device.get(), ogg, true);
         sound->play();
         auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
         while (sound->isPlaying() && std::chrono::steady_clock::now() < deadline)
@@ -141,7 +141,7 @@ TEST(Mixer, DiskDriverOutputMatchesHandMixing) {
     std::memcpy(disk.data(), bytes.data(), disk.size() * 2);
 
     RefPtr<AudioDevice> manual = openManualDevice(44100);
-    RefPtr<OutputStream> sound = soundFrom(manual.get(), ogg, false);
+    RefPtr<OutputStream> sound = mixedSoundFrom(manual.get(), ogg, false);
     sound->play();
     std::vector<int16_t> hand(2 * 88200);
     manual->mixer().mix(hand.data(), 88200);

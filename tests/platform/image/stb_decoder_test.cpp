@@ -11,7 +11,7 @@ using namespace imagetest;
 
 namespace {
 
-uint32_t argbAt(const Level& l, uint32_t x, uint32_t y) {
+uint32_t decodedArgbAt(const Level& l, uint32_t x, uint32_t y) {
     const uint8_t* p = &l.bytes[(static_cast<size_t>(y) * l.width + x) * 4];
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -81,10 +81,10 @@ TEST(StbDecoder, EveryFileKindWithItsSizeFormatAndPixels) {
         const Level& l = image.surfaces[0];
         if (c.memory == FMT_A8R8G8B8) {
             uint32_t alpha = c.format == FMT_A8R8G8B8 ? (c.fileFormat == FILE_PNG ? 0x80u : 0xC0u) : 0xFFu;
-            EXPECT_TRUE(near(argbAt(l, 0, 0), alpha << 24 | 0xFF0000u, c.tolerance)) << std::hex << argbAt(l, 0, 0);
-            EXPECT_TRUE(near(argbAt(l, l.width - 1, 0), alpha << 24 | 0x00FF00u, c.tolerance));
-            EXPECT_TRUE(near(argbAt(l, 0, l.height - 1), alpha << 24 | 0x0000FFu, c.tolerance));
-            EXPECT_TRUE(near(argbAt(l, l.width - 1, l.height - 1), alpha << 24 | 0xFFFFFFu, c.tolerance));
+            EXPECT_TRUE(near(decodedArgbAt(l, 0, 0), alpha << 24 | 0xFF0000u, c.tolerance)) << std::hex << decodedArgbAt(l, 0, 0);
+            EXPECT_TRUE(near(decodedArgbAt(l, l.width - 1, 0), alpha << 24 | 0x00FF00u, c.tolerance));
+            EXPECT_TRUE(near(decodedArgbAt(l, 0, l.height - 1), alpha << 24 | 0x0000FFu, c.tolerance));
+            EXPECT_TRUE(near(decodedArgbAt(l, l.width - 1, l.height - 1), alpha << 24 | 0xFFFFFFu, c.tolerance));
         } else {
             size_t bpp = c.memory == FMT_L8 ? 1 : 2;
             EXPECT_EQ(l.bytes.size(), size_t(l.width) * l.height * bpp);
@@ -149,7 +149,7 @@ TEST(StbDecoder, DataThatCannotHoldTheStatedPixelsIsRefused) {
     }
     Image image;
     ASSERT_EQ(decode(reinterpret_cast<const uint8_t*>(paletted.data()), paletted.size(), image), Result::Ok);
-    EXPECT_EQ(argbAt(image.surfaces[0], 0, 0), 0xFFFF0000u);  // index 1: the second entry, B G R
+    EXPECT_EQ(decodedArgbAt(image.surfaces[0], 0, 0), 0xFFFF0000u);  // index 1: the second entry, B G R
 }
 
 // A PNG chunk stating more bytes than the file holds would make stb_image size a buffer by that

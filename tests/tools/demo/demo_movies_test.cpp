@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kDemo = fs::path(TOV_TEST_SOURCE_DIR) / "demo";
+const fs::path kDemoFolder = fs::path(TOV_TEST_SOURCE_DIR) / "demo";
 
 std::vector<std::string> g_errors;
 void collect_log(bool is_error, const char* text) {
@@ -41,7 +41,7 @@ struct Engine {
     }
     ~Engine() { flash::register_log_callback(nullptr); }
     flash::smart_ptr<flash::root> load(const demo::Movie& m) {
-        return player->load_file((kDemo / "data" / m.folder / m.file).string().c_str());
+        return player->load_file((kDemoFolder / "data" / m.folder / m.file).string().c_str());
     }
 };
 
@@ -282,7 +282,7 @@ TEST(DemoMovies, EachSliderFrameStandsItsKnobWhereTheDragReadsItsPosition) {
 // The manifest's centres, read back as the tests of the game will read them.
 std::map<std::string, std::pair<int, int>> manifestCentres(const std::string& movie) {
     std::map<std::string, std::pair<int, int>> out;
-    std::ifstream in(kDemo / "manifest.txt");
+    std::ifstream in(kDemoFolder / "manifest.txt");
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::string file, path, kind, centre;

@@ -26,7 +26,7 @@ swf::Bytes code(assembler a) { return a.end().take(); }
 assembler& get(assembler& a, const std::string& obj, const std::string& member) {
     return a.push_str(obj).op(testasm::GET_VARIABLE).push_str(member).op(testasm::GET_MEMBER);
 }
-assembler& trace_member(assembler& a, const std::string& obj, const std::string& member) {
+assembler& trace_variable_member(assembler& a, const std::string& obj, const std::string& member) {
     return get(a, obj, member).op(testasm::TRACE);
 }
 assembler& set_member(assembler& a, const std::string& obj, const std::string& member,
@@ -78,8 +78,8 @@ TEST(SwfrunFrames, ClipActionsInitActionsAndPaths) {
     swf::MovieWriter m(8);
     swf::SpriteWriter kid = m.sprite();
     assembler kid_code;
-    trace_member(kid_code, "this", "_name");
-    trace_member(kid_code, "_parent", "_target");
+    trace_variable_member(kid_code, "this", "_name");
+    trace_variable_member(kid_code, "_parent", "_target");
     kid_code.push_str("_root").op(testasm::GET_VARIABLE).push_str("kid").op(testasm::GET_MEMBER)
         .push_str("_name").op(testasm::GET_MEMBER).op(testasm::TRACE);
     set_member(kid_code, "_root", "x", testasm::i32(5));
@@ -120,8 +120,8 @@ TEST(SwfrunFrames, DuplicateAndRemoveMovieClip) {
     m.place_object2(place);
     assembler a;
     a.push_str("a").push_str("b").push_num(16390).op(testasm::CLONE_SPRITE);
-    trace_member(a, "b", "_x");
-    trace_member(a, "b", "_target");
+    trace_variable_member(a, "b", "_x");
+    trace_variable_member(a, "b", "_target");
     a.push_str("a").op(testasm::REMOVE_SPRITE);
     a.push_str("a").op(testasm::GET_VARIABLE).op(testasm::TYPE_OF).op(testasm::TRACE);
     a.push_str("b").op(testasm::REMOVE_SPRITE);
@@ -156,33 +156,33 @@ TEST(SwfrunFrames, StandardMembersReadAndWritten) {
     m.place_object2(swf::PlaceObject::place(3, anon_id));  // unnamed
 
     assembler a;
-    trace_member(a, "clip", "_x");
+    trace_variable_member(a, "clip", "_x");
     set_member(a, "clip", "_x", testasm::dbl(12.5));
-    trace_member(a, "clip", "_x");
-    trace_member(a, "clip", "_width");
+    trace_variable_member(a, "clip", "_x");
+    trace_variable_member(a, "clip", "_width");
     set_member(a, "clip", "_width", testasm::i32(0));  // ignored
-    trace_member(a, "clip", "_width");
+    trace_variable_member(a, "clip", "_width");
     set_member(a, "clip", "_width", testasm::i32(-5));  // ignored
-    trace_member(a, "clip", "_width");
+    trace_variable_member(a, "clip", "_width");
     set_member(a, "clip", "_width", testasm::i32(20));
-    trace_member(a, "clip", "_width");
-    trace_member(a, "clip", "_xscale");
+    trace_variable_member(a, "clip", "_width");
+    trace_variable_member(a, "clip", "_xscale");
     set_member(a, "clip", "_xscale", testasm::i32(100));
     set_member(a, "clip", "_rotation", testasm::i32(90));
     set_member(a, "clip", "_xscale", testasm::i32(200));
-    trace_member(a, "clip", "_xscale");
-    trace_member(a, "clip", "_yscale");
+    trace_variable_member(a, "clip", "_xscale");
+    trace_variable_member(a, "clip", "_yscale");
     get(a, "clip", "_rotation").push({testasm::dbl(0.5)}).op(testasm::ADD2).op(testasm::TO_INTEGER).op(testasm::TRACE);
     set_member(a, "clip", "_alpha", testasm::i32(50));
-    trace_member(a, "clip", "_alpha");
+    trace_variable_member(a, "clip", "_alpha");
     set_member(a, "clip", "_visible", testasm::boolean(false));
-    trace_member(a, "clip", "_visible");
-    trace_member(a, "nothing", "_width");
+    trace_variable_member(a, "clip", "_visible");
+    trace_variable_member(a, "nothing", "_width");
     set_member(a, "nothing", "_width", testasm::i32(30));  // nothing to stretch
-    trace_member(a, "nothing", "_width");
-    trace_member(a, "clip", "_target");
+    trace_variable_member(a, "nothing", "_width");
+    trace_variable_member(a, "clip", "_target");
     set_member(a, "clip", "_name", testasm::str("renamed"));
-    trace_member(a, "renamed", "_name");
+    trace_variable_member(a, "renamed", "_name");
     a.push_str("_currentframe").op(testasm::GET_VARIABLE).op(testasm::TRACE);
     a.push_str("_totalframes").op(testasm::GET_VARIABLE).op(testasm::TRACE);
     m.do_action(code(a));

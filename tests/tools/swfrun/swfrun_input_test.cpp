@@ -19,14 +19,14 @@ using swfruntest::run;
 using swfruntest::run_result;
 using swfruntest::write_file;
 
-constexpr int twips = 20;
+constexpr int kTwipsPerPixel = 20;
 
 // A 100 by 40 button "btn" at (200, 100) whose press traces "pressed" and release "released",
 // and a key listener that traces each key's code.
 swf::Bytes input_movie() {
     swf::MovieWriter m(8);
-    m.frame_rect({0, 640 * twips, 0, 480 * twips});
-    const uint16_t shape = m.define_shape(swf::filled_rect(0, 0, 100 * twips, 40 * twips, {200, 100, 50, 255}));
+    m.frame_rect({0, 640 * kTwipsPerPixel, 0, 480 * kTwipsPerPixel});
+    const uint16_t shape = m.define_shape(swf::filled_rect(0, 0, 100 * kTwipsPerPixel, 40 * kTwipsPerPixel, {200, 100, 50, 255}));
     swf::Button2 b;
     swf::ButtonRecord r;
     r.character_id = shape;
@@ -36,7 +36,7 @@ swf::Bytes input_movie() {
     const uint16_t id = m.define_button2(b);
     swf::PlaceObject place = swf::PlaceObject::place(1, id);
     place.name = "btn";
-    place.matrix = swf::Matrix::translation(200 * twips, 100 * twips);
+    place.matrix = swf::Matrix::translation(200 * kTwipsPerPixel, 100 * kTwipsPerPixel);
     m.place_object2(place);
     // l = new Object(); l.onKeyDown = function () { trace("key " + Key.getCode()) }; Key.addListener(l)
     assembler a;

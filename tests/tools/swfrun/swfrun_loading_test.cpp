@@ -24,7 +24,7 @@ using swfruntest::run;
 using swfruntest::run_result;
 using swfruntest::write_file;
 
-swf::Bytes code(assembler a) { return a.end().take(); }
+swf::Bytes frame_code(assembler a) { return a.end().take(); }
 
 // object.method(args...), the result left on the stack; args in call order, after the last
 // `pushed` arguments the caller has already pushed.
@@ -48,7 +48,7 @@ assembler& tracing_method(assembler& a, const std::string& object, const std::st
     return a.op(testasm::SET_MEMBER);
 }
 
-std::string play(swf::MovieWriter& m, int frames) {
+std::string playLoaded(swf::MovieWriter& m, int frames) {
     m.end();
     write_file("movie.swf", m.finish_fws());
     const run_result r = run("movie.swf --frames " + std::to_string(frames));
@@ -74,7 +74,7 @@ TEST(SwfrunLoading, RegisterClassGivesPlacedAndAttachedClipsTheClass) {
     call_method(a, "Object", "registerClass", {str("sym")}, 1).op(testasm::TRACE);
     a.push_str("C").op(testasm::GET_VARIABLE);
     call_method(a, "Object", "registerClass", {str("nothere")}, 1).op(testasm::TRACE);
-    m.do_action(code(a));
+    m.do_action(frame_code(a));
     m.show_frame();
     swf::PlaceObject place = swf::PlaceObject::place(1, id);
     place.name = "a";
@@ -86,7 +86,7 @@ TEST(SwfrunLoading, RegisterClassGivesPlacedAndAttachedClipsTheClass) {
     call_method(b, "b", "hello", {}).op(testasm::TRACE);
     b.push_str("b").op(testasm::GET_VARIABLE).push_str("__constructor__").op(testasm::GET_MEMBER);
     b.push_str("C").op(testasm::GET_VARIABLE).op(testasm::EQUALS2).op(testasm::TRACE);
-    m.do_action(code(b));
+    m.do_action(frame_code(b));
     m.show_frame();
     // A placed clip takes it on its first advance, after the frame's actions.
     assembler c;
@@ -95,16 +95,16 @@ TEST(SwfrunLoading, RegisterClassGivesPlacedAndAttachedClipsTheClass) {
     c.push_str("a").op(testasm::GET_VARIABLE).push_str("__constructor__").op(testasm::GET_MEMBER);
     c.push_str("C").op(testasm::GET_VARIABLE).op(testasm::EQUALS2).op(testasm::TRACE);
     c.op(testasm::STOP);
-    m.do_action(code(c));
+    m.do_action(frame_code(c));
     m.show_frame();
-    EXPECT_EQ(play(m, 4), "true\nfalse\nyes\nhi\ntrue\nyes\nhi\ntrue\n");
+    EXPECT_EQ(playLoaded(m, 4), "true\nfalse\nyes\nhi\ntrue\nyes\nhi\ntrue\n");
     EXPECT_NE(swfruntest::read_file("err.txt").find("can't find exported resource 'nothere'"), std::string::npos);
 }
 
 // A movie that traces text on its first frame.
 swf::Bytes child_movie(const std::string& text) {
     swf::MovieWriter m(8);
-    m.do_action(code(assembler().trace_str(text)));
+    m.do_action(frame_code(assembler().trace_str(text)));
     m.show_frame();
     m.end();
     return m.finish_fws();
@@ -145,11 +145,11 @@ TEST(SwfrunLoading, MovieClipLoaderTellsItsListenersInOrder) {
     call_method(a, "mcl", "loadClip", {str("missing.swf"), str("holder")}).op(testasm::TRACE);
     call_method(a, "mcl", "loadClip", {str("child.swf"), str("holder")}).op(testasm::TRACE);
     a.op(testasm::STOP);
-    m.do_action(code(a));
+    m.do_action(frame_code(a));
     m.show_frame();
     // The missing file fails at once; the start is told at the call; init, progress and complete
     // come on the next step, before the loaded movie's own first frame runs.
-    EXPECT_EQ(play(m, 3),
+    EXPECT_EQ(playLoaded(m, 3),
               "error URLNotFound\nfalse\nstart holder\ntrue\ninit holder\nprogress true\ncomplete holder\n"
               "child frame\n");
 }
@@ -159,23 +159,23 @@ TEST(SwfrunLoading, GetUrlLoadsAndUnloadsAMovie) {
     write_file("child.swf", child_movie("child frame"));
     swf::MovieWriter m(8);
     place_holder(m);
-    m.do_action(code(assembler().get_url("child.swf", "holder").trace_str("asked")));
+    m.do_action(frame_code(assembler().get_url("child.swf", "holder").trace_str("asked")));
     m.show_frame();
-    m.do_action(code(assembler().get_url("", "holder").trace_str("unloaded").op(testasm::STOP)));
+    m.do_action(frame_code(assembler().get_url("", "holder").trace_str("unloaded").op(testasm::STOP)));
     m.show_frame();
-    EXPECT_EQ(play(m, 4), "asked\nchild frame\nunloaded\n");
+    EXPECT_EQ(playLoaded(m, 4), "asked\nchild frame\nunloaded\n");
 }
 
 // The pictures' frame size in pixels, and the side of what is loaded.
 constexpr int shot_width = 80, shot_height = 40, loaded_side = 24;
-constexpr int twips = 20;
+constexpr int kLoadingTwips = 20;
 
 // A movie of one square of colour, loaded_side pixels, at its origin.
 swf::Bytes square_movie(swf::Rgba color) {
     swf::MovieWriter m(8);
-    m.frame_rect({0, loaded_side * twips, 0, loaded_side * twips});
-    m.place_object2(swf::PlaceObject::place(1, m.define_shape(swf::filled_rect(0, 0, loaded_side * twips,
-                                                                                loaded_side * twips, color))));
+    m.frame_rect({0, loaded_side * kLoadingTwips, 0, loaded_side * kLoadingTwips});
+    m.place_object2(swf::PlaceObject::place(1, m.define_shape(swf::filled_rect(0, 0, loaded_side * kLoadingTwips,
+                                                                                loaded_side * kLoadingTwips, color))));
     m.show_frame();
     m.end();
     return m.finish_fws();
@@ -192,7 +192,7 @@ swf::Bytes two_tone_jpeg() {
 // Two empty clips, "left" at (8, 8) and "right" at (48, 8), and frame 0's actions.
 swf::Bytes holders_movie(const swf::Bytes& actions) {
     swf::MovieWriter m(8);
-    m.frame_rect({0, shot_width * twips, 0, shot_height * twips});
+    m.frame_rect({0, shot_width * kLoadingTwips, 0, shot_height * kLoadingTwips});
     swf::SpriteWriter s = m.sprite();
     s.show_frame();
     const uint16_t id = m.define_sprite(s);
@@ -203,7 +203,7 @@ swf::Bytes holders_movie(const swf::Bytes& actions) {
     for (int i = 0; i < 2; ++i) {
         swf::PlaceObject place = swf::PlaceObject::place(static_cast<uint16_t>(i + 1), id);
         place.name = holders[i].name;
-        place.matrix = swf::Matrix::translation(holders[i].x * twips, 8 * twips);
+        place.matrix = swf::Matrix::translation(holders[i].x * kLoadingTwips, 8 * kLoadingTwips);
         m.place_object2(place);
     }
     m.do_action(actions);
@@ -230,7 +230,7 @@ TEST(SwfrunLoading, LoadedMoviesAndImagesAreDrawnInTheirTargetsAndLevels) {
     write_file("green.swf", square_movie({30, 200, 60, 255}));
     write_file("pic.jpg", two_tone_jpeg());
     write_file("targets.swf",
-               holders_movie(code(assembler().get_url("red.swf", "left").get_url("pic.jpg", "right"))));
+               holders_movie(frame_code(assembler().get_url("red.swf", "left").get_url("pic.jpg", "right"))));
     const platform::gfx::Image targets = shot_of("targets.swf --frames 2");
     EXPECT_TRUE(gfxtest::near(targets.argb(8 + 4, 8 + 4), 0xDC1E1E));
     // The picture shows its own two halves, not a flat square.
@@ -239,7 +239,7 @@ TEST(SwfrunLoading, LoadedMoviesAndImagesAreDrawnInTheirTargetsAndLevels) {
     EXPECT_TRUE(gfxtest::near(targets.argb(48 + loaded_side - 4, 8 + 12), 0x1428A0, jpeg_tolerance));
     EXPECT_TRUE(gfxtest::matchesGolden(targets, golden("loaded_targets.png"), 8));
     // Into level 0 the loaded movie replaces the whole movie.
-    write_file("level.swf", holders_movie(code(assembler().get_url("red.swf", "left").get_url("green.swf", "_level0"))));
+    write_file("level.swf", holders_movie(frame_code(assembler().get_url("red.swf", "left").get_url("green.swf", "_level0"))));
     const platform::gfx::Image level = shot_of("level.swf --frames 2");
     EXPECT_TRUE(gfxtest::near(level.argb(4, 4), 0x1EC83C));
     EXPECT_FALSE(gfxtest::near(level.argb(8 + 4, 8 + 4), 0xDC1E1E));
@@ -254,9 +254,9 @@ namespace {
 swf::Bytes loading_movie() {
     swf::MovieWriter m(8);
     place_holder(m);
-    m.do_action(code(assembler().get_url("child.swf", "holder").trace_str("asked")));
+    m.do_action(frame_code(assembler().get_url("child.swf", "holder").trace_str("asked")));
     m.show_frame();
-    m.do_action(code(assembler().op(testasm::STOP)));
+    m.do_action(frame_code(assembler().op(testasm::STOP)));
     m.show_frame();
     m.end();
     return m.finish_fws();
@@ -267,7 +267,7 @@ swf::Bytes loading_movie() {
 swf::Bytes importing_child(const std::string& text) {
     swf::MovieWriter m(8);
     m.import_assets("missing.swf", {{1, "sym"}});
-    m.do_action(code(assembler().trace_str(text)));
+    m.do_action(frame_code(assembler().trace_str(text)));
     m.show_frame();
     m.end();
     return m.finish_fws();

@@ -17,7 +17,7 @@ namespace {
 using swfruntest::run;
 using swfruntest::write_file;
 
-constexpr int kWidth = 80, kHeight = 60;
+constexpr int kShotWidth = 80, kShotHeight = 60;
 
 swf::Shape box(int w, int h, swf::FillStyle fill) {
     swf::Shape s;
@@ -30,7 +30,7 @@ swf::Shape box(int w, int h, swf::FillStyle fill) {
 // Overlapping boxes (one translucent), a bitmap fill and a circle under a scale.
 swf::Bytes picture_movie() {
     swf::MovieWriter m(8);
-    m.frame_rect({0, kWidth * 20, 0, kHeight * 20});
+    m.frame_rect({0, kShotWidth * 20, 0, kShotHeight * 20});
     swf::Image checker = swf::Image::filled(4, 4, {255, 255, 0, 255});
     for (int i = 0; i < 4; ++i) checker.at(i, i) = {0, 0, 0, 255};
     const uint16_t bitmap = m.define_bits_lossless2(checker);
@@ -62,8 +62,8 @@ TEST(SwfrunShot, WritesTheFramesPicture) {
     ASSERT_EQ(r.status, 0) << r.err;
     platform::gfx::Image shot;
     ASSERT_TRUE(gfxtest::readPng("picture.png", shot));
-    EXPECT_EQ(shot.width, kWidth);
-    EXPECT_EQ(shot.height, kHeight);
+    EXPECT_EQ(shot.width, kShotWidth);
+    EXPECT_EQ(shot.height, kShotHeight);
     EXPECT_TRUE(gfxtest::near(shot.argb(10, 10), 0xDC1E1E));
     EXPECT_TRUE(gfxtest::matchesGolden(shot, std::string(TOV_TEST_SOURCE_DIR) + "/tests/tools/swfrun/golden/shot.png"));
 }
@@ -85,7 +85,7 @@ TEST(SwfrunShot, BitmapNamesGetABitmapAndUnwritableNamesFail) {
 // default) inside a black one-pixel outline; the text itself is the game's to draw.
 swf::Bytes bordered_field_movie() {
     swf::MovieWriter m(8);
-    m.frame_rect({0, kWidth * 20, 0, kHeight * 20});
+    m.frame_rect({0, kShotWidth * 20, 0, kShotHeight * 20});
     const uint16_t red = m.define_shape(box(70, 50, swf::FillStyle::solid({220, 30, 30, 255})));
     swf::EditText field;
     field.bounds = {15 * 20, 65 * 20, 15 * 20, 45 * 20};
@@ -120,7 +120,7 @@ TEST(SwfrunShot, ATextFieldsBorderBoxIsDrawn) {
 // frame, before the mouse ever reaches the button.
 swf::Bytes clip_button_movie() {
     swf::MovieWriter m(8);
-    m.frame_rect({0, kWidth * 20, 0, kHeight * 20});
+    m.frame_rect({0, kShotWidth * 20, 0, kShotHeight * 20});
     const uint16_t red = m.define_shape(box(30, 24, swf::FillStyle::solid({220, 30, 30, 255})));
     swf::SpriteWriter clip = m.sprite();
     clip.place_object2(swf::PlaceObject::place(1, red));

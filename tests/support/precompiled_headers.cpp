@@ -1,0 +1,1 @@
+// Nothing of its own: CMake compiles the test programs' shared precompiled headers beside it.
