@@ -79,7 +79,8 @@ void watch() {
         while (!answered()) {
             const int64_t now = graceClockNs();
             if (now >= deadline)
-                endProcess("the main loop has not taken the close signal in " + std::to_string(graceNs / kNsPerMs) +
+                endProcess("the main loop has not taken the close signal in " +
+                           std::to_string(graceNs / kNsPerMs) +
                            " ms (a script's library call that does not return?); the game ends now");
             pauseSystemNs(std::min(kLookIntervalNs, deadline - now));
         }

@@ -37,8 +37,9 @@ struct Route {
 
 TEST(TaskNoticeAcrossGames, ALeftGameResumedKeepsItsTaskAndANewProfilesGameShowsNoneOverItsRoom) {
     const Route routes[] = {
-        {"the same game resumed by Play", "+10 click @mm_play_btn\nwait \"rotator_ON_ENTER\" max 400\n+20 move 2 2\n",
-         "rotator", kRotatorTask, false},
+        {"the same game resumed by Play",
+         "+10 click @mm_play_btn\nwait \"rotator_ON_ENTER\" max 400\n+20 move 2 2\n", "rotator", kRotatorTask,
+         false},
         {"a new profile made and played",
          "+10 click @change_profile_text\n"
          "+10 click @cn_Btnnew\n"

@@ -353,7 +353,9 @@ TEST(DemoMovies, EveryWiredClipOfTheScreensTakesAClickAtItsCentre) {
 
 // The relative luminance of an sRGB colour (0 black .. 1 white).
 double luminance(double r, double g, double b) {
-    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
 }
 
@@ -371,10 +373,13 @@ TEST(DemoMovies, TheHerosBubbleFillIsOneItsWhiteWordsReadOn) {
     constexpr double kReadable = 4.5;
     const double alpha = ((bubble->color >> 24) & 0xFF) / 255.0;
     for (const double behind : {0.0, 1.0}) {
-        const auto channel = [&](int shift) { return alpha * ((bubble->color >> shift) & 0xFF) / 255.0 + (1 - alpha) * behind; };
+        const auto channel = [&](int shift) {
+            return alpha * ((bubble->color >> shift) & 0xFF) / 255.0 + (1 - alpha) * behind;
+        };
         const double fill = luminance(channel(16), channel(8), channel(0));
         const double contrast = (kWordsLuminance + 0.05) / (fill + 0.05);
-        EXPECT_GE(contrast, kReadable) << "over a scene of " << behind << ": fill " << std::hex << bubble->color;
+        EXPECT_GE(contrast, kReadable)
+            << "over a scene of " << behind << ": fill " << std::hex << bubble->color;
     }
 }
 
