@@ -149,7 +149,9 @@ void Profiles::loadLastProfile() {
 
 bool Profiles::load(const std::string& profileName) {
     if (!contains(profileName)) return false;
+    const bool another = profileName != name;
     name = profileName;
+    if (another && g_hooks.gameChanged) g_hooks.gameChanged();
     if (g_hooks.updateProfileName) g_hooks.updateProfileName();
     s_LastProfileName->setString(name.c_str());
     const Attr::AttributePtr tree = readProfile(name);
@@ -257,6 +259,7 @@ void Profiles::activate(const std::string& profileName) {
     name = profileName;
     names.erase(std::remove(names.begin(), names.end(), name), names.end());
     names.push_back(name);
+    if (g_hooks.gameChanged) g_hooks.gameChanged();
     if (g_hooks.updateProfileName) g_hooks.updateProfileName();
     s_LastProfileName->setString(name.c_str());
 }

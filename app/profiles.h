@@ -45,6 +45,10 @@ public:
         // A yes/no box with a text: yes runs `play` (a new profile played without its file) and
         // closes the name entry; no leaves the entry open for another try.
         std::function<void(const std::string& text, std::function<void()> play)> offerUnsavedPlay;
+        // Another game is the current one from now on (a profile made or begun again, another
+        // profile loaded): what the last game left on the screens goes with it, unless a level
+        // is in play.
+        std::function<void()> gameChanged;
     };
     static void setScreenHooks(ScreenHooks hooks);
     // The notice that files cannot be written in `folder` for `reason` (left out when empty): the

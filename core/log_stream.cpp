@@ -30,12 +30,6 @@ LogStream::Observer g_observer = nullptr;
 // last ERROR message.
 std::streamoff g_textStart = 0;
 std::string g_lastError;
-// Lines given before the log was given a file: the string table logs before the program entry,
-// maybe before this file's own statics are made.
-std::vector<std::string>& linesBeforeFile() {
-    static auto* lines = new std::vector<std::string>;  // outlives every static destructor
-    return *lines;
-}
 
 void platformSink(const char* level, const std::string& text) {
     LogLine(level) << text;
@@ -114,9 +108,8 @@ void LogStream::flushMessage() {
         sent = m_pipe->write(text.data(), text.size());
         // A viewer that went away leaves the pipe closed: the file takes over from here on.
     }
-    if (!sent && g_fileName.empty()) {
-        if (linesBeforeFile().size() < kMaxLinesBeforeFile) linesBeforeFile().push_back(text);
-    } else if (!sent) {
+    // Before the log has a file name a line that no viewer took goes nowhere.
+    if (!sent && !g_fileName.empty()) {
         auto it = m_files.find(g_fileName);
         if (it == m_files.end()) {
             // Opened like every file of the game: a log file that is a FIFO is refused, not
@@ -125,12 +118,8 @@ void LogStream::flushMessage() {
             if (file->open(g_fileName, platform::File::Mode::Append))
                 it = m_files.emplace(g_fileName, std::move(file)).first;
         }
-        if (it != m_files.end()) {
-            for (const std::string& early : linesBeforeFile()) (void)it->second->write(early.data(), early.size());
-            linesBeforeFile().clear();
-            // A line the disk refuses has nowhere else to go.
-            (void)it->second->write(text.data(), text.size());
-        }
+        // A line the disk refuses has nowhere else to go.
+        if (it != m_files.end()) (void)it->second->write(text.data(), text.size());
     }
     if (g_observer) g_observer(text);
     if (g_level == "ERROR" && g_textStart > 0 && static_cast<size_t>(g_textStart) <= text.size()) {

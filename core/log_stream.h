@@ -3,8 +3,7 @@
 // closed; it becomes one line "counter\tHH:MM:SS\tLEVEL\ttext\n", written to the log viewer's pipe
 // when one listened at start, else appended to the log file. One lock is held from the opening to
 // the closing of a message, so lines of different threads never mix. Lines given before the log
-// has a file (the string table is read before the program entry) are kept, up to
-// kMaxLinesBeforeFile, and written first into the file it is given.
+// has a file name, with no viewer listening, go nowhere.
 #include <map>
 #include <memory>
 #include <sstream>
@@ -20,8 +19,6 @@ namespace Tov {
 class LogStream : public std::stringstream {
 public:
     static LogStream* instance();
-
-    static constexpr size_t kMaxLinesBeforeFile = 64;
 
     LogStream* beginMessage(const std::string& level);
     bool endLine();

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/log_stream.h"
 #include "core/string_utils.h"
 #include "platform/files.h"
 
@@ -54,27 +53,15 @@ bool StringTable::load(const char* fileName) {
     m_fileName = fileName;
     m_entries.clear();
 
+    // A file missing, unreadable (no regular file: a FIFO is refused at once, not waited on) or
+    // too large leaves the table empty with no message: every text then shows as its key.
     platform::File file;
-    if (!file.open(fileName, platform::File::Mode::Read)) {
-        // A missing table is no fault (every text shows as its key); one that is there but cannot
-        // be opened (no regular file: a FIFO, a device) is.
-        if (platform::fileExists(fileName))
-            Tov::LogLine("ERROR") << "StringTable::load" << ": cannot read " << fileName;
-        return false;
-    }
+    if (!file.open(fileName, platform::File::Mode::Read)) return false;
     const auto fileSize = file.size();
-    if (!fileSize) return false;
-    if (*fileSize > kMaxFileSize) {
-        Tov::LogLine("ERROR") << "StringTable::load" << ": " << fileName << " is too large (" << *fileSize
-                              << " bytes)";
-        return false;
-    }
+    if (!fileSize || *fileSize > kMaxFileSize) return false;
     std::string bytes;
-    if (!platform::readRemaining(file, bytes)) {
-        // Half a table would show keys for the texts after the fault; none is as visible.
-        Tov::LogLine("ERROR") << "StringTable::load" << ": cannot read " << fileName;
-        return false;
-    }
+    // Half a table would show keys for the texts after a fault; none is as visible.
+    if (!platform::readRemaining(file, bytes)) return false;
 
     Reader in(bytes.data(), bytes.size());
     char16_t line[kLineCapacity];

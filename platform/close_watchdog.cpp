@@ -74,13 +74,14 @@ void watch() {
     while (waitForCloseSignal()) {
         const unsigned signal = closeSignalsReceived();
         const auto answered = [signal] { return static_cast<int>(closeSignalsAnswered() - signal) >= 0; };
-        const int64_t deadline = graceClockNs() + s_graceNs.load();
+        const int64_t graceNs = s_graceNs.load();
+        const int64_t deadline = graceClockNs() + graceNs;
         while (!answered()) {
             const int64_t now = graceClockNs();
             if (now >= deadline)
-                endProcess(
-                    "the main loop has not taken the close signal in a second (a script's library call that "
-                    "does not return?); the game ends now");
+                endProcess("the main loop has not taken the close signal in " +
+                           std::to_string(graceNs / kNsPerMs) +
+                           " ms (a script's library call that does not return?); the game ends now");
             pauseSystemNs(std::min(kLookIntervalNs, deadline - now));
         }
     }

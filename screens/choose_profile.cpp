@@ -12,6 +12,7 @@
 #include "flash/api/text_fields.h"
 #include "screens/enter_name.h"
 #include "screens/main_menu.h"
+#include "screens/main_panel.h"
 #include "screens/msg_box.h"
 #include "screens/screen_wiring.h"
 
@@ -67,6 +68,12 @@ bool installProfileHooks() {
                 Profiles* profiles = Profiles::instance();
                 if (entry && profiles && !profiles->name.empty()) entry->hide();
             });
+        },
+        [] {
+            // The task shown in the last game's level is no task of this one's rooms. A profile
+            // made over a level in play (a first start straight into a level) plays that level on.
+            if (app::currentLevel()) return;
+            if (MainPanel* panel = MainPanel::instance()) panel->dropTask();
         },
     });
     return true;

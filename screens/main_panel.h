@@ -69,8 +69,8 @@ public:
     // At each level entry: the task list rebuilt (a task waiting for the old list dropped), the
     // hint ready (silently), the skip hidden. The task notice shown stays until the next task.
     void reset();
-    // The end of the game: its task notice and a task waiting for the list go with it, so that
-    // no level of the next game shows them.
+    // The end of a game, or another game made the current one: its task notice and a task
+    // waiting for the list go with it, so that no level of the next game shows them.
     void dropTask();
 
     // The task list (main_panel_notice.cpp).

@@ -90,6 +90,33 @@ TEST_F(ProfilesTest, CreationWritesTheFourKeysAndTheLastProfileName) {
     EXPECT_TRUE(vfs->findFile("anna.prof", 1));
 }
 
+// The screens are told when another game becomes the current one (what the last game left on
+// them goes): a profile made, another one loaded, one begun again; not the same one loaded again.
+TEST_F(ProfilesTest, AnotherGameIsToldWhenAProfileIsMadeAnotherLoadedOrOneBegunAgain) {
+    int told = 0;
+    Profiles::ScreenHooks hooks;
+    hooks.gameChanged = [&told] { ++told; };
+    Profiles::setScreenHooks(hooks);
+    Profiles profiles;
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        int told;  // the tally after the step
+    };
+    const Step steps[] = {
+        {"a profile made", [&] { return profiles.createProfile("Anna"); }, 1},
+        {"another made", [&] { return profiles.createProfile("Bob"); }, 2},
+        {"the current one loaded again", [&] { return profiles.load("Bob"); }, 2},
+        {"another one loaded", [&] { return profiles.load("Anna"); }, 3},
+        {"the current one begun again", [&] { return profiles.startOver(); }, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_TRUE(step.act());
+        EXPECT_EQ(told, step.told);
+    }
+}
+
 TEST_F(ProfilesTest, StartUpTable) {
     struct Case {
         const char* what;

@@ -1,7 +1,8 @@
 // The game program, run by GameRun on the demo chapter, with one of its files made a FIFO (or a
 // link to a device): the string table, a level script, the common script, the console history, a
 // movie and an archive. Each is refused at once, not waited on for a writer, with an ERROR that
-// names it, and the game then does what it does when that file cannot be read: it goes on
+// names it (none for the string table, whose texts then show as their keys, as when it is
+// missing), and the game then does what it does when that file cannot be read: it goes on
 // (texts show as keys, the room runs without its script, the history starts empty, the archive's
 // files are missing) or, without the first level's movie, the start fails.
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ struct UnreadableFile {
     const char* path;    // below the run's temporary folder
     const char* linkTo;  // empty: the path is made a FIFO
     const char* named;   // the file's name in the messages
-    // The ERRORs that name the file, in order (each a part of the text).
+    // The ERRORs that name the file, in order (each a part of the text); none may be asked.
     std::vector<std::string> errors;
     const char* outcome;  // a log text that shows the game went on, or stopped, as it should
     int exitCode;
@@ -58,10 +59,10 @@ void check(const UnreadableFile& c, const testsupport::GameRunResult& run) {
     EXPECT_FALSE(run.logLines(c.outcome).empty()) << testing::PrintToString(run.errors());
 }
 
-TEST(UnreadableFiles, EachIsRefusedAtOnceWithAnErrorNamingItAndTheGameGoesOnOrStopsAsItShould) {
+TEST(UnreadableFiles, EachIsRefusedAtOnceAndTheGameGoesOnOrStopsAsItShould) {
     const std::vector<UnreadableFile> cases = {
-        {"the string table", "run/data/Texts/strings.st", "", "strings.st",
-         {"StringTable::load: cannot read Data\\Texts\\strings.st"}, "LevelManager::startLevel room", kGoesOn},
+        {"the string table", "run/data/Texts/strings.st", "", "strings.st", {}, "LevelManager::startLevel room",
+         kGoesOn},
         {"a level script", "run/data/levels/room.lua", "", "room.lua", {"runScriptFile: cannot read room.lua"},
          "BaseLevel::update level not inited: room", kGoesOn},
         {"a level script linked to a device", "run/data/levels/room.lua", "/dev/zero", "room.lua",

@@ -174,10 +174,27 @@ TEST(LogStream, ExceptionInsideMessageReleasesTheLock) {
 
 constexpr std::chrono::seconds kChildLimit(60);
 
-// Starts the child logger with the viewer's pipe at `pipe`.
-testsupport::ChildProcess startChild(const std::string& pipe, int count, int delayMs) {
-    return testsupport::ChildProcess(LOG_PIPE_CHILD, {std::to_string(count), std::to_string(delayMs)},
+// Starts the child logger with the viewer's pipe at `pipe`; `early` lines come before it names
+// its file.
+testsupport::ChildProcess startChild(const std::string& pipe, int count, int delayMs, int early = 0) {
+    return testsupport::ChildProcess(LOG_PIPE_CHILD,
+                                     {std::to_string(count), std::to_string(delayMs), std::to_string(early)},
                                      {"TOV_LOG_PIPE=" + pipe});
+}
+
+// With no viewer, lines logged before the file is named appear nowhere: the file begins with the
+// first line after it, counted 0.
+TEST(LogStream, LinesBeforeTheFileIsNamedAppearNowhere) {
+    testsupport::TempDir dir;
+    testsupport::ChildProcess child = startChild((dir.path() / "no-viewer").string(), 2, 0, 3);
+    ASSERT_TRUE(child.started());
+    testsupport::ChildExit exit = child.wait(kChildLimit);
+    EXPECT_EQ(exit.exitCode, 0);
+    const auto l = lines(testsupport::readFile("megalog.log"));
+    ASSERT_EQ(l.size(), 2u) << testsupport::readFile("megalog.log");
+    EXPECT_EQ(l[0].substr(0, 2), "0\t");
+    EXPECT_NE(l[0].find("\tMESSAGE\tline 0"), std::string::npos) << l[0];
+    EXPECT_NE(l[1].find("\tMESSAGE\tline 1"), std::string::npos) << l[1];
 }
 
 TEST(LogStream, ListeningPipeTakesAllLinesAndNoFileIsCreated) {

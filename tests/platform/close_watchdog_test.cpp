@@ -161,7 +161,8 @@ void returnsFromMainWithTheWatchdogsStarted() {
 
 TEST(CloseWatchdogDeathTest, EndsAMainLoopThatDoesNotTakeTheSignalAndOnlyThen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    constexpr const char* kWarning = "the main loop has not taken the close signal in a second";
+    // The message gives the grace the watchdog waited.
+    constexpr const char* kWarning = "the main loop has not taken the close signal in 1000 ms";
     struct Case {
         const char* what;
         void (*child)();
@@ -177,7 +178,8 @@ TEST(CloseWatchdogDeathTest, EndsAMainLoopThatDoesNotTakeTheSignalAndOnlyThen) {
         {"the grace waited out", waitsOutTheGraceWithoutTakingTheSignal, 0,
          "still running a moment before the grace is over.*the main loop has not taken the close signal"},
         {"the grace the switch gives", waitsOutTheSwitchsGrace, 0,
-         "still running a moment before the grace is over.*the main loop has not taken the close signal"},
+         "still running a moment before the grace is over.*the main loop has not taken the close signal in "
+         "600000 ms"},
         {"a switch that gives no grace", waitsOutTheGraceBesideAWrongSwitch, 0,
          "TOV_TEST_CLOSE_GRACE_MS=\"600s\": the close grace must be a whole number of milliseconds from 1 to "
          "3600000; it stays 1000.*still running a moment before the grace is over.*the main loop has not taken"},

@@ -704,7 +704,8 @@ std::vector<Movie> makeMovies() {
                           polygon({{18, 45}, {25, 12}, {50, 5}, {75, 12}, {82, 45}, {70, 25}, {30, 25}}, 0xFF603010),
                           ellipse(35, 48, 8, 8, 0xFF203040), ellipse(57, 48, 8, 8, 0xFF203040),
                           polygon({{38, 70}, {62, 70}, {50, 78}}, 0xFFA03030), rect(15, 95, 70, 35, 0xFF306030)}),
-                   wire(sprite("dialog_anim", 600, 430, 280, 150, 0xF0FFFFF0, 30)),
+                   // The bubble is the menus' dark slate, whole: its words are white.
+                   wire(sprite("dialog_anim", 600, 430, 280, 150, 0xFF303050, 30)),
                    bubbleWords};
         out.push_back(m);
     }

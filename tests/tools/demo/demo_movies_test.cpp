@@ -3,6 +3,7 @@
 // error, and every clip the game wires takes a click at its manifest centre exactly once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -348,6 +349,38 @@ TEST(DemoMovies, EveryWiredClipOfTheScreensTakesAClickAtItsCentre) {
         }
     }
     EXPECT_GT(clicked, 40);
+}
+
+// The relative luminance of an sRGB colour (0 black .. 1 white).
+double luminance(double r, double g, double b) {
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+// The hero's bubble in the heads-up panel: the game writes its words in white, so its fill is one
+// that white words read on, 4.5 to 1 at least (the common rule for body text), whatever the scene
+// behind it shows through (a white or a black scene, the extremes).
+TEST(DemoMovies, TheHerosBubbleFillIsOneItsWhiteWordsReadOn) {
+    const demo::Movie* panel = demo::findMovie("mainpanel-inventory.swf");
+    ASSERT_NE(panel, nullptr);
+    const demo::Clip* bubble = nullptr;
+    for (const demo::Clip& c : panel->clips)
+        if (c.name == "dialog_anim") bubble = &c;
+    ASSERT_NE(bubble, nullptr);
+    constexpr double kWordsLuminance = 1.0;  // white
+    constexpr double kReadable = 4.5;
+    const double alpha = ((bubble->color >> 24) & 0xFF) / 255.0;
+    for (const double behind : {0.0, 1.0}) {
+        const auto channel = [&](int shift) {
+            return alpha * ((bubble->color >> shift) & 0xFF) / 255.0 + (1 - alpha) * behind;
+        };
+        const double fill = luminance(channel(16), channel(8), channel(0));
+        const double contrast = (kWordsLuminance + 0.05) / (fill + 0.05);
+        EXPECT_GE(contrast, kReadable)
+            << "over a scene of " << behind << ": fill " << std::hex << bubble->color;
+    }
 }
 
 }  // namespace
