@@ -15,6 +15,7 @@
 #include "script/script_work_rates.h"
 #include "script/script_registry.h"
 #include "script/script_base_functions.h"
+#include "script/script_chunk_files.h"
 #include "script/script_strings.h"
 #include "script/script_table_functions.h"
 #include "script/script_text_functions.h"
@@ -213,6 +214,7 @@ int openState(lua_State* L) {
     script::installTextFunctions(L);
     script::installTableFunctions(L);
     script::installBaseFunctions(L);
+    script::installChunkFileFunctions(L);
     makeSpentFunctionTable(L);
     registerScriptFunctions(L);
     ScriptBinding::buildClasses(L);
