@@ -36,6 +36,7 @@ struct ChunkReader {
     Phase phase = Phase::FirstByte;
     bool precompiled = false;
     const char* readFailure = nullptr;
+    bool ended = false;  // Lua may ask again after the end
     char block[kReadBlock];
 };
 
@@ -44,10 +45,10 @@ struct ChunkReader {
 const char* readChunkBlock(lua_State*, void* data, size_t* size) {
     auto* reader = static_cast<ChunkReader*>(data);
     *size = 0;
-    for (;;) {
+    while (!reader->ended) {
         const int64_t got = reader->file->read(reader->block, sizeof reader->block);
         if (got < 0) reader->readFailure = platform::lastFailureText();
-        if (got <= 0) return nullptr;
+        if (got <= 0) break;
         const char* piece = reader->block;
         size_t length = static_cast<size_t>(got);
         if (reader->phase == Phase::FirstByte) reader->phase = piece[0] == '#' ? Phase::CommentLine : Phase::CodeStart;
@@ -63,13 +64,15 @@ const char* readChunkBlock(lua_State*, void* data, size_t* size) {
         if (reader->phase == Phase::CodeStart && length > codeAt) {
             if (isPrecompiledChunk(piece + codeAt, length - codeAt)) {
                 reader->precompiled = true;
-                return nullptr;
+                break;
             }
             reader->phase = Phase::Code;
         }
         *size = length;
         return piece;
     }
+    reader->ended = true;
+    return nullptr;
 }
 
 // Opens `name` and loads its chunk, leaving lua_load's result on the stack when the file opened.
