@@ -318,6 +318,17 @@ bool File::open(std::string_view path, Mode mode) {
     return true;
 }
 
+File::NamedOpen File::openAsNamed(const char* name) {
+    closeOrWarn();
+    bool noRegularFile = false;
+    fd_ = detail::openRegularFile(name, O_RDONLY | O_CLOEXEC, 0, &noRegularFile);
+    if (fd_ < 0) return noRegularFile ? NamedOpen::NoRegularFile : NamedOpen::Failed;
+    hostPath_ = name;
+    return NamedOpen::Opened;
+}
+
+const char* lastFailureText() { return std::strerror(errno); }
+
 int64_t File::read(void* buffer, size_t size) {
     if (fd_ < 0) return -1;
     for (;;) {

@@ -64,6 +64,11 @@ public:
     File& operator=(File&& other) noexcept;
 
     [[nodiscard]] bool open(std::string_view path, Mode mode);
+    // Opens `name` for reading exactly as written, as the C library's fopen takes a name: no game
+    // path rules apply (for a library that opens the names its callers give, as Lua does). Only a
+    // regular file, and without waiting; on a failure, lastFailureText tells why.
+    enum class NamedOpen { Opened, NoRegularFile, Failed };
+    [[nodiscard]] NamedOpen openAsNamed(const char* name);
     bool isOpen() const { return fd_ >= 0; }
     // Both return the bytes actually moved; -1 on error.
     [[nodiscard]] int64_t read(void* buffer, size_t size);
@@ -85,6 +90,10 @@ private:
     int fd_ = -1;
     std::string hostPath_;
 };
+
+// Why the last call of this thread that failed did, in the system's words ("No such file or
+// directory", "Permission denied", ...); asked right after the failure.
+const char* lastFailureText();
 
 // Closes a descriptor that releaseDescriptor gave when the library it was meant for refused it.
 void closeDescriptor(int fd);

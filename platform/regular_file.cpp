@@ -8,7 +8,8 @@
 
 namespace platform::detail {
 
-int openRegularFile(const char* hostPath, int flags, mode_t mode) {
+int openRegularFile(const char* hostPath, int flags, mode_t mode, bool* noRegularFile) {
+    if (noRegularFile) *noRegularFile = false;
     // A FIFO opened without waiting opens at once for reading and fails at once (ENXIO) for
     // writing when nothing reads it; a regular file's reads and writes do not heed the flag, which
     // is taken off all the same.
@@ -18,8 +19,10 @@ int openRegularFile(const char* hostPath, int flags, mode_t mode) {
     int refusal = 0;
     if (::fstat(fd, &st) != 0)
         refusal = errno;
-    else if (!S_ISREG(st.st_mode))
+    else if (!S_ISREG(st.st_mode)) {
         refusal = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        if (noRegularFile) *noRegularFile = true;
+    }
     else if (const int status = ::fcntl(fd, F_GETFL);
              status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
         refusal = errno;

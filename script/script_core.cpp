@@ -6,6 +6,7 @@
 
 #include "core/log_stream.h"
 #include "script/console_sink.h"
+#include "script/native_call.h"
 #include "script/script_args.h"
 #include "script/script_binding.h"
 #include "script/script_closed_metatables.h"
@@ -14,6 +15,7 @@
 #include "script/script_work_rates.h"
 #include "script/script_registry.h"
 #include "script/script_base_functions.h"
+#include "script/script_chunk_files.h"
 #include "script/script_strings.h"
 #include "script/script_table_functions.h"
 #include "script/script_text_functions.h"
@@ -78,9 +80,10 @@ struct AlertCall {
     std::string failure;   // what _ALERT raised
 };
 
-// Runs protected: looking up and calling the script's _ALERT may itself fail.
+// Runs protected: looking up and calling the script's _ALERT may itself fail. _ALERT can find this
+// function on the stack and keep it, so its data comes through runNative.
 int callAlert(lua_State* L) {
-    AlertCall* call = static_cast<AlertCall*>(lua_touserdata(L, 1));
+    AlertCall* call = script::takeNativeData<AlertCall>(L, callAlert);
     lua_pushstring(L, "_ALERT");
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_isfunction(L, -1)) return 0;
@@ -98,7 +101,7 @@ int callAlert(lua_State* L) {
 void alert(lua_State* L) {
     std::string message = errorText(L, -1);
     AlertCall call{&message, false, {}};
-    if (lua_cpcall(L, callAlert, &call) != 0) {
+    if (script::runNative(L, callAlert, &call) != 0) {
         call.failure = errorText(L, -1);
         lua_pop(L, 1);
     }
@@ -211,6 +214,7 @@ int openState(lua_State* L) {
     script::installTextFunctions(L);
     script::installTableFunctions(L);
     script::installBaseFunctions(L);
+    script::installChunkFileFunctions(L);
     makeSpentFunctionTable(L);
     registerScriptFunctions(L);
     ScriptBinding::buildClasses(L);
@@ -219,9 +223,9 @@ int openState(lua_State* L) {
     return 0;
 }
 
-// Walks one step from the position kept in the registry; light userdata 1 receives the name.
+// Walks one step from the position kept in the registry; the data receives the name.
 int nextGlobalName(lua_State* L) {
-    const char** name = static_cast<const char**>(lua_touserdata(L, 1));
+    const char** name = script::takeNativeData<const char*>(L, nextGlobalName);
     *name = nullptr;
     lua_pushlightuserdata(L, &g_globalWalkKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -463,7 +467,7 @@ const char* globalNameOf() {
     lua_State* L = g_mainState;
     if (!L) return nullptr;
     const char* name = nullptr;
-    if (lua_cpcall(L, nextGlobalName, &name) != 0) {
+    if (script::runNative(L, nextGlobalName, &name) != 0) {
         // The remembered name was removed from the globals: the walk ends.
         lua_pop(L, 1);
         name = nullptr;

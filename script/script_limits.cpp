@@ -9,6 +9,7 @@
 
 #include "platform/process.h"
 #include "platform/run_watch.h"
+#include "script/native_call.h"
 #include "script/script_work_rates.h"
 
 namespace script {
@@ -217,7 +218,7 @@ struct MemoryReport {
 char g_reportSlot;
 
 int makeMemoryReport(lua_State* L) {
-    const auto* report = static_cast<const MemoryReport*>(lua_touserdata(L, 1));
+    const auto* report = takeNativeData<const MemoryReport>(L, makeMemoryReport);
     lua_pushlightuserdata(L, &g_reportSlot);
     if (report->line > 0)
         lua_pushfstring(L, "%s:%d: not enough memory (scripts may hold at most %f bytes); the run ends",
@@ -331,7 +332,7 @@ int boundedCall(lua_State* L, int argumentCount, int resultCount) {
         const bool known = lua_getinfo(L, ">S", &ar) != 0;
         MemoryReport report{known ? ar.short_src : "?", known ? ar.linedefined : 0,
                             static_cast<lua_Number>(g_limits.memoryBytes)};
-        if (lua_cpcall(L, makeMemoryReport, &report) == 0) {
+        if (runNative(L, makeMemoryReport, &report) == 0) {
             lua_pop(L, 1);  // the old message
             lua_pushlightuserdata(L, &g_reportSlot);
             lua_rawget(L, LUA_REGISTRYINDEX);

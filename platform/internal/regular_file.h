@@ -11,7 +11,8 @@ namespace platform::detail {
 // open(2) on a host path with `flags` and `mode` (for a created file), made without waiting: the
 // descriptor of a regular file, in blocking mode again, or -1 with errno set: the open's own, or
 // EISDIR for a folder and EINVAL for anything else that is no regular file (a FIFO, a device, a
-// socket). Safe in a signal handler.
-int openRegularFile(const char* hostPath, int flags, mode_t mode);
+// socket); `noRegularFile`, when given, tells the last two apart from a failed open. Safe in a
+// signal handler.
+int openRegularFile(const char* hostPath, int flags, mode_t mode, bool* noRegularFile = nullptr);
 
 }  // namespace platform::detail

@@ -164,4 +164,23 @@ TEST(HostileScripts, CoroutinesThatEndSoonEachEndWithOneError) {
     for (const Case& c : cases) runCase(c);
 }
 
+// A level script's _ALERT keeps the native function that calls it, found on the stack with the
+// debug library, and the value in that function's first slot; called later with a number, that
+// value and a file handle, the function is a script error each time, and the room plays on.
+TEST(HostileScripts, ANativeFunctionKeptFromTheStackIsAScriptErrorToCall) {
+    const Case kept = {
+        "the function that calls _ALERT, kept and called", "init",
+        "local gameAlert = _ALERT"
+        " function _ALERT(m) kept = debug.getinfo(2, 'f').func local _, slot = debug.getlocal(2, 1) keptSlot = slot end"
+        " exec_string('error(1)') _ALERT = gameAlert"
+        " local answers = {} for _, v in ipairs({5, keptSlot, io.stdout}) do"
+        " local ok, e = pcall(kept, v) answers[#answers + 1] = tostring(ok) .. ': ' .. tostring(e) end"
+        " error(table.concat(answers, '; '))",
+        "wait \"cannot be called from a script\" max 400\n+5 quit\n", "", 1,
+        "false: this function is the game's own and cannot be called from a script; "
+        "false: this function is the game's own and cannot be called from a script; "
+        "false: this function is the game's own and cannot be called from a script"};
+    runCase(kept);
+}
+
 }  // namespace

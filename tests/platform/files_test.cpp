@@ -73,6 +73,44 @@ TEST(Files, OnlyARegularFileOpensAndNothingIsWaitedOn) {
     platform::closeDescriptor(fd);
 }
 
+// A name opened as written, as the C library takes it: no path rule turns a backslash into a
+// folder, takes a drive letter away or folds the letter case. Only a regular file opens, at once.
+TEST(Files, ANameOpensAsWritten) {
+    testsupport::TempDir dir;
+    testsupport::writeFile("d\\x.lua", "backslash");
+    testsupport::writeFile("C:x.lua", "drive");
+    testsupport::writeFile("Upper.lua", "upper");
+    testsupport::writeFile("d/x.lua", "folder");
+    ASSERT_EQ(::mkfifo("d\\f.lua", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero");
+    using Open = platform::File::NamedOpen;
+    const struct {
+        const char* name;
+        Open outcome;
+        const char* content;  // of an opened file; else the reason of a failure, or empty
+    } cases[] = {
+        {"d\\x.lua", Open::Opened, "backslash"},  {"C:x.lua", Open::Opened, "drive"},
+        {"d/x.lua", Open::Opened, "folder"},      {"Upper.lua", Open::Opened, "upper"},
+        {"upper.lua", Open::Failed, "No such file or directory"},
+        {"D:x.lua", Open::Failed, "No such file or directory"},
+        {"d\\f.lua", Open::NoRegularFile, ""},    {"zero", Open::NoRegularFile, ""},
+        {"d", Open::NoRegularFile, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::File file;
+        const Open outcome = file.openAsNamed(c.name);
+        EXPECT_EQ(outcome, c.outcome);
+        if (outcome == Open::Failed) {
+            EXPECT_STREQ(platform::lastFailureText(), c.content);
+        }
+        if (outcome != Open::Opened) continue;
+        std::string content;
+        ASSERT_TRUE(platform::readRemaining(file, content));
+        EXPECT_EQ(content, c.content);
+    }
+}
+
 TEST(Files, AtomicReplaceKeepsMappedReaderIntact) {
     testsupport::TempDir dir;
     testsupport::writeFile("save.prof", std::string(10000, 'a'));

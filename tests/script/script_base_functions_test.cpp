@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/script/library_comparison.h"
-#include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
 
 namespace scripttest {
 namespace {
@@ -126,47 +124,6 @@ TEST_F(BaseFunctions, PrecompiledChunksAreRefused) {
     EXPECT_EQ(run("result = exec_string(dump)"), kScriptOk);
     EXPECT_EQ(eval("result"), std::to_string(kScriptSyntaxError));
     EXPECT_EQ(answer(L, "loadstring('return 42')()"), "boolean:\"true\" number:\"42\"");
-}
-
-// A script that writes byte code to a file (the io library is open to scripts) cannot run it through
-// loadfile, dofile or require either; nor does a FIFO hold the game waiting for a writer.
-TEST_F(BaseFunctions, ChunkFilesAreLoadedFromSourceOnly) {
-    testsupport::TempDir dir;  // the working folder while the test runs
-    ASSERT_EQ(luaL_dostring(library, "return string.dump(function() return 42 end)"), 0);
-    size_t length = 0;
-    const char* dumped = lua_tolstring(library, -1, &length);
-    const std::string dump(dumped, length);
-    lua_pop(library, 1);
-    testsupport::writeFile("dumped.lua", dump);
-    testsupport::writeFile("marked.lua", "#!/usr/bin/lua5.1 a first line Lua skips\n" + dump);
-    testsupport::writeFile("source.lua", "#!/usr/bin/lua5.1\nreturn 42");
-    ASSERT_TRUE(testsupport::makeFifo("fifo.lua"));
-    ASSERT_EQ(run("package.path = './?.lua'"), kScriptOk);
-    const std::string precompiled = "precompiled chunks are not loaded";
-    const struct {
-        const char* use;
-        std::string answer;
-    } cases[] = {
-        {"loadfile('dumped.lua')", "boolean:\"true\" nil:\"nil\" string:\"dumped.lua: " + precompiled + "\""},
-        {"loadfile('marked.lua')", "boolean:\"true\" nil:\"nil\" string:\"marked.lua: " + precompiled + "\""},
-        {"loadfile('fifo.lua')", "boolean:\"true\" nil:\"nil\" string:\"fifo.lua: no regular file\""},
-        {"loadfile()", "boolean:\"true\" nil:\"nil\" string:\"stdin: scripts load no chunk from standard input\""},
-        {"dofile('dumped.lua')", "boolean:\"false\" string:\"dumped.lua: " + precompiled + "\""},
-        {"dofile('fifo.lua')", "boolean:\"false\" string:\"fifo.lua: no regular file\""},
-        {"require('dumped')",
-         "boolean:\"false\" string:\"error loading module 'dumped' from file './dumped.lua':\\\n\t" + precompiled + "\""},
-        {"require('fifo')",
-         "boolean:\"false\" string:\"error loading module 'fifo' from file './fifo.lua':\\\n\tno regular file\""},
-        {"loadfile('source.lua')()", "boolean:\"true\" number:\"42\""},
-        {"dofile('source.lua')", "boolean:\"true\" number:\"42\""},
-        {"require('source')", "boolean:\"true\" number:\"42\""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(answer(L, c.use), c.answer) << c.use;
-    // Source files and missing ones answer as Lua 5.1's own functions.
-    ASSERT_EQ(luaL_dostring(library, "package.path = './?.lua'"), 0);
-    for (const char* use : {"loadfile('source.lua')()", "dofile('source.lua')", "loadfile('missing.lua')",
-                            "dofile('missing.lua')", "loadfile(12)", "dofile({})"})
-        EXPECT_EQ(answer(L, use), answer(library, use)) << use;
 }
 
 }  // namespace

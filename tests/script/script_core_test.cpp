@@ -99,6 +99,32 @@ TEST_F(Runner, AlertFunctionNonFunctionAndFailingAlert) {
     EXPECT_EQ(run("y = 1"), kScriptOk);
 }
 
+// A script's _ALERT finds on the stack the native function that calls it and keeps it, with the
+// value debug.getlocal shows in that function's first slot. Called by the script, then or later,
+// with that value, a number or a file handle, the function is a script error that a pcall catches,
+// and the state runs on.
+TEST_F(Runner, TheFunctionThatCallsAlertIsNoFunctionForScripts) {
+    constexpr const char* kRefusal = "this function is the game's own and cannot be called from a script";
+    ASSERT_EQ(run("function _ALERT(m) kept = debug.getinfo(2, 'f').func"
+                  " local _, slot = debug.getlocal(2, 1) keptSlot = slot"
+                  " insideOk, insideError = pcall(kept, slot) end"),
+              kScriptOk);
+    ASSERT_EQ(run("exec_string('error(1)')"), kScriptOk);
+    ASSERT_EQ(eval("type(kept)"), "function");
+    EXPECT_EQ(eval("insideOk"), "false");
+    EXPECT_EQ(eval("insideError"), kRefusal);
+    run("_ALERT = function() end");
+    for (const char* argument : {"keptSlot", "5", "io.stdout", "nil", "'text'", "kept"}) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(eval(std::string("select(2, pcall(kept, ") + argument + "))"), kRefusal);
+        EXPECT_EQ(run(std::string("kept(") + argument + ")"), kScriptRunError);
+    }
+    // Errors still reach _ALERT through the function, for the game.
+    ASSERT_EQ(run("seen = nil function _ALERT(m) seen = m end"), kScriptOk);
+    EXPECT_EQ(run("error('after')"), kScriptRunError);
+    EXPECT_EQ(eval("seen"), "[string \"test\"]:1: after");
+}
+
 TEST_F(Runner, RunFileListRecordsOnceInOrder) {
     size_t before = scriptRunFiles().size();
     EXPECT_EQ(runScriptFile("good.lua"), kScriptOk);
