@@ -29,9 +29,9 @@ using counting_handler = benchsupport::counting_render_handler;
 
 // counter = counter + 1, with "counter" as a push of a string.
 swf::Bytes count_up() {
-    swf::Bytes out = {action_push, 3, 0, 0, 'c', 0, action_push, 3, 0, 0, 'c', 0, action_get_variable};
-    out.insert(out.end(), {action_push, 5, 0, 7, 1, 0, 0, 0, action_add2, action_set_variable, 0});
-    return out;
+    return {action_push, 3, 0, 0, 'c', 0, action_push, 3, 0, 0, 'c', 0, action_get_variable,
+            // + 1 (an integer push), stored; the end of the actions
+            action_push, 5, 0, 7, 1, 0, 0, 0, action_add2, action_set_variable, 0};
 }
 
 swf::Bytes scene() {

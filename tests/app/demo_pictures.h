@@ -78,7 +78,7 @@ inline testsupport::GameRunOptions runOptions(const PictureRun& run) {
     testsupport::GameRunOptions options;
     options.program = TOV_GAME_PROGRAM;
     options.input = run.input;
-    options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
+    options.environment.emplace_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
     std::string config = testsupport::readFile(testsupport::demoFolder() / "data" / "config.cfg");
     if (*run.startLevel) config += std::string("d_StartLevel\t\"") + run.startLevel + "\"\nd_DisableDialogs\ttrue\n";
     config += run.settings;
@@ -87,7 +87,7 @@ inline testsupport::GameRunOptions runOptions(const PictureRun& run) {
 }
 
 inline std::string goldenPath(const std::string& picture) {
-    return std::string(TOV_TEST_SOURCE_DIR) + "/tests/app/golden/demo_" + picture + ".png";
+    return std::string(TOV_TEST_SOURCE_DIR "/tests/app/golden/demo_") + picture + ".png";
 }
 
 }  // namespace demopictures

@@ -98,7 +98,7 @@ TEST(Monkey, AFewThousandTurnsOfRandomInputEndInAnOrdinaryQuit) {
     options.program = TOV_GAME_PROGRAM;
     options.input = Monkey(kSeed).script();
     // The run opens a GL context: the driver's own allocations would show as leaks.
-    options.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
+    options.environment.emplace_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
     options.overlays["data/config.cfg"] =
         testsupport::readFile(testsupport::demoFolder() / "data" / "config.cfg") + "d_DebugModeEnabled\ttrue\n";
     // A hang guard: the run takes about four minutes under the sanitizers on a machine loaded 65

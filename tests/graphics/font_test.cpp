@@ -45,8 +45,6 @@ protected:
     FontManager fonts;
 };
 
-}  // namespace
-
 TEST_F(Fonts, MeasuringOverBothGlyphLayouts) {
     Font* six = load(fontXml("Six", textureSize("128|128"),
                              glyph('a', "0|0|10|12|1|2") + glyph('b', "10|0|8|14|0|1") + glyph('_', "20|0|6|2|0|0")));
@@ -173,8 +171,6 @@ TEST_F(Fonts, FilesAreListedByExtensionAndFoundInAnyCase) {
     EXPECT_EQ(e.back(), "FontManager::loadFonts: cannot read the font description broken.font");
 }
 
-namespace {
-
 // The font texture: 'A' an opaque white 8x8 box, '_' an opaque 8x2 bar, 'B' nearly transparent.
 class FontDrawing : public texturetest::TextureTest {
 protected:
@@ -223,8 +219,6 @@ protected:
     Font* font = nullptr;
     int saved = 3;
 };
-
-}  // namespace
 
 TEST_F(FontDrawing, PenStartRulesOfEveryMode) {
     // 'A' has a left spacing of 1: its image starts one pixel right of the pen.
@@ -320,3 +314,5 @@ TEST_F(FontDrawing, PngIsPreferredOverDdsAndAMissingTextureFailsTheDraw) {
     EXPECT_EQ(minFilter, static_cast<DWORD>(D3DTEXF_LINEAR));
     EXPECT_EQ(blend, static_cast<DWORD>(TRUE));
 }
+
+}  // namespace

@@ -50,8 +50,6 @@ struct Kind {
     int tolerance;
 };
 
-}  // namespace
-
 TEST_F(Textures, EveryImageKindLoadsWithItsSizeFormatLevelsAndPixels) {
     std::string mips = plainQuadrants(4, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF) +
                        pixels32(std::vector<uint32_t>(16 + 4 + 1, 0xFF808080));
@@ -312,3 +310,5 @@ TEST_F(Textures, FiftyTexturesMadeOnALoaderThreadWhileTheMainThreadDraws) {
     // The layer reports any GL work attempted off the drawing thread as an ERROR.
     EXPECT_TRUE(newLines().empty());
 }
+
+}  // namespace

@@ -30,7 +30,7 @@ protected:
         return end();
     }
     std::string movie_golden(const std::string& name) const {
-        return std::string(TOV_TEST_SOURCE_DIR) + "/tests/flash/movie/golden/" + name + ".png";
+        return std::string(TOV_TEST_SOURCE_DIR "/tests/flash/movie/golden/") + name + ".png";
     }
     // Pixels to twips, as the drawing methods take them.
     static float px(double pixels) { return flash::pixels_to_canvas_twips(pixels); }

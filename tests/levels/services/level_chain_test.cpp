@@ -68,25 +68,25 @@ const char* const kLoadedMovieChain =
 const char* const kChainSettings =
     "d_FPSCount\t60\nd_DTMax\t0.1\nd_noLinkAtExit\ttrue\ns_LoadingLevelTime\t2\nd_DisableDialogs\ttrue\n";
 // The first start's name, once the start-up pictures are over.
-const char* const kFirstName = "wait \"LevelManager::init\" max 400\n+170 type \"Tester\"\n+2 key Enter\n";
+const std::string kFirstName = "wait \"LevelManager::init\" max 400\n+170 type \"Tester\"\n+2 key Enter\n";
 
 TEST(LevelChain, PlayGoesThroughTheLoadingScreenEscapeEndsTheIntroAndTheEndOfTheGameRecreatesTheProfile) {
-    testsupport::GameRunOptions options = chainRun(
-        std::string(kFirstName) +
-        "+10 click @mm_play_btn\n"
-        "wait \"Loading::run loading intro.swf\" max 100\n"
-        // The intro starts once the loader is done and the screen has stayed its 2 s; its 60
-        // movie frames would play about 20 more, so outro starting within a few frames of
-        // Escape is Escape's doing.
-        "wait \"LevelManager::startLevel intro\" max 300\n"
-        "+8 key Escape\n"
-        "wait \"LevelManager::startLevel outro\" max 12\n"
-        // The last level's end asks for the start level of an empty name: the main menu.
-        "wait \"not defined start level in levels.xml\" max 400\n"
-        // The main menu is back, and Play starts the game anew.
-        "+30 click @mm_play_btn\n"
-        "wait \"LevelManager::startLevel intro\" max 60\n"
-        "+5 quit\n");
+    testsupport::GameRunOptions options =
+        chainRun(kFirstName +
+                 "+10 click @mm_play_btn\n"
+                 "wait \"Loading::run loading intro.swf\" max 100\n"
+                 // The intro starts once the loader is done and the screen has stayed its 2 s; its 60
+                 // movie frames would play about 20 more, so outro starting within a few frames of
+                 // Escape is Escape's doing.
+                 "wait \"LevelManager::startLevel intro\" max 300\n"
+                 "+8 key Escape\n"
+                 "wait \"LevelManager::startLevel outro\" max 12\n"
+                 // The last level's end asks for the start level of an empty name: the main menu.
+                 "wait \"not defined start level in levels.xml\" max 400\n"
+                 // The main menu is back, and Play starts the game anew.
+                 "+30 click @mm_play_btn\n"
+                 "wait \"LevelManager::startLevel intro\" max 60\n"
+                 "+5 quit\n");
     options.overlays["data/levels/levels.xml"] = kLoadedMovieChain;
     options.overlays["data/config.cfg"] = kChainSettings;
     const testsupport::GameRunResult run = testsupport::runGame(options);
@@ -107,7 +107,7 @@ TEST(LevelChain, PlayGoesThroughTheLoadingScreenEscapeEndsTheIntroAndTheEndOfThe
 
 TEST(LevelChain, AGameKilledInItsSecondLevelResumesThereOnTheNextPlay) {
     testsupport::TempDir home(false);
-    testsupport::GameRunOptions killed = chainRun(std::string(kFirstName) +
+    testsupport::GameRunOptions killed = chainRun(kFirstName +
                                                   "+10 click @mm_play_btn\n"
                                                   "wait \"Loading::run loading intro.swf\" max 100\n"
                                                   "wait \"LevelManager::startLevel intro\" max 300\n"
@@ -159,7 +159,7 @@ std::string slowMovie() {
 // the reading takes on the machine: the loading screen's line says 0 ms, and two runs log the
 // same lines in the same order.
 TEST(LevelChain, TheLoadingScreensReaderHandsItsLevelOverAtTheSameTurnOnEveryRun) {
-    testsupport::GameRunOptions options = chainRun(std::string(kFirstName) +
+    testsupport::GameRunOptions options = chainRun(kFirstName +
                                                    "+10 click @mm_play_btn\n"
                                                    "wait \"LevelManager::startLevel outro\" max 400\n"
                                                    "+5 quit\n");

@@ -445,8 +445,6 @@ TEST(Letterbox, PictureIsCentredAndMousePositionsMapBack) {
     DestroyWindow(window);
 }
 
-}  // namespace
-
 // A level count beyond the chain (D3DX_DEFAULT, say) stops at 1x1 instead of allocating what it asks.
 TEST_F(SmallTarget, LevelCountsStopAtTheOneByOneLevel) {
     struct Case {
@@ -463,3 +461,5 @@ TEST_F(SmallTarget, LevelCountsStopAtTheOneByOneLevel) {
         tex->Release();
     }
 }
+
+}  // namespace

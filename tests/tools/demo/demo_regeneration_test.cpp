@@ -26,7 +26,7 @@ TEST(DemoRegeneration, MakeDemoWritesTheCheckedInTreeByteForByte) {
     testsupport::TempDir dir;
     const fs::path checkedIn = fs::path(TOV_TEST_SOURCE_DIR) / "demo";
     const fs::path made = dir.path() / "demo";
-    const std::string command = std::string("\"") + MAKE_DEMO + "\" \"" + made.string() + "\"";
+    const std::string command = "\"" MAKE_DEMO "\" \"" + made.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::set<std::string> want = filesBelow(checkedIn), got = filesBelow(made);
     std::vector<std::string> differing, missing, extra;
