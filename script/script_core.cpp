@@ -223,6 +223,34 @@ int openState(lua_State* L) {
     return 0;
 }
 
+// Source handed to the compiler at a time, each block counted before it is read.
+constexpr size_t kSourceBlock = size_t{64} << 10;
+
+// A text in memory read by the compiler in blocks. When a script runs a text (exec_string,
+// compileScriptFile), compiling it is work of the running call: each block counts as source, and
+// once the run must end no further block is read (a text of hundreds of megabytes, or a file
+// whose comment is a hole, ends at the bound instead of being compiled through).
+struct SourceReader {
+    const char* text;
+    size_t left;
+    bool stopped;  // the run must end: what was read is not to be run
+};
+
+const char* readSourceBlock(lua_State*, void* data, size_t* size) {
+    auto* source = static_cast<SourceReader*>(data);
+    *size = std::min(source->left, kSourceBlock);
+    if (*size == 0 || source->stopped) return nullptr;
+    if (!script::addInstructions(script::instructionsFor(script::rates::kSourceByte, *size))) {
+        source->stopped = true;
+        *size = 0;
+        return nullptr;
+    }
+    const char* block = source->text;
+    source->text += *size;
+    source->left -= *size;
+    return block;
+}
+
 // Walks one step from the position kept in the registry; the data receives the name.
 int nextGlobalName(lua_State* L) {
     const char** name = script::takeNativeData<const char*>(L, nextGlobalName);
@@ -268,19 +296,23 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
     CallDepth depth;
     int top = lua_gettop(L);
     int status;
+    SourceReader source{text, length, false};
     if (script::isPrecompiledChunk(text, length)) {
         lua_pushfstring(L, "%s: precompiled chunks are not run", chunkName ? chunkName : "?");
         status = LUA_ERRSYNTAX;
     } else {
-        // Compiling is work of the running call, when a script runs a text (exec_string).
-        script::addInstructions(script::instructionsFor(script::rates::kSourceByte, length));
-        status = luaL_loadbuffer(L, text, length, chunkName);
-        if (status == 0) {
+        status = lua_load(L, readSourceBlock, &source, chunkName);
+        if (source.stopped) {
+            // What was read is not the text: it is not run. The run ends at its next instruction.
+            lua_settop(L, top);
+            lua_pushliteral(L, "the text was not read: the run ends");
+            status = LUA_ERRRUN;
+        } else if (status == 0) {
             if (argument) lua_pushlstring(L, argument->data(), argument->size());
             status = script::boundedCall(L, argument ? 1 : 0, LUA_MULTRET);
         }
     }
-    if (status != 0 && !script::runEnding()) alert(L);
+    if (status != 0 && !script::runEnding() && !source.stopped) alert(L);
     lua_settop(L, top);
     return resultCode(status);
 }
