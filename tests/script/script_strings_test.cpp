@@ -361,14 +361,27 @@ TEST_F(Strings, EveryPatternCallPaysAllItsWork) {
     // tried), about 3,000 instructions: less than a block of the tally, paid when the call ends.
     // open1000: each place begins a balance that scans to the subject's end: 500,500 characters
     // at 1 instruction.
+    // ab: each call's whole work is a few dozen instructions (the pattern read, a place passed, a
+    // match begun and its items tried, a replacement), less than the matcher hands on at a time:
+    // paid when the call ends, or a loop of them would run up to six times the turns.
+    // long: each replacement copies a template of 1,000 bytes at a quarter of an instruction
+    // (the result is kept beforehand, so making it again allocates nothing): copying it unpaid
+    // would let the loop run six times the turns.
     const Case cases[] = {
         {"find", "for k = 1, 100 do local a = s300:find('b+') end", 32, 35},
         {"match", "for k = 1, 100 do local a = s300:match('b') end", 32, 35},
         {"gsub", "for k = 1, 100 do local a = s300:gsub('b', '') end", 32, 35},
         {"a step of gmatch", "for k = 1, 100 do for w in s300:gmatch('b') do end end", 32, 35},
         {"a balance without its close", "local a = open1000:find('%b()')", 19, 21},
+        {"tiny finds", "for k = 1, 10000 do local a = ab:find('b+') end", 32, 35},
+        {"tiny matches", "for k = 1, 10000 do local a = ab:match('b') end", 32, 35},
+        {"tiny replacements", "for k = 1, 10000 do local a = ab:gsub('b', '') end", 20, 23},
+        {"tiny steps of gmatch", "for k = 1, 10000 do for w in ab:gmatch('b') do end end", 11, 13},
+        {"a template copied", "for k = 1, 1000 do local a = ab:gsub('b', long) end", 33, 36},
     };
-    ASSERT_EQ(run("s300 = ('a'):rep(300) open1000 = ('('):rep(1000)"), kScriptOk);
+    ASSERT_EQ(run("s300 = ('a'):rep(300) open1000 = ('('):rep(1000) ab = 'ab' long = ('x'):rep(1000) "
+                  "kept = ab:gsub('b', long)"),
+              kScriptOk);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int turns = turnsToTheBound(c.statement);
