@@ -6,19 +6,20 @@
 
 #include "core/log_stream.h"
 #include "script/console_sink.h"
+#include "script/internal/script_state.h"
+#include "script/lua_library/base_functions.h"
+#include "script/lua_library/coroutine_functions.h"
+#include "script/lua_library/debug_functions.h"
+#include "script/lua_library/package_functions.h"
+#include "script/lua_library/string_functions.h"
+#include "script/lua_library/table_functions.h"
 #include "script/native_call.h"
 #include "script/script_args.h"
 #include "script/script_binding.h"
-#include "script/script_closed_metatables.h"
 #include "script/script_function.h"
 #include "script/script_limits.h"
-#include "script/script_work_rates.h"
 #include "script/script_registry.h"
-#include "script/script_base_functions.h"
-#include "script/script_chunk_files.h"
-#include "script/script_strings.h"
-#include "script/script_table_functions.h"
-#include "script/script_text_functions.h"
+#include "script/script_work_rates.h"
 #include "vfs/vfs_manager.h"
 
 namespace {
@@ -132,9 +133,6 @@ int panicHandler(lua_State* L) {
     return 0;
 }
 
-// The count hook bounds every run; a script may not take it away.
-int refuseSetHook(lua_State* L) { return luaL_error(L, "debug.sethook is not available to game scripts"); }
-
 // Both slots are made here, so that setting them later never needs memory.
 void makeSpentFunctionTable(lua_State* L) {
     lua_pushlightuserdata(L, &g_spentFunctionsKey);
@@ -205,10 +203,7 @@ std::string functionName(lua_State* L, int function) {
 
 int openState(lua_State* L) {
     luaL_openlibs(L);
-    lua_getglobal(L, LUA_DBLIBNAME);
-    lua_pushcfunction(L, refuseSetHook);
-    lua_setfield(L, -2, "sethook");
-    lua_pop(L, 1);
+    script::refuseHookChanges(L);
     script::closeMetatables(L);
     script::installStringFunctions(L);
     script::installTextFunctions(L);
@@ -279,7 +274,11 @@ lua_State* currentScriptState() { return g_currentState; }
 
 namespace script {
 
-void setCurrentScriptState(lua_State* L) { g_currentState = L; }
+lua_State* setCurrentScriptState(lua_State* L) {
+    lua_State* const previous = g_currentState;
+    g_currentState = L;
+    return previous;
+}
 unsigned stateGeneration() { return g_stateGeneration; }
 int callDepth() { return g_callDepth; }
 

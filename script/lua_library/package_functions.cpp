@@ -1,11 +1,11 @@
-#include "script/script_chunk_files.h"
+#include "script/lua_library/package_functions.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "platform/files.h"
-#include "script/internal/library_wrappers.h"
-#include "script/script_base_functions.h"
+#include "script/lua_library/base_functions.h"
+#include "script/lua_library/internal/library_wrappers.h"
 #include "script/script_limits.h"
 
 namespace script {

@@ -2,7 +2,7 @@
 // 5.1's own functions (a plain state of the system's liblua5.1 gives the known answers); byte code
 // and files that are no regular file are refused at once, whatever their names hold; a file of a
 // terabyte and a path of a million templates end at the bound inside the reader and the searcher.
-#include "script/script_chunk_files.h"
+#include "script/lua_library/package_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "script/script_base_functions.h"
+#include "script/lua_library/base_functions.h"
 #include "script/script_limits.h"
-#include "tests/script/library_comparison.h"
+#include "tests/script/lua_library/library_comparison.h"
 #include "tests/support/child_process.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
