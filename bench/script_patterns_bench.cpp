@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "script/lua_library/string_functions.h"
 #include "script/script_limits.h"
-#include "script/script_strings.h"
 
 namespace {
 

@@ -6,6 +6,13 @@
 // pointer, a file handle), so the data goes past Lua instead: `runNative` keeps it for the one
 // call it makes, and the function takes it with `takeNativeData`. A call of the function made any
 // other way, or a second take, is a script error.
+//
+// Two rules keep the one slot of the pending call sound:
+// - the take is the called function's first act, before anything that may run a script (a Lua
+//   call, a metamethod, an allocation that may collect and so run a finalizer): a script that ran
+//   between the call's start and the take could make a call of its own meanwhile;
+// - every state it serves is run on the main thread, as all scripts are: the slot is no one
+//   thread's own and is not guarded.
 #include <lua.hpp>
 
 namespace script {

@@ -3,20 +3,25 @@
 #include <cmath>
 #include <limits>
 
+#include "script/script_work.h"
+
 namespace ScriptBinding {
 
 namespace {
 
+// Texts read from this length on are charged by their bytes.
+constexpr size_t kChargedTextBytes = 1024;
+
 struct Readers {
     bool (*boolean)(lua_State*, int);
     double (*number)(lua_State*, int);
-    const char* (*string)(lua_State*, int);
+    const char* (*string)(lua_State*, int, size_t*);
     void* (*userdata)(lua_State*, int);
 };
 
 bool lenientBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 double lenientNumber(lua_State* L, int index) { return lua_tonumber(L, index); }
-const char* lenientString(lua_State* L, int index) { return lua_tostring(L, index); }
+const char* lenientString(lua_State* L, int index, size_t* length) { return lua_tolstring(L, index, length); }
 void* lenientUserdata(lua_State* L, int index) { return lua_touserdata(L, index); }
 
 bool strictBool(lua_State* L, int index) {
@@ -24,7 +29,7 @@ bool strictBool(lua_State* L, int index) {
     return lua_toboolean(L, index) != 0;
 }
 double strictNumber(lua_State* L, int index) { return luaL_checknumber(L, index); }
-const char* strictString(lua_State* L, int index) { return luaL_checkstring(L, index); }
+const char* strictString(lua_State* L, int index, size_t* length) { return luaL_checklstring(L, index, length); }
 void* strictUserdata(lua_State* L, int index) {
     if (!lua_isnoneornil(L, index) && !lua_isuserdata(L, index)) luaL_typerror(L, index, "userdata");
     return lua_touserdata(L, index);
@@ -73,7 +78,14 @@ float getFloatArg(lua_State* L, int index) {
         return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
-const char* getStringArg(lua_State* L, int index) { return g_readers->string(L, index); }
+// A text the function goes through (copies, compares, looks up, logs) is work of the running call
+// once it is long: a short one is work of the order of the call itself, which no rate counts.
+const char* getStringArg(lua_State* L, int index) {
+    size_t length = 0;
+    const char* text = g_readers->string(L, index, &length);
+    if (length >= kChargedTextBytes) script::chargeRunWork(L, script::rates::kByte, length);
+    return text;
+}
 void* getUserdataArg(lua_State* L, int index) { return g_readers->userdata(L, index); }
 
 }  // namespace ScriptBinding

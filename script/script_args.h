@@ -23,6 +23,8 @@ short getShortArg(lua_State* L, int index);
 uint32_t getUIntArg(lua_State* L, int index);
 // The number in single precision; beyond the float range it becomes an infinity.
 float getFloatArg(lua_State* L, int index);
+// A long text's bytes are charged to the running call (script_work.h): past the bound the run ends
+// here.
 const char* getStringArg(lua_State* L, int index);
 void* getUserdataArg(lua_State* L, int index);
 

@@ -6,19 +6,20 @@
 
 #include "core/log_stream.h"
 #include "script/console_sink.h"
+#include "script/internal/script_state.h"
+#include "script/lua_library/base_functions.h"
+#include "script/lua_library/coroutine_functions.h"
+#include "script/lua_library/debug_functions.h"
+#include "script/lua_library/package_functions.h"
+#include "script/lua_library/string_functions.h"
+#include "script/lua_library/table_functions.h"
 #include "script/native_call.h"
 #include "script/script_args.h"
 #include "script/script_binding.h"
-#include "script/script_closed_metatables.h"
 #include "script/script_function.h"
 #include "script/script_limits.h"
-#include "script/script_work_rates.h"
 #include "script/script_registry.h"
-#include "script/script_base_functions.h"
-#include "script/script_chunk_files.h"
-#include "script/script_strings.h"
-#include "script/script_table_functions.h"
-#include "script/script_text_functions.h"
+#include "script/script_work_rates.h"
 #include "vfs/vfs_manager.h"
 
 namespace {
@@ -132,9 +133,6 @@ int panicHandler(lua_State* L) {
     return 0;
 }
 
-// The count hook bounds every run; a script may not take it away.
-int refuseSetHook(lua_State* L) { return luaL_error(L, "debug.sethook is not available to game scripts"); }
-
 // Both slots are made here, so that setting them later never needs memory.
 void makeSpentFunctionTable(lua_State* L) {
     lua_pushlightuserdata(L, &g_spentFunctionsKey);
@@ -205,10 +203,7 @@ std::string functionName(lua_State* L, int function) {
 
 int openState(lua_State* L) {
     luaL_openlibs(L);
-    lua_getglobal(L, LUA_DBLIBNAME);
-    lua_pushcfunction(L, refuseSetHook);
-    lua_setfield(L, -2, "sethook");
-    lua_pop(L, 1);
+    script::refuseHookChanges(L);
     script::closeMetatables(L);
     script::installStringFunctions(L);
     script::installTextFunctions(L);
@@ -221,6 +216,34 @@ int openState(lua_State* L) {
     registerScriptConstants(L);
     script::registerCoroutineFunctions(L);
     return 0;
+}
+
+// Source handed to the compiler at a time, each block counted before it is read.
+constexpr size_t kSourceBlock = size_t{64} << 10;
+
+// A text in memory read by the compiler in blocks. When a script runs a text (exec_string,
+// compileScriptFile), compiling it is work of the running call: each block counts as source, and
+// once the run must end no further block is read (a text of hundreds of megabytes, or a file
+// whose comment is a hole, ends at the bound instead of being compiled through).
+struct SourceReader {
+    const char* text;
+    size_t left;
+    bool stopped;  // the run must end: what was read is not to be run
+};
+
+const char* readSourceBlock(lua_State*, void* data, size_t* size) {
+    auto* source = static_cast<SourceReader*>(data);
+    *size = std::min(source->left, kSourceBlock);
+    if (*size == 0 || source->stopped) return nullptr;
+    if (!script::addInstructions(script::instructionsFor(script::rates::kSourceByte, *size))) {
+        source->stopped = true;
+        *size = 0;
+        return nullptr;
+    }
+    const char* block = source->text;
+    source->text += *size;
+    source->left -= *size;
+    return block;
 }
 
 // Walks one step from the position kept in the registry; the data receives the name.
@@ -251,7 +274,11 @@ lua_State* currentScriptState() { return g_currentState; }
 
 namespace script {
 
-void setCurrentScriptState(lua_State* L) { g_currentState = L; }
+lua_State* setCurrentScriptState(lua_State* L) {
+    lua_State* const previous = g_currentState;
+    g_currentState = L;
+    return previous;
+}
 unsigned stateGeneration() { return g_stateGeneration; }
 int callDepth() { return g_callDepth; }
 
@@ -268,19 +295,23 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
     CallDepth depth;
     int top = lua_gettop(L);
     int status;
+    SourceReader source{text, length, false};
     if (script::isPrecompiledChunk(text, length)) {
         lua_pushfstring(L, "%s: precompiled chunks are not run", chunkName ? chunkName : "?");
         status = LUA_ERRSYNTAX;
     } else {
-        // Compiling is work of the running call, when a script runs a text (exec_string).
-        script::addInstructions(script::instructionsFor(script::rates::kSourceByte, length));
-        status = luaL_loadbuffer(L, text, length, chunkName);
-        if (status == 0) {
+        status = lua_load(L, readSourceBlock, &source, chunkName);
+        if (source.stopped) {
+            // What was read is not the text: it is not run. The run ends at its next instruction.
+            lua_settop(L, top);
+            lua_pushliteral(L, "the text was not read: the run ends");
+            status = LUA_ERRRUN;
+        } else if (status == 0) {
             if (argument) lua_pushlstring(L, argument->data(), argument->size());
             status = script::boundedCall(L, argument ? 1 : 0, LUA_MULTRET);
         }
     }
-    if (status != 0 && !script::runEnding()) alert(L);
+    if (status != 0 && !script::runEnding() && !source.stopped) alert(L);
     lua_settop(L, top);
     return resultCode(status);
 }

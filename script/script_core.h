@@ -55,9 +55,6 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
                       const std::string* argument);
 int runFile(lua_State* L, const char* fileName);
 
-// Installs createNewThread, resumeThread and yieldThread as globals, and coroutine.resume and
-// coroutine.wrap in the library's place (each resume notes the thread it runs).
-void registerCoroutineFunctions(lua_State* L);
 
 // Identifies the state a registry reference belongs to; changes with every start.
 unsigned stateGeneration();

@@ -261,10 +261,16 @@ void chargeInstructions(lua_State* L, uint64_t count) {
     checkCount(L);
 }
 
-void addInstructions(uint64_t count) {
-    if (g_depth == 0) return;
+bool addInstructions(uint64_t count) {
+    if (g_depth == 0) return true;
     countInstructions(count);
-    stopAtNextInstruction();
+    const uint64_t counted = instructionsCounted();
+    const bool mustEnd = g_ended || counted > g_limits.instructions || platform::watchedRunOverdue() ||
+                         (counted > kCloseGraceInstructions && platform::closeRequestPending());
+    if (!mustEnd) return true;
+    if (lua_State* const running = g_runningThread.load(std::memory_order_relaxed))
+        lua_sethook(running, countHook, LUA_MASKCOUNT, 1);
+    return false;
 }
 
 void noteThreadRuns(lua_State* thread) {

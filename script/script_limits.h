@@ -76,9 +76,12 @@ void chargeInstructions(lua_State* L, uint64_t count);
 // at 0 and no run pays for work of the one before.
 uint64_t& runGatheredWork();
 
-// Work counted where no Lua error may be raised (native code between two script calls): past the
-// bound the run ends at its next instruction. Outside a call from the game nothing is counted.
-void addInstructions(uint64_t count);
+// Work counted where no Lua error may be raised (native code between two script calls, a loop of
+// the game's own whose frames hold objects with destructors): answers whether the caller may go
+// on. False once the run must end (past its bound, found overdue by the watch, a close waiting
+// past its grace, or ended already): the caller stops there, and the run ends at its next
+// instruction. Outside a call from the game nothing is counted and the answer is true.
+bool addInstructions(uint64_t count);
 
 // A Lua thread starts or goes on running inside the call from the game: one resumed
 // (coroutine.resume, a function made by coroutine.wrap, the game's resumeThread), from its first

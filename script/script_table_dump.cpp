@@ -1,4 +1,7 @@
-// Printing a table's fields to the console (printTable).
+// Printing a table's fields to the console (printTable). The walk is work of the running call: each
+// entry visited and each byte of its line is counted, and the walk stops once the run must end
+// (a table of millions of entries, or of huge texts, ends at the bound). Nothing here raises a
+// Lua error, so its frames may hold strings and a set.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,6 +9,7 @@
 
 #include "script/console_sink.h"
 #include "script/script_core.h"
+#include "script/script_work.h"
 
 namespace {
 
@@ -41,25 +45,36 @@ bool keyText(lua_State* L, int index, std::string& text) {
     return true;
 }
 
-void dumpLevel(lua_State* L, int table, int depth, std::unordered_set<const void*>& seen) {
-    if (!lua_checkstack(L, kStackPerLevel)) return;
+// The number as Lua turns it into text, made without a Lua allocation (which could raise).
+std::string numberText(lua_Number number) {
+    char buffer[LUAI_MAXNUMBER2STR];
+    std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, number);
+    return buffer;
+}
+
+// Prints the table's lines; false when the run must end, and the walk stops (the stack is left
+// as it was).
+bool dumpLevel(lua_State* L, int table, int depth, std::unordered_set<const void*>& seen) {
+    if (!lua_checkstack(L, kStackPerLevel)) return true;
     lua_pushnil(L);
     while (lua_next(L, table)) {
         std::string key;
-        if (keyText(L, -2, key) && !skipped(key)) {
+        const bool printed = keyText(L, -2, key) && !skipped(key);
+        const size_t textBytes = key.size() + (printed && lua_type(L, -1) == LUA_TSTRING ? lua_objlen(L, -1) : 0);
+        if (!script::countWorkAndGoOn(script::rates::kElement, 1) ||
+            !script::countWorkAndGoOn(script::rates::kByte, textBytes)) {
+            lua_pop(L, 2);
+            return false;
+        }
+        if (printed) {
             std::string line = key;
             switch (lua_type(L, -1)) {
                 case LUA_TBOOLEAN:
                     line += lua_toboolean(L, -1) ? "=true;" : "=false;";
                     break;
-                case LUA_TNUMBER: {
-                    lua_pushvalue(L, -1);
-                    line += "=";
-                    line += lua_tostring(L, -1);
-                    line += ";";
-                    lua_pop(L, 1);
+                case LUA_TNUMBER:
+                    line += "=" + numberText(lua_tonumber(L, -1)) + ";";
                     break;
-                }
                 case LUA_TSTRING: {
                     size_t length = 0;
                     const char* text = lua_tolstring(L, -1, &length);
@@ -76,7 +91,10 @@ void dumpLevel(lua_State* L, int table, int depth, std::unordered_set<const void
             if (nested) {
                 line += "={";
                 script::consolePrint(line.c_str());
-                dumpLevel(L, lua_gettop(L), depth + 1, seen);
+                if (!dumpLevel(L, lua_gettop(L), depth + 1, seen)) {
+                    lua_pop(L, 2);
+                    return false;
+                }
                 script::consolePrint("}");
                 script::consolePrint("");
             } else {
@@ -85,6 +103,7 @@ void dumpLevel(lua_State* L, int table, int depth, std::unordered_set<const void
         }
         lua_pop(L, 1);
     }
+    return true;
 }
 
 }  // namespace
@@ -93,5 +112,5 @@ void dumpScriptTable(lua_State* L, int index) {
     if (!L || lua_type(L, index) != LUA_TTABLE) return;
     if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
     std::unordered_set<const void*> seen{lua_topointer(L, index)};
-    dumpLevel(L, index, 0, seen);
+    (void)dumpLevel(L, index, 0, seen);
 }

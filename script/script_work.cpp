@@ -25,6 +25,8 @@ void gather(lua_State* L, uint64_t& pendingSixteenths, WorkRate rate, uint64_t u
 
 void chargeWork(lua_State* L, WorkRate rate, uint64_t units) { chargeInstructions(L, instructionsFor(rate, units)); }
 
+bool countWorkAndGoOn(WorkRate rate, uint64_t units) { return addInstructions(instructionsFor(rate, units)); }
+
 void chargeRunWork(lua_State* L, WorkRate rate, uint64_t units) { gather(L, runGatheredWork(), rate, units); }
 
 void WorkTally::add(WorkRate rate, uint64_t units) { gather(L, pendingSixteenths, rate, units); }

@@ -19,6 +19,11 @@ void chargeWork(lua_State* L, WorkRate rate, uint64_t units);
 // starts without it.
 void chargeRunWork(lua_State* L, WorkRate rate, uint64_t units);
 
+// Work of a loop whose frames no Lua error may leave (they hold objects with destructors): counted
+// at once, never raising; false once the run must end, and the loop stops there (the run ends at
+// its next instruction).
+[[nodiscard]] bool countWorkAndGoOn(WorkRate rate, uint64_t units);
+
 // Work gathered piece by piece (a matcher's steps, a sort's comparisons) and charged in blocks of
 // kTallyBlockInstructions, each of which may end the run; flush charges the rest. Plain data: a
 // charge that ends the run leaves by longjmp.

@@ -41,6 +41,9 @@ inline constexpr WorkRate kMatchAttempt{8 * kWorkSubdivisions};
 inline constexpr WorkRate kReplacement{8 * kWorkSubdivisions};
 // and a byte a plain find (no pattern specials) scans: a memory search, a sixteenth each.
 inline constexpr WorkRate kPlainFindByte{1};
+// A file `require`'s searcher tries to open, one of package.path's templates: a system call,
+// about a microsecond even when the file is missing.
+inline constexpr WorkRate kFileOpen{1024 * kWorkSubdivisions};
 }  // namespace rates
 
 // Sixteenths of an instruction, and whole instructions, that many units of work count as,

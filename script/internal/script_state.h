@@ -4,6 +4,7 @@
 
 namespace script {
 
-void setCurrentScriptState(lua_State* L);
+// Returns the state that was current.
+lua_State* setCurrentScriptState(lua_State* L);
 
 }  // namespace script

@@ -164,6 +164,33 @@ TEST(HostileScripts, CoroutinesThatEndSoonEachEndWithOneError) {
     for (const Case& c : cases) runCase(c);
 }
 
+// A chunk file whose comment is a hole of a terabyte (8 KiB on disk), written by the level script
+// and loaded by loadfile, dofile or require, and require of a missing module through a
+// package.path of a million templates: the reader charges each block and the searcher each
+// template as they go, so each run ends inside them at the instruction bound with one ERROR, and
+// the game plays on (before, the reader fed the hole to the compiler for about 2,000 s of
+// processor time, and the searcher joined its list of files anew for each template). The file is
+// written in a folder of the test's own: the run's files are read back after it.
+TEST(HostileScripts, AHugeChunkFileOrALongPathEachEndWithOneError) {
+    constexpr const char* kInstructionBound = "script ran past 250000000 instructions in one call from the game; it ends";
+    constexpr const char* kInput = "wait \"instructions in one call\" max 400\n+5 quit\n";
+    const testsupport::TempDir folder(false);
+    const std::string hole = (folder.path() / "hole.lua").string();
+    const std::string write = "local f = io.open('" + hole +
+                              "', 'wb') f:write('--[[') f:seek('set', 2^40) f:write(']] return 1') f:close() ";
+    const std::string loadfile = write + "loadfile('" + hole + "')";
+    const std::string dofile = write + "dofile('" + hole + "')";
+    const std::string require = write + "package.path = '" + folder.path().string() + "/?.lua' require('hole')";
+    const Case cases[] = {
+        {"loadfile of a hole", "init", loadfile.c_str(), kInput, "", 1, kInstructionBound},
+        {"dofile of a hole", "init", dofile.c_str(), kInput, "", 1, kInstructionBound},
+        {"require of a hole", "init", require.c_str(), kInput, "", 1, kInstructionBound},
+        {"require through a million templates", "init",
+         "package.path = ('./?;'):rep(1000000) require('missing')", kInput, "", 1, kInstructionBound},
+    };
+    for (const Case& c : cases) runCase(c);
+}
+
 // A level script's _ALERT keeps the native function that calls it, found on the stack with the
 // debug library, and the value in that function's first slot; called later with a number, that
 // value and a file handle, the function is a script error each time, and the room plays on.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "script/script_limits.h"
 #include "script/script_registry.h"
 #include "tests/script/script_fixture.h"
 
@@ -155,6 +156,24 @@ TEST_F(Readers, IntegerReadersTruncateAndCut) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(eval(std::string("intProbe(") + c.value + ")"), c.expected) << c.value;
+}
+
+// A text a function reads is work of the running call, by its bytes (a function goes through it:
+// copies, compares, looks up, logs): a loop of a few instructions around a call given a text of
+// 4 MiB reaches the bound after the turns those bytes give, where uncharged it ran its thousand
+// turns at a few instructions each.
+TEST_F(Readers, ATextReadIsChargedByItsBytes) {
+    ASSERT_EQ(run("s = ('x'):rep(2^22) n = 0"), kScriptOk);
+    script::setScriptLimits({10'000'000, size_t{64} << 20});
+    EXPECT_EQ(run("for i = 1, 1000 do n = i readString(s) end"), kScriptRunError);
+    script::resetScriptLimits();
+    // 2^22 bytes at a quarter of an instruction each: a million instructions a turn.
+    EXPECT_GE(std::stoi(eval("n")), 9);
+    EXPECT_LE(std::stoi(eval("n")), 11);
+    const auto errors = log.lines("ERROR");
+    ASSERT_EQ(errors.size(), 1u) << log.text();
+    EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 10000000 instructions"), std::string::npos)
+        << errors[0];
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "script/script_function.h"
+#include "script/script_limits.h"
 #include "script/script_registry.h"
 #include "tests/script/script_fixture.h"
 #include "vfs/vfs_manager.h"
@@ -174,6 +176,40 @@ TEST_F(Runner, ExecStringCodes) {
     EXPECT_EQ(eval("exec_string('error(1)')"), "1");
     EXPECT_EQ(eval("exec_string()"), "2");
     EXPECT_EQ(eval("exec_string('')"), "0");
+}
+
+// A text a script runs (exec_string, compileScriptFile) is compiled in blocks, each counted as
+// source of the running call: a long one ends at the bound while it is read, with one ERROR at
+// the script's line, and nothing of it runs. Read whole, each long string here would outgrow the
+// memory bound in the compiler (the file's is a hole of a gigabyte).
+TEST_F(Runner, ALongTextEndsAtTheBoundWhileItIsRead) {
+    {
+        std::ofstream hole("scripts/hole.lua", std::ios::binary);
+        hole << "ran = true return [[";
+        hole.seekp(std::streamoff{1} << 30);
+        hole << "]]";
+    }
+    ASSERT_TRUE(vfs.rescan("scripts"));
+    ASSERT_EQ(run("text = 'ran = true return [[' .. ('x'):rep(6 * 2^20) .. ']]'"), kScriptOk);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    script::setScriptLimits({1'000'000, size_t{16} << 20});
+    for (const char* use : {"exec_string(text)", "compileScriptFile('hole.lua')"}) {
+        SCOPED_TRACE(use);
+        testsupport::TempDir caseDir(false);  // the log's folder; the working folder stays
+        attrtest::LogCapture caseLog{caseDir};
+        EXPECT_EQ(run(std::string(use) + " after = true"), kScriptRunError);
+        const auto errors = caseLog.lines("ERROR");
+        ASSERT_EQ(errors.size(), 1u) << caseLog.text();
+        EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 1000000 instructions"), std::string::npos)
+            << errors[0];
+        EXPECT_EQ(eval("after"), "nil");
+        EXPECT_EQ(eval("ran"), "nil");
+    }
+    script::resetScriptLimits();
+    // A text of many blocks reads as one.
+    const std::string blocks = "long = #[[" + std::string(200000, 'y') + "]] .. ' ' .. [[a\nb]]";
+    EXPECT_EQ(runScriptBuffer(blocks.c_str(), blocks.size(), "game"), kScriptOk);
+    EXPECT_EQ(eval("long"), "200000 a\nb");
 }
 
 TEST_F(Runner, CallFuncByNameReportsCallOfNil) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "script/script_limits.h"
 #include "tests/script/script_fixture.h"
 
 namespace scripttest {
@@ -56,6 +57,27 @@ TEST_F(TableDump, CyclicAndDeepTablesEnd) {
     EXPECT_GT(console.lines.size(), 32u);
     EXPECT_LT(console.lines.size(), 200u);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The walk is work of the running call, each entry and the bytes of its line: printing a table of
+// a hundred thousand entries of 100 bytes ends at the bound (about 30 instructions an entry) with
+// one ERROR, part of the way through, and the state goes on.
+TEST_F(TableDump, AWalkPastTheBoundStops) {
+    ASSERT_EQ(run("t = {} local text = ('x'):rep(100) for i = 1, 100000 do t[i] = text end"), kScriptOk);
+    script::setScriptLimits({1'000'000, size_t{64} << 20});
+    EXPECT_EQ(run("printTable(t) after = true"), kScriptRunError);
+    script::resetScriptLimits();
+    EXPECT_GT(console.lines.size(), 10'000u);
+    EXPECT_LT(console.lines.size(), 50'000u);
+    EXPECT_EQ(eval("after"), "nil");
+    const auto errors = log.lines("ERROR");
+    ASSERT_EQ(errors.size(), 1u) << log.text();
+    EXPECT_NE(errors[0].find("[string \"test\"]:1: script ran past 1000000 instructions"), std::string::npos)
+        << errors[0];
+    EXPECT_EQ(lua_gettop(L), 0);
+    console.lines.clear();
+    EXPECT_EQ(run("printTable({a = 1})"), kScriptOk);
+    EXPECT_EQ(console.lines, (std::vector<std::string>{"a=1;"}));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-#include "script/script_chunk_files.h"
+#include "script/lua_library/package_functions.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "platform/files.h"
-#include "script/internal/library_wrappers.h"  // the searcher's index
-#include "script/script_base_functions.h"
+#include "script/lua_library/base_functions.h"
+#include "script/lua_library/internal/library_wrappers.h"
+#include "script/script_limits.h"
 
 namespace script {
 
@@ -41,14 +42,19 @@ struct ChunkReader {
 };
 
 // lua_load's reader: the file's blocks, ended early (nullptr) when its code is precompiled or a
-// read fails, which the caller then reports in place of what lua_load made.
-const char* readChunkBlock(lua_State*, void* data, size_t* size) {
+// read fails, which the caller then reports in place of what lua_load made. Each block read is
+// work of the running call, charged as source (a first line that Lua skips too): a file whose
+// comment is a hole of a terabyte ends at the bound instead of being read through. A charge that
+// ends the run raises, and lua_load catches it like a syntax error; the thread raises again at its
+// next instruction.
+const char* readChunkBlock(lua_State* L, void* data, size_t* size) {
     auto* reader = static_cast<ChunkReader*>(data);
     *size = 0;
     while (!reader->ended) {
         const int64_t got = reader->file->read(reader->block, sizeof reader->block);
         if (got < 0) reader->readFailure = platform::lastFailureText();
         if (got <= 0) break;
+        chargeLibraryWork(L, rates::kSourceByte, static_cast<uint64_t>(got));
         const char* piece = reader->block;
         size_t length = static_cast<size_t>(got);
         if (reader->phase == Phase::FirstByte) reader->phase = piece[0] == '#' ? Phase::CommentLine : Phase::CodeStart;
@@ -148,6 +154,8 @@ int loadFile(lua_State* L, const char* name, Problem& problem) {
 
 int loadfile(lua_State* L) {
     if (loadChunkFile(L, luaL_optstring(L, 1, nullptr)) == 0) return 1;
+    // The bound ended the run while the reader read: the run ends here, with the bound's message.
+    if (runEnding()) return lua_error(L);
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
@@ -163,25 +171,34 @@ int dofile(lua_State* L) {
 
 // `require`'s searcher of script files: the module's name, its dots made folders, in place of
 // each '?' of package.path's templates (separated by ';'), and the first file that opens is
-// loaded; the message lists the files that do not. Runs with the package table as its
-// environment, as the library's searcher does.
+// loaded; the message lists the files that do not, joined once (Lua 5.1 joins the whole list
+// anew for each template, work that grows with the square of their number). Each template tried
+// is charged (its bytes, the open), so a path of a million templates ends at the bound inside the
+// loop. Runs with the package table as its environment, as the library's searcher does.
 int scriptFileSearcher(lua_State* L) {
     const char* module = luaL_checkstring(L, 1);
     const char* name = luaL_gsub(L, module, ".", "/");
     lua_getfield(L, LUA_ENVIRONINDEX, "path");
     const char* templates = lua_tostring(L, -1);
     if (!templates) return luaL_error(L, "'package.path' must be a string");
-    lua_pushliteral(L, "");  // the files that did not open
+    // The files that did not open. Each template leaves the stack as it found it before its line
+    // is added, as the buffer needs.
+    luaL_Buffer notFound;
+    luaL_buffinit(L, &notFound);
     for (const char* at = templates; *at != '\0';) {
         const char* end = std::strchr(at, ';');
         if (!end) end = at + std::strlen(at);
+        chargeLibraryWork(L, rates::kByte, static_cast<uint64_t>(end - at) + 1);
         if (end != at) {
             lua_pushlstring(L, at, static_cast<size_t>(end - at));
             const char* file = luaL_gsub(L, lua_tostring(L, -1), "?", name);
             lua_remove(L, -2);
+            chargeLibraryWork(L, rates::kFileOpen, 1);
             Problem problem;
             const int status = loadFile(L, file, problem);
             if (status == 0) return 1;
+            // The bound ended the run while the reader read: its message goes on as it is.
+            if (runEnding()) return lua_error(L);
             // A refusal is told without the file's name, which the message has already.
             if (problem != Problem::CannotOpen)
                 return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", lua_tostring(L, 1), file,
@@ -189,10 +206,11 @@ int scriptFileSearcher(lua_State* L) {
             lua_pop(L, 1);
             lua_pushfstring(L, "\n\tno file '%s'", file);
             lua_remove(L, -2);
-            lua_concat(L, 2);
+            luaL_addvalue(&notFound);
         }
         at = *end == ';' ? end + 1 : end;
     }
+    luaL_pushresult(&notFound);
     return 1;
 }
 

@@ -1,9 +1,11 @@
 // Coroutines made by createNewThread and by Lua's own coroutine library.
+#include "script/lua_library/coroutine_functions.h"
+
 #include <gtest/gtest.h>
 
 #include "script/script_args.h"
 #include "script/script_registry.h"
-#include "tests/script/library_comparison.h"
+#include "tests/script/lua_library/library_comparison.h"
 #include "tests/script/script_fixture.h"
 
 namespace scripttest {

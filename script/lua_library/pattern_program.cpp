@@ -1,4 +1,4 @@
-#include "script/internal/pattern_program.h"
+#include "script/lua_library/internal/pattern_program.h"
 
 #include <array>
 

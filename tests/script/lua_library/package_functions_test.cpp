@@ -1,22 +1,82 @@
 // The game's loadfile, dofile and require's searcher of script files: source files load as in Lua
 // 5.1's own functions (a plain state of the system's liblua5.1 gives the known answers); byte code
-// and files that are no regular file are refused at once, whatever their names hold.
-#include "script/script_chunk_files.h"
+// and files that are no regular file are refused at once, whatever their names hold; a file of a
+// terabyte and a path of a million templates end at the bound inside the reader and the searcher.
+#include "script/lua_library/package_functions.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
-#include "script/script_base_functions.h"
-#include "tests/script/library_comparison.h"
+#include "script/lua_library/base_functions.h"
+#include "script/script_limits.h"
+#include "tests/script/lua_library/library_comparison.h"
 #include "tests/support/child_process.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace scripttest {
 namespace {
 
-using ChunkFiles = LibraryComparison;
+// Each test here takes well under a second of processor time, in the sanitizer build too; a reader
+// or a searcher that did not stop would go on for half an hour and more.
+constexpr std::chrono::seconds kProcessorTimeGuard{60};
+// How often the guard looks.
+constexpr std::chrono::milliseconds kGuardLook{100};
+
+// A hang guard for work in C that no script bound and no assertion can end when it is broken (the
+// reader, the searcher, an open that waits): once the process has used kProcessorTimeGuard of
+// processor time since the guard began, or the wall clock kHangGuard, the test program ends with
+// a message naming the test, instead of running on until CTest's limit.
+class ProcessorTimeGuard {
+public:
+    explicit ProcessorTimeGuard(std::string what) : m_what(std::move(what)), m_watcher([this] { watch(); }) {}
+    ~ProcessorTimeGuard() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_watcher.join();
+    }
+    ProcessorTimeGuard(const ProcessorTimeGuard&) = delete;
+    ProcessorTimeGuard& operator=(const ProcessorTimeGuard&) = delete;
+
+private:
+    void watch() {
+        const std::clock_t start = std::clock();
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::kHangGuard;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, kGuardLook, [this] { return m_done; })) {
+            const double used = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+            if (used < static_cast<double>(kProcessorTimeGuard.count()) && std::chrono::steady_clock::now() < deadline)
+                continue;
+            std::fprintf(stderr, "%s: still running after %.0f s of processor time; the hang guard ends the tests\n",
+                         m_what.c_str(), used);
+            std::fflush(stderr);
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+
+    std::string m_what;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_watcher;  // last: it starts once the rest is made
+};
+
+class ChunkFiles : public LibraryComparison {
+protected:
+    ProcessorTimeGuard guard{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+};
 
 // The text as a Lua string literal.
 std::string quoted(const std::string& text) {
@@ -72,6 +132,53 @@ TEST_F(ChunkFiles, AreLoadedFromSourceOnly) {
     for (const char* use : {"loadfile('source.lua')()", "dofile('source.lua')", "loadfile('missing.lua')",
                             "dofile('missing.lua')", "loadfile(12)", "dofile({})"})
         EXPECT_EQ(answer(L, use), answer(library, use)) << use;
+    // The searcher's list of the files that do not open, empty templates skipped, reads as Lua's
+    // (the rest of require's message comes from the searchers of native modules the game has not).
+    const std::string path = "package.path = ';./?.lua;;no/?/init.lua;?.luac;'";
+    ASSERT_EQ(run(path), kScriptOk);
+    ASSERT_EQ(luaL_dostring(library, path.c_str()), 0);
+    for (const char* use : {"package.loaders[2]('no.such.module')", "type(package.loaders[2]('source'))"})
+        EXPECT_EQ(answer(L, use), answer(library, use)) << use;
+}
+
+// A chunk file whose comment is a hole of a terabyte (8 KiB on disk), loaded by loadfile, dofile or
+// require, and a package.path of a million templates searched for a missing module: the reader
+// charges each block and the searcher each template as they go, so each run ends inside them at
+// the bound with one ERROR at the script's line, and the state goes on. A reader that did not
+// stop would read the hole for half an hour (the guard ends the tests); a searcher that did not
+// would run out of memory with its list of the files that do not open.
+TEST_F(ChunkFiles, AHoleOrALongPathEndsAtTheBoundInsideTheReaderOrTheSearcher) {
+    constexpr uint64_t kBound = 4'000'000;
+    testsupport::TempDir dir;  // the working folder while the test runs
+    ASSERT_EQ(run("local f = io.open('hole.lua', 'wb') f:write('--[[') f:seek('set', 2^40) f:write(']] return 1')"
+                  " f:close() templates = ('./?;'):rep(1000000)"),
+              kScriptOk);
+    script::setScriptLimits({kBound, size_t{8} << 20});
+    const struct {
+        const char* what;
+        const char* script;
+    } cases[] = {
+        {"loadfile", "local chunk, message = loadfile('hole.lua') ended = false"},
+        {"dofile", "dofile('hole.lua')"},
+        {"require", "package.path = './?.lua' require('hole')"},
+        {"require under pcall", "package.path = './?.lua' pcall(require, 'hole') ended = false"},
+        {"a long path", "package.path = templates require('missing')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir caseDir(false);  // the log's folder; the working folder stays
+        attrtest::LogCapture caseLog{caseDir};
+        EXPECT_EQ(run(c.script), kScriptRunError);
+        const auto errors = caseLog.lines("ERROR");
+        ASSERT_EQ(errors.size(), 1u) << caseLog.text();
+        // The bound's own message: not wrapped in require's "error loading module".
+        EXPECT_NE(errors[0].find("\tERROR\t[string \"test\"]:1: script ran past 4000000 instructions in one call from "
+                                 "the game; it ends"),
+                  std::string::npos)
+            << errors[0];
+        EXPECT_EQ(eval("ended"), "nil");
+        EXPECT_EQ(eval("('key=value'):match('=(%w+)')"), "value");
+    }
 }
 
 // Each file is opened once, under its name exactly as written (as Lua opens it): byte code is

@@ -2,11 +2,11 @@
 // plain state of the system's liblua5.1 gives the known answers), positions past an int included,
 // while an unpack range the stack cannot take is refused with an error a pcall catches, instead of
 // pushing past the stack.
-#include "script/script_table_functions.h"
+#include "script/lua_library/table_functions.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/script/library_comparison.h"
+#include "tests/script/lua_library/library_comparison.h"
 
 namespace scripttest {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <lua.hpp>
 
-#include "script/internal/pattern_program.h"
+#include "script/lua_library/internal/pattern_program.h"
 #include "script/script_work.h"
 
 namespace script::pattern {

@@ -2,8 +2,9 @@
 // functions answer (a plain state of the system's liblua5.1 gives the known answers), while
 // matching that nests too deep is a script error, matching or copying that runs long ends at the
 // instruction bound (or at a waiting close), and a repetition beyond the memory bound is refused
-// before it is made.
-#include "script/script_strings.h"
+// before it is made. The game's string.upper, lower, reverse, sub and format answer as Lua 5.1's
+// own too, and count their bytes.
+#include "script/lua_library/string_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 #include "platform/process.h"
 #include "script/script_limits.h"
-#include "tests/script/library_comparison.h"
+#include "tests/script/lua_library/library_comparison.h"
 
 namespace scripttest {
 namespace {
@@ -361,14 +362,27 @@ TEST_F(Strings, EveryPatternCallPaysAllItsWork) {
     // tried), about 3,000 instructions: less than a block of the tally, paid when the call ends.
     // open1000: each place begins a balance that scans to the subject's end: 500,500 characters
     // at 1 instruction.
+    // ab: each call's whole work is a few dozen instructions (the pattern read, a place passed, a
+    // match begun and its items tried, a replacement), less than the matcher hands on at a time:
+    // paid when the call ends, or a loop of them would run up to six times the turns.
+    // long: each replacement copies a template of 1,000 bytes at a quarter of an instruction
+    // (the result is kept beforehand, so making it again allocates nothing): copying it unpaid
+    // would let the loop run six times the turns.
     const Case cases[] = {
         {"find", "for k = 1, 100 do local a = s300:find('b+') end", 32, 35},
         {"match", "for k = 1, 100 do local a = s300:match('b') end", 32, 35},
         {"gsub", "for k = 1, 100 do local a = s300:gsub('b', '') end", 32, 35},
         {"a step of gmatch", "for k = 1, 100 do for w in s300:gmatch('b') do end end", 32, 35},
         {"a balance without its close", "local a = open1000:find('%b()')", 19, 21},
+        {"tiny finds", "for k = 1, 10000 do local a = ab:find('b+') end", 32, 35},
+        {"tiny matches", "for k = 1, 10000 do local a = ab:match('b') end", 32, 35},
+        {"tiny replacements", "for k = 1, 10000 do local a = ab:gsub('b', '') end", 20, 23},
+        {"tiny steps of gmatch", "for k = 1, 10000 do for w in ab:gmatch('b') do end end", 11, 13},
+        {"a template copied", "for k = 1, 1000 do local a = ab:gsub('b', long) end", 33, 36},
     };
-    ASSERT_EQ(run("s300 = ('a'):rep(300) open1000 = ('('):rep(1000)"), kScriptOk);
+    ASSERT_EQ(run("s300 = ('a'):rep(300) open1000 = ('('):rep(1000) ab = 'ab' long = ('x'):rep(1000) "
+                  "kept = ab:gsub('b', long)"),
+              kScriptOk);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int turns = turnsToTheBound(c.statement);
@@ -409,6 +423,115 @@ TEST_F(Strings, RepetitionBeyondTheMemoryBoundIsRefusedBeforeItIsMade) {
     EXPECT_EQ(eval("string.rep('ab', 2^21):sub(-5)"), "babab");
     // In a loop: each call is refused at once.
     EXPECT_EQ(run("for i = 1, 1e4 do pcall(string.rep, '', 2^31 - 1) end"), kScriptOk);
+}
+
+// string.upper, lower, reverse, sub and format: every use answers as Lua 5.1's own functions
+// answer, texts with zero bytes, texts longer than Lua's buffer block and format's edge cases
+// included.
+using TextFunctions = LibraryComparison;
+
+TEST_F(TextFunctions, TheFunctionsAreTheGamesOwn) {
+    for (const char* name : {"upper", "lower", "reverse", "sub", "format"})
+        EXPECT_TRUE(isTheGamesOwn("string", name)) << name;
+    EXPECT_EQ(eval("('').upper == string.upper"), "true");
+}
+
+TEST_F(TextFunctions, EveryUseAnswersAsLuasOwnFunctions) {
+    expectSameAnswers({
+        // upper, lower, reverse: bytes beyond ASCII, zero bytes, more than one buffer block
+        "('Hello, World 1!'):upper()",
+        "('Hello, World 1!'):lower()",
+        "('Hello'):reverse()",
+        "(''):upper()",
+        "(''):reverse()",
+        "('a\\0b\\200\\255'):upper()",
+        "('A\\0B\\200\\255'):lower()",
+        "('a\\0b\\200'):reverse()",
+        "string.upper(12.5)",
+        "string.reverse(123)",
+        "('x'):rep(20000):upper() == ('X'):rep(20000)",
+        "(('ab'):rep(10000) .. 'c'):reverse():sub(1, 5)",
+        "#('abc'):rep(5000):reverse()",
+        "string.upper()",
+        "string.lower({})",
+        // sub: positions from either end, beyond the text, conversions, errors
+        "('hello'):sub(2)",
+        "('hello'):sub(2, 3)",
+        "('hello'):sub(-3)",
+        "('hello'):sub(-3, -2)",
+        "('hello'):sub(0)",
+        "('hello'):sub(-100, 100)",
+        "('hello'):sub(4, 2)",
+        "('hello'):sub(6)",
+        "('hello'):sub(2.9, 3.1)",
+        "('hello'):sub('2')",
+        "('a\\0b'):sub(2)",
+        "string.sub(12345, 2, -2)",
+        "('hello'):sub()",
+        "('hello'):sub('x')",
+        "('hello'):sub(1, 2^53)",
+        // format: every conversion, flags, widths, precisions
+        "string.format('%d %i %5d %-5d| %05d %+d % d', 1, -2, 3, 4, 5, 6, 7)",
+        "string.format('%d %d %d', 3.9, -3.9, 2^40)",
+        "string.format('%x %X %o %u %#x %#o', 255, 255, 8, 42, 255, 8)",
+        "string.format('%x %u', -1, -1)",
+        "string.format('%c%c%c', 76, 117, 97)",
+        "string.format('%5.2f|%e|%E|%g|%G|%.3g', 3.14159, 12345.678, 0.00012, 1e20, 1e-20, 2/3)",
+        "string.format('%f %g', 1/0, -1/0)",
+        "string.format('%.14g', 0.1)",
+        "string.format('%99.99f', 1e300)",
+        "string.format('%s|%10s|%-10s|%.2s', 'abc', 'abc', 'abc', 'abc')",
+        "string.format('%s %s', 1, 2.5)",
+        "string.format('%s', ('x'):rep(150))",
+        "string.format('%.120s', ('x'):rep(150))",
+        "string.format('%5s', ('x'):rep(120))",
+        "string.format('%s|', 'a\\0b')",
+        "string.format('%s', ('a\\0'):rep(60))",
+        "string.format('%q', 'a\"b\\\\c\\nd\\re\\0f')",
+        "string.format('%q', 7)",
+        "string.format('100%% %s', 'done')",
+        "string.format('')",
+        "string.format('plain')",
+        "string.format('a\\0b%s', 'c')",
+        // format errors
+        "string.format('%d', 'x')",
+        "string.format('%d')",
+        "string.format('%s %s', 1)",
+        "string.format('%y', 1)",
+        "string.format('%ld', 1)",
+        "string.format('%------d', 1)",
+        "string.format('%100d', 1)",
+        "string.format('%.100f', 1)",
+        "string.format('%', 1)",
+        "string.format('%s')",
+        "string.format({})",
+        "string.format('%s', {})",
+    });
+}
+
+// The bytes are counted from the arguments and the result, not from what the state allocates: a
+// loop making a text the state holds already (allocating nothing) ends at the bound all the same,
+// at a turn its rate sets (a byte a quarter of an instruction, a byte "%q" writes one).
+TEST_F(TextFunctions, ALoopRemakingATextTheStateHoldsEndsAtTheBound) {
+    ASSERT_EQ(run("s = ('x\\n'):rep(2^19) kept = {}"), kScriptOk);
+    struct Case {
+        const char* call;
+        int firstTurn, lastTurn;  // of the turn that reaches the bound
+    };
+    const Case cases[] = {
+        {"string.format('%s%s', s, s)", 18, 21},
+        {"string.format('%-5s', s)", 36, 40},
+        {"string.format('%q', s)", 9, 11},
+        {"s:upper()", 36, 40},
+        {"s:sub(2)", 36, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ASSERT_EQ(run(std::string("kept[1] = ") + c.call), kScriptOk);
+        const int turns = turnsToTheBound(std::string("local t = ") + c.call);
+        EXPECT_GE(turns, c.firstTurn);
+        EXPECT_LE(turns, c.lastTurn);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "script/script_base_functions.h"
+#include "script/lua_library/base_functions.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
-#include "script/internal/library_wrappers.h"
-#include "script/internal/script_positions.h"
+#include "script/lua_library/internal/library_wrappers.h"
+#include "script/lua_library/internal/script_positions.h"
 #include "script/script_limits.h"
 #include "script/script_work.h"
 

@@ -1,4 +1,4 @@
-#include "script/internal/pattern_matcher.h"
+#include "script/lua_library/internal/pattern_matcher.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // count their work against the running call's instruction bound (Lua 5.1 does it in C, where the
 // count hook never looks): the bytes a conversion reads, the source a chunk is compiled from, and
 // the heap a full collection walks. `loadstring` and `load` refuse precompiled chunks as
-// `exec_string` does (chunk files: script_chunk_files.h).
+// `exec_string` does (chunk files: package_functions.h).
 #include <cstddef>
 #include <lua.hpp>
 

@@ -1,11 +1,11 @@
-#include "script/script_table_functions.h"
+#include "script/lua_library/table_functions.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 
-#include "script/internal/library_wrappers.h"
-#include "script/internal/script_positions.h"
+#include "script/lua_library/internal/library_wrappers.h"
+#include "script/lua_library/internal/script_positions.h"
 #include "script/script_limits.h"
 #include "script/script_work.h"
 

@@ -1,6 +1,6 @@
-#include "script/script_closed_metatables.h"
+#include "script/lua_library/debug_functions.h"
 
-#include "script/internal/library_wrappers.h"
+#include "script/lua_library/internal/library_wrappers.h"
 
 namespace script {
 
@@ -110,7 +110,17 @@ void closeNativeLoading(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// The count hook bounds every run; a script may not take it away.
+int refuseSetHook(lua_State* L) { return luaL_error(L, "debug.sethook is not available to game scripts"); }
+
 }  // namespace
+
+void refuseHookChanges(lua_State* L) {
+    lua_getglobal(L, LUA_DBLIBNAME);
+    lua_pushcfunction(L, refuseSetHook);
+    lua_setfield(L, -2, "sethook");
+    lua_pop(L, 1);
+}
 
 void closeMetatables(lua_State* L) {
     lua_pushnil(L);

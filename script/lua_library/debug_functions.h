@@ -1,4 +1,8 @@
 #pragma once
+// The scripts' `debug` table as the game guards it, and the other closings of the same rule.
+//
+// `debug.sethook` is an error: the count hook bounds every run (script/script_limits.h).
+//
 // No script gets a finalizer of its own. Lua 5.1 runs a userdata's "__gc" with hooks off, so
 // neither the instruction bound nor the run watch could end a finalizer that loops; a level script
 // needs none. This closes every way the standard libraries offer to one:
@@ -18,7 +22,8 @@
 
 namespace script {
 
-// Runs on a state whose standard libraries are open, before any script.
+// Each runs on a state whose standard libraries are open, before any script.
+void refuseHookChanges(lua_State* L);
 void closeMetatables(lua_State* L);
 
 }  // namespace script

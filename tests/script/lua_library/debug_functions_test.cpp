@@ -1,7 +1,7 @@
 // No script gets a finalizer of its own: each way the standard libraries offer to one is closed,
 // nothing a script can reach leads to a userdata's metatable, the looping finalizer of a level
 // hook ends with one ERROR, and tables, strings, Lua functions and file handles behave as stock.
-#include "script/script_closed_metatables.h"
+#include "script/lua_library/debug_functions.h"
 
 #include <gtest/gtest.h>
 

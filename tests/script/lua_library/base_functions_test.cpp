@@ -1,10 +1,10 @@
 // The game's tonumber, loadstring, load and collectgarbage: every use answers as Lua 5.1's own
 // functions answer (a plain state of the system's liblua5.1 gives the known answers).
-#include "script/script_base_functions.h"
+#include "script/lua_library/base_functions.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/script/library_comparison.h"
+#include "tests/script/lua_library/library_comparison.h"
 
 namespace scripttest {
 namespace {

@@ -1,8 +1,6 @@
-// Coroutines for scripts: the game's createNewThread, resumeThread and yieldThread, and the
-// resuming functions of Lua's coroutine library (resume, wrap) in the library's place. Every
-// resume notes the thread it runs as the running one, so that a stop of the run reaches it.
+#include "script/lua_library/coroutine_functions.h"
+
 #include "script/internal/script_state.h"
-#include "script/script_core.h"
 #include "script/script_limits.h"
 
 namespace {
@@ -51,8 +49,7 @@ int resumeThread(lua_State* L) {
         lua_settop(thread, lua_gettop(thread) - given);
         return resumeFailure(L, "cannot resume dead coroutine");
     }
-    lua_State* previous = currentScriptState();
-    script::setCurrentScriptState(thread);
+    lua_State* previous = script::setCurrentScriptState(thread);
     runThread(L, thread, argumentCount);
     script::setCurrentScriptState(previous);
     int left = lua_gettop(thread);
