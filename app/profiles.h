@@ -34,21 +34,23 @@ public:
     static constexpr const char* kSettingsFile = "config.sta";
     static constexpr uint32_t kSavedFlag = 0x40;
 
-    // What the profile screens do for profiles; each is skipped while empty.
+    // What the profile screens do for profiles; each is skipped while empty. Filled by name
+    // (`{.showChooser = ..., ...}`): four of them take nothing, so a list filled by position would
+    // call the wrong screen once a member moved. One left out stays empty.
     struct ScreenHooks {
-        std::function<void()> showChooser;
-        std::function<void()> showEnterName;
-        std::function<void()> updateProfileName;
+        std::function<void()> showChooser{};
+        std::function<void()> showEnterName{};
+        std::function<void()> updateProfileName{};
         // A message box with one OK button and a text (a string-table key, or a text shown as it
         // stands).
-        std::function<void(const std::string& text)> showMessage;
+        std::function<void(const std::string& text)> showMessage{};
         // A yes/no box with a text: yes runs `play` (a new profile played without its file) and
         // closes the name entry; no leaves the entry open for another try.
-        std::function<void(const std::string& text, std::function<void()> play)> offerUnsavedPlay;
+        std::function<void(const std::string& text, std::function<void()> play)> offerUnsavedPlay{};
         // Another game is the current one from now on (a profile made or begun again, another
         // profile loaded): what the last game left on the screens goes with it, unless a level
         // is in play.
-        std::function<void()> gameChanged;
+        std::function<void()> gameChanged{};
     };
     static void setScreenHooks(ScreenHooks hooks);
     // The notice that files cannot be written in `folder` for `reason` (left out when empty): the

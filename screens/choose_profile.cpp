@@ -47,34 +47,40 @@ void showNotice(const char* key) {
 // do nothing while a screen is absent.
 bool installProfileHooks() {
     Profiles::setScreenHooks({
-        [] {
-            if (ChooseProfile* chooser = ChooseProfile::instance()) chooser->show();
-        },
-        [] {
-            if (EnterName* entry = EnterName::instance()) entry->show();
-        },
-        [] {
-            if (MainMenu* menu = MainMenu::instance()) menu->updateProfileName();
-        },
-        [](const std::string& text) { showNotice(text.c_str()); },
-        [](const std::string& text, std::function<void()> play) {
-            app::MessageBox* box = app::messageBox();
-            if (!box) return;
-            box->show(app::MessageBox::kTypeYesNo, text, [play = std::move(play)](int answer) {
-                // No: the name entry stays with the name typed, for another try once mended.
-                if (answer != MsgBox::kAnswerYes) return;
-                play();
-                EnterName* entry = EnterName::instance();
-                Profiles* profiles = Profiles::instance();
-                if (entry && profiles && !profiles->name.empty()) entry->hide();
-            });
-        },
-        [] {
-            // The task shown in the last game's level is no task of this one's rooms. A profile
-            // made over a level in play (a first start straight into a level) plays that level on.
-            if (app::currentLevel()) return;
-            if (MainPanel* panel = MainPanel::instance()) panel->dropTask();
-        },
+        .showChooser =
+            [] {
+                if (ChooseProfile* chooser = ChooseProfile::instance()) chooser->show();
+            },
+        .showEnterName =
+            [] {
+                if (EnterName* entry = EnterName::instance()) entry->show();
+            },
+        .updateProfileName =
+            [] {
+                if (MainMenu* menu = MainMenu::instance()) menu->updateProfileName();
+            },
+        .showMessage = [](const std::string& text) { showNotice(text.c_str()); },
+        .offerUnsavedPlay =
+            [](const std::string& text, std::function<void()> play) {
+                app::MessageBox* box = app::messageBox();
+                if (!box) return;
+                box->show(app::MessageBox::kTypeYesNo, text, [play = std::move(play)](int answer) {
+                    // No: the name entry stays with the name typed, for another try once mended.
+                    if (answer != MsgBox::kAnswerYes) return;
+                    play();
+                    EnterName* entry = EnterName::instance();
+                    Profiles* profiles = Profiles::instance();
+                    if (entry && profiles && !profiles->name.empty()) entry->hide();
+                });
+            },
+        .gameChanged =
+            [] {
+                // The task shown in the last game's level is no task of this one's rooms. A profile
+                // made over a level in play (a first start straight into a level) plays that level
+                // on.
+                if (app::currentLevel()) return;
+                if (MainPanel* panel = MainPanel::instance()) panel->dropTask();
+            },
     });
     return true;
 }

@@ -359,6 +359,9 @@ void MainPanel::dropTask() {
 
 void MainPanel::reset() {
     destroyEntries();
+    // The list is empty now, not "emptied": with the mark left from a list the last level left
+    // unfinished, the next update would fade the task this level's entry is about to show.
+    setFlag(kListHasEntries, false);
     // The task notice stays (until the next task); a task still waiting for the old list would
     // show over the new one when it empties, so it goes with that list.
     setPendingTask(std::string(), false);

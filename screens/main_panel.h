@@ -66,8 +66,9 @@ public:
 
     // Moves the current level's element's clip to a depth in the parent of the panel's named clip.
     void setElementDepth(const std::string& elementName, const std::string& clipName, int depth);
-    // At each level entry: the task list rebuilt (a task waiting for the old list dropped), the
-    // hint ready (silently), the skip hidden. The task notice shown stays until the next task.
+    // At each level entry: the task list rebuilt (a task waiting for the old list dropped, and the
+    // old list's end never taken for the new one's), the hint ready (silently), the skip hidden.
+    // The task notice shown stays until the next task.
     void reset();
     // The end of a game, or another game made the current one: its task notice and a task
     // waiting for the list go with it, so that no level of the next game shows them.

@@ -48,12 +48,16 @@ protected:
         s_LastProfileName->setString("");
         Tov::LogStream::setFile(logPath, false);
         vfs = std::make_unique<VFS::VFSManager>();
-        Profiles::setScreenHooks({[this] { screens.push_back("chooser"); }, [this] { screens.push_back("enter name"); },
-                                  nullptr, [this](const std::string& text) { screens.push_back("message " + text); },
-                                  [this](const std::string& text, std::function<void()> play) {
-                                      screens.push_back("offer " + text);
-                                      playUnsaved = std::move(play);
-                                  }});
+        Profiles::setScreenHooks({
+            .showChooser = [this] { screens.push_back("chooser"); },
+            .showEnterName = [this] { screens.push_back("enter name"); },
+            .showMessage = [this](const std::string& text) { screens.push_back("message " + text); },
+            .offerUnsavedPlay =
+                [this](const std::string& text, std::function<void()> play) {
+                    screens.push_back("offer " + text);
+                    playUnsaved = std::move(play);
+                },
+        });
     }
     void TearDown() override {
         Profiles::setScreenHooks({});

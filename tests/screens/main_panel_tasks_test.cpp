@@ -98,12 +98,11 @@ TEST_F(PanelTest, InventoryPickUpsAreListedOnlyWithFlagEightClear) {
     panel->setFlag(MainPanel::kNoInventoryEntries, true);
     panel->reset();
     EXPECT_EQ(panel->entries().size(), 5u);
+    EXPECT_TRUE(panel->anyFlag(MainPanel::kListHasEntries));
     control.level = nullptr;
     panel->reset();
     EXPECT_TRUE(panel->entries().empty());
-    // The flag of a non-empty list stays until the next update finds the list empty.
-    EXPECT_TRUE(panel->anyFlag(MainPanel::kListHasEntries));
-    panel->update(0.0f);
+    // The old list's flag goes with it: the new level has no list to empty.
     EXPECT_FALSE(panel->anyFlag(MainPanel::kListHasEntries));
 }
 
@@ -294,6 +293,40 @@ TEST_F(PanelTest, AResetKeepsTheTaskShownAndDropsATaskWaitingForTheOldList) {
     for (int frame = 0; frame < kFadeFrames + 5; ++frame) panel->update(0.0f);
     EXPECT_EQ(panel->taskNotice(), nullptr);
     EXPECT_EQ(fieldsInTextPlace(), 0);
+}
+
+// A level without a list that sets its task at its entry (the rotator) shows it, whatever the
+// level before left in the list: the task fades only when a list of this level empties.
+TEST_F(PanelTest, ATaskSetAtTheEntryOfALevelWithoutAListStaysShownAfterAnUnfinishedList) {
+    struct Before {
+        const char* what;
+        std::vector<std::pair<std::string, int>> elements;
+        bool found;  // the objects found and their notices faded before the level is left
+    };
+    const Before cases[] = {
+        {"no list", {}, false},
+        {"a list left unfinished", {{"cup_1", 0}, {"book", 0}}, false},
+        {"a list finished", {{"gem", 0}}, true},
+    };
+    for (const Before& before : cases) {
+        SCOPED_TRACE(before.what);
+        level.elements = before.elements;
+        panel->reset();
+        if (before.found) {
+            for (const auto& element : before.elements) panel->releaseEntry(element.first);
+            for (int frame = 0; frame < kFadeFrames + 5; ++frame) panel->update(0.0f);
+            ASSERT_TRUE(panel->entries().empty());
+        }
+        level.elements = {};
+        panel->reset();
+        panel->showTask("rotator_objectives", false);
+        for (int frame = 0; frame < 10; ++frame) panel->update(0.0f);
+        const Notice* task = panel->taskNotice();
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->name(), "rotator_objectives");
+        EXPECT_FALSE(task->anyFlag(Notice::kFadingOut));
+        EXPECT_EQ(static_cast<int>(task->field()->get_color().m_a), 10 * Notice::kAlphaStep);
+    }
 }
 
 TEST_F(PanelTest, TheNativeTextFieldAndTheScriptMethodMakeTheSameField) {

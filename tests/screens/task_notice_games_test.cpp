@@ -1,13 +1,16 @@
 // The heads-up task notice across games, on a copy of the demo chapter played as a player would:
 // the rotator's task ("TURN THE TILES") shown, the game left from the pause menu for the main
-// menu, and then either the same game resumed by Play, which shows the rotator with its task, or
-// a new profile made and played, whose room shows its list with no task over it.
+// menu, and then either the same game resumed by Play, which shows the rotator with its task; or
+// a new profile made and played, whose room shows its list with no task over it; or that room
+// left unfinished the same way and the first profile chosen and played, whose rotator shows its
+// task as the straight resume does.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "core/cvar_catalogue.h"
+#include "flash/api/text_fields.h"
 #include "levels/base/base_level.h"
 #include "levels/services/level_manager.h"
 #include "screens/main_menu.h"
@@ -27,30 +30,43 @@ const char* const kLeaveForTheMainMenu =
     "+5 click @msg_button_yes\n"
     "+5 move 1 1\n";
 
+// From the main menu, Ann's game resumed by Play in the rotator.
+const char* const kResumeTheRotator = "+10 click @mm_play_btn\nwait \"rotator_ON_ENTER\" max 400\n+20 move 2 2\n";
+
+// From the main menu, a new profile made and played: the intro skipped, its room entered.
+const char* const kNewProfileInTheRoom =
+    "+10 click @change_profile_text\n"
+    "+10 click @cn_Btnnew\n"
+    "+10 type \"Bob\"\n"
+    "+2 key Enter\n"
+    "+10 click @mm_play_btn\n"
+    "wait \"LevelManager::startLevel intro\" max 400\n"
+    "+8 key Escape\n"
+    "wait \"room_ON_ENTER\" max 400\n"
+    "+20 move 2 2\n";
+
+// From the main menu, CHANGE PLAYER with Ann (listed first) chosen.
+const char* const kChooseAnn =
+    "+10 click @change_profile_text\n"
+    "+10 click @profileName1\n"
+    "+10 click @cn_Btndone\n";
+
 struct Route {
     const char* what;
-    const char* input;      // from the main menu to the level named below
+    std::string input;      // from the main menu to the level named below
     const char* arrivesIn;  // the level the route ends in
     const char* task;       // the task notice's name there; empty: none
     bool listed;            // the level lists objects in the panel
 };
 
-TEST(TaskNoticeAcrossGames, ALeftGameResumedKeepsItsTaskAndANewProfilesGameShowsNoneOverItsRoom) {
+TEST(TaskNoticeAcrossGames, ALeftGameResumedShowsItsTaskAfterAnyGameBetweenAndANewProfilesRoomShowsNone) {
     const Route routes[] = {
-        {"the same game resumed by Play",
-         "+10 click @mm_play_btn\nwait \"rotator_ON_ENTER\" max 400\n+20 move 2 2\n", "rotator", kRotatorTask,
-         false},
-        {"a new profile made and played",
-         "+10 click @change_profile_text\n"
-         "+10 click @cn_Btnnew\n"
-         "+10 type \"Bob\"\n"
-         "+2 key Enter\n"
-         "+10 click @mm_play_btn\n"
-         "wait \"LevelManager::startLevel intro\" max 400\n"
-         "+8 key Escape\n"
-         "wait \"room_ON_ENTER\" max 400\n"
-         "+20 move 2 2\n",
-         "room", "", true},
+        {"the same game resumed by Play", kResumeTheRotator, "rotator", kRotatorTask, false},
+        {"a new profile made and played", kNewProfileInTheRoom, "room", "", true},
+        // The room's list, left unfinished, must not fade the task the rotator sets at its entry.
+        {"a new profile's room left unfinished, the first profile chosen and resumed",
+         std::string(kNewProfileInTheRoom) + kLeaveForTheMainMenu + kChooseAnn + kResumeTheRotator, "rotator",
+         kRotatorTask, false},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.what);
@@ -78,8 +94,13 @@ TEST(TaskNoticeAcrossGames, ALeftGameResumedKeepsItsTaskAndANewProfilesGameShows
         ASSERT_EQ(level->getName(), route.arrivesIn);
         EXPECT_EQ(panel->entries().empty(), !route.listed);
         if (*route.task) {
-            ASSERT_NE(panel->taskNotice(), nullptr);
-            EXPECT_EQ(panel->taskNotice()->name(), route.task);
+            const MainPanel::NotificationElement* task = panel->taskNotice();
+            ASSERT_NE(task, nullptr);
+            EXPECT_EQ(task->name(), route.task);
+            // Shown: fading in over the level, not out.
+            EXPECT_FALSE(task->anyFlag(MainPanel::NotificationElement::kFadingOut));
+            ASSERT_NE(task->field(), nullptr);
+            EXPECT_GT(static_cast<int>(task->field()->get_color().m_a), 0);
         } else {
             EXPECT_EQ(panel->taskNotice(), nullptr) << panel->taskNotice()->name();
         }
