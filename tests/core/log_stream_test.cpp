@@ -172,14 +172,15 @@ TEST(LogStream, ExceptionInsideMessageReleasesTheLock) {
     EXPECT_NE(l[0].find("\tERROR\thalf"), std::string::npos);
 }
 
-constexpr std::chrono::seconds kChildLimit(60);
+constexpr std::chrono::milliseconds kChildLimit = testsupport::kHangGuard;
 
 // Starts the child logger with the viewer's pipe at `pipe`; `early` lines come before it names
-// its file.
-testsupport::ChildProcess startChild(const std::string& pipe, int count, int delayMs, int early = 0) {
-    return testsupport::ChildProcess(LOG_PIPE_CHILD,
-                                     {std::to_string(count), std::to_string(delayMs), std::to_string(early)},
-                                     {"TOV_LOG_PIPE=" + pipe});
+// its file. `then` "held": see log_pipe_child.cpp (its standard error is read then).
+testsupport::ChildProcess startChild(const std::string& pipe, int count, int delayMs, int early = 0,
+                                     const std::string& then = "") {
+    return testsupport::ChildProcess(
+        LOG_PIPE_CHILD, {std::to_string(count), std::to_string(delayMs), std::to_string(early), then},
+        {"TOV_LOG_PIPE=" + pipe}, !then.empty());
 }
 
 // With no viewer, lines logged before the file is named appear nowhere: the file begins with the
@@ -233,6 +234,60 @@ TEST(LogStream, ViewerGoingAwayLeavesTheProgramAliveOnTheFile) {
     EXPECT_LE(piped.size() + filed.size(), 60u);
     EXPECT_GE(piped.size() + filed.size(), 55u);  // only lines still in the pipe when it closed are lost
     EXPECT_NE(filed.back().find("line 59"), std::string::npos);
+}
+
+// The close watchdog's line, written while the log is held by the thread it ends: numbered and
+// stamped as the log's lines are, whole, where the log's lines go (the file, the listening viewer),
+// and on standard error when the viewer's pipe is full, which is what holds the log there.
+TEST(LogStream, TheCloseWatchdogsLineReachesTheLogWhileTheLogIsHeld) {
+    const std::string warning = "\tWARNING\tthe main loop has not taken the close signal in 1000 ms "
+                                "(a script's library call that does not return?); the game ends now";
+    const auto isWarningLine = [&warning](const std::string& line) {
+        static const std::regex head(R"(^\d+\t\d\d:\d\d:\d\d$)");
+        return line.size() > warning.size() && line.compare(line.size() - warning.size(), warning.size(), warning) == 0 &&
+               std::regex_match(line.substr(0, line.size() - warning.size()), head);
+    };
+    testsupport::TempDir dir;
+    const std::string fifo = (dir.path() / "viewer").string();
+    {
+        SCOPED_TRACE("to the file, a message begun");
+        testsupport::ChildProcess child = startChild((dir.path() / "no-viewer").string(), 2, 0, 0, "held");
+        const std::string errors = child.readErrors(kChildLimit);
+        EXPECT_EQ(child.wait(kChildLimit).exitCode, 0) << errors;
+        EXPECT_EQ(errors, "");
+        const auto l = lines(testsupport::readFile("megalog.log"));
+        ASSERT_EQ(l.size(), 3u) << testsupport::readFile("megalog.log");
+        EXPECT_NE(l[1].find("\tMESSAGE\tline 1"), std::string::npos) << l[1];
+        // Number 2 is the message under way.
+        EXPECT_TRUE(isWarningLine(l[2])) << l[2];
+        EXPECT_EQ(l[2].substr(0, 2), "3\t");
+    }
+    {
+        SCOPED_TRACE("to the viewer, a message begun");
+        testsupport::FifoReader reader(fifo);
+        ASSERT_TRUE(reader.isOpen());
+        testsupport::ChildProcess child = startChild(fifo, 2, 0, 0, "held");
+        const std::string got = reader.readLines(3, kChildLimit);
+        const std::string errors = child.readErrors(kChildLimit);
+        EXPECT_EQ(child.wait(kChildLimit).exitCode, 0) << errors;
+        EXPECT_EQ(errors, "");
+        const auto l = lines(got);
+        ASSERT_EQ(l.size(), 3u) << got;
+        EXPECT_TRUE(isWarningLine(l[2])) << l[2];
+        EXPECT_EQ(l[2].substr(0, 2), "3\t");
+    }
+    std::filesystem::remove(fifo);
+    {
+        SCOPED_TRACE("a viewer that reads nothing: the log waits on its full pipe");
+        testsupport::FifoReader reader(fifo);
+        ASSERT_TRUE(reader.isOpen());
+        testsupport::ChildProcess child = startChild(fifo, 1'000'000, 0, 0, "held");
+        const std::string errors = child.readErrors(kChildLimit);
+        EXPECT_EQ(child.wait(kChildLimit).exitCode, 0) << errors;
+        const auto l = lines(errors);
+        ASSERT_EQ(l.size(), 1u) << errors;
+        EXPECT_TRUE(isWarningLine(l[0])) << l[0];
+    }
 }
 
 }  // namespace
