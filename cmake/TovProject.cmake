@@ -48,6 +48,10 @@ endfunction()
 # folders of its own, so they run side by side; SERIAL keeps the sound-device tests one at a time.
 # COST puts a binary's long cases first in a fresh build (CTest starts the costliest first once it
 # has timings of its own), so the parallel run does not end waiting on one long case.
+# TIMEOUT is each case's wall-clock hang guard: fifteen times the processor time the case uses or
+# more (a machine fifteen times oversubscribed gives each thread a fifteenth of a processor), and
+# above the guards inside it (tests/support/hang_guard.h). The default, 20 minutes, holds for cases
+# of up to 80 s of processor time in the sanitizer build; longer ones set their own.
 function(tov_test name)
   cmake_parse_arguments(ARG "GL;SERIAL" "TIMEOUT;COST" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

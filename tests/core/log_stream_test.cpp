@@ -172,8 +172,6 @@ TEST(LogStream, ExceptionInsideMessageReleasesTheLock) {
     EXPECT_NE(l[0].find("\tERROR\thalf"), std::string::npos);
 }
 
-constexpr std::chrono::milliseconds kChildLimit = testsupport::kHangGuard;
-
 // Starts the child logger with the viewer's pipe at `pipe`; `early` lines come before it names
 // its file. `then` "held": see log_pipe_child.cpp (its standard error is read then).
 testsupport::ChildProcess startChild(const std::string& pipe, int count, int delayMs, int early = 0,
@@ -189,7 +187,7 @@ TEST(LogStream, LinesBeforeTheFileIsNamedAppearNowhere) {
     testsupport::TempDir dir;
     testsupport::ChildProcess child = startChild((dir.path() / "no-viewer").string(), 2, 0, 3);
     ASSERT_TRUE(child.started());
-    testsupport::ChildExit exit = child.wait(kChildLimit);
+    testsupport::ChildExit exit = child.wait();
     EXPECT_EQ(exit.exitCode, 0);
     const auto l = lines(testsupport::readFile("megalog.log"));
     ASSERT_EQ(l.size(), 2u) << testsupport::readFile("megalog.log");
@@ -205,8 +203,8 @@ TEST(LogStream, ListeningPipeTakesAllLinesAndNoFileIsCreated) {
     ASSERT_TRUE(reader.isOpen());
     testsupport::ChildProcess child = startChild(fifo, 50, 0);
     ASSERT_TRUE(child.started());
-    std::string got = reader.readLines(50, kChildLimit);
-    testsupport::ChildExit exit = child.wait(kChildLimit);
+    std::string got = reader.readLines(50, testsupport::kHangGuard);
+    testsupport::ChildExit exit = child.wait();
     reader.close();
     EXPECT_EQ(exit.exitCode, 0);
     auto l = lines(got);
@@ -222,9 +220,9 @@ TEST(LogStream, ViewerGoingAwayLeavesTheProgramAliveOnTheFile) {
     ASSERT_TRUE(reader.isOpen());
     testsupport::ChildProcess child = startChild(fifo, 60, 5);
     ASSERT_TRUE(child.started());
-    std::string got = reader.readLines(5, kChildLimit);
+    std::string got = reader.readLines(5, testsupport::kHangGuard);
     reader.close();  // the viewer goes away mid-run
-    testsupport::ChildExit exit = child.wait(kChildLimit);
+    testsupport::ChildExit exit = child.wait();
     ASSERT_EQ(exit.termSignal, 0) << "child died of signal " << exit.termSignal;
     EXPECT_EQ(exit.exitCode, 0);
     auto piped = lines(got);
@@ -252,8 +250,8 @@ TEST(LogStream, TheCloseWatchdogsLineReachesTheLogWhileTheLogIsHeld) {
     {
         SCOPED_TRACE("to the file, a message begun");
         testsupport::ChildProcess child = startChild((dir.path() / "no-viewer").string(), 2, 0, 0, "held");
-        const std::string errors = child.readErrors(kChildLimit);
-        EXPECT_EQ(child.wait(kChildLimit).exitCode, 0) << errors;
+        const std::string errors = child.readErrors();
+        EXPECT_EQ(child.wait().exitCode, 0) << errors;
         EXPECT_EQ(errors, "");
         const auto l = lines(testsupport::readFile("megalog.log"));
         ASSERT_EQ(l.size(), 3u) << testsupport::readFile("megalog.log");
@@ -267,9 +265,9 @@ TEST(LogStream, TheCloseWatchdogsLineReachesTheLogWhileTheLogIsHeld) {
         testsupport::FifoReader reader(fifo);
         ASSERT_TRUE(reader.isOpen());
         testsupport::ChildProcess child = startChild(fifo, 2, 0, 0, "held");
-        const std::string got = reader.readLines(3, kChildLimit);
-        const std::string errors = child.readErrors(kChildLimit);
-        EXPECT_EQ(child.wait(kChildLimit).exitCode, 0) << errors;
+        const std::string got = reader.readLines(3, testsupport::kHangGuard);
+        const std::string errors = child.readErrors();
+        EXPECT_EQ(child.wait().exitCode, 0) << errors;
         EXPECT_EQ(errors, "");
         const auto l = lines(got);
         ASSERT_EQ(l.size(), 3u) << got;
@@ -282,8 +280,8 @@ TEST(LogStream, TheCloseWatchdogsLineReachesTheLogWhileTheLogIsHeld) {
         testsupport::FifoReader reader(fifo);
         ASSERT_TRUE(reader.isOpen());
         testsupport::ChildProcess child = startChild(fifo, 1'000'000, 0, 0, "held");
-        const std::string errors = child.readErrors(kChildLimit);
-        EXPECT_EQ(child.wait(kChildLimit).exitCode, 0) << errors;
+        const std::string errors = child.readErrors();
+        EXPECT_EQ(child.wait().exitCode, 0) << errors;
         const auto l = lines(errors);
         ASSERT_EQ(l.size(), 1u) << errors;
         EXPECT_TRUE(isWarningLine(l[0])) << l[0];
