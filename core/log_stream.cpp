@@ -30,7 +30,7 @@ LogStream* g_instance = nullptr;
 bool g_destroyed = false;
 LogStream::Observer g_observer = nullptr;
 // What the last line was written to (the pipe or a file), as named to platform::setLogDestination.
-const void* g_destination = nullptr;
+const void* g_lineDestination = nullptr;
 // Where the open message's text begins (after its counter, stamp and level), and the text of the
 // last ERROR message.
 std::streamoff g_textStart = 0;
@@ -150,8 +150,8 @@ void LogStream::flushMessage() {
     }
     // Lines without waiting follow the log's own to where they go.
     const void* destination = sent ? static_cast<const void*>(m_pipe.get()) : file;
-    if (destination && destination != g_destination) {
-        g_destination = destination;
+    if (destination && destination != g_lineDestination) {
+        g_lineDestination = destination;
         platform::setLogDestination(sent ? m_pipePath : file->hostPath());
     }
     if (g_observer) g_observer(text);

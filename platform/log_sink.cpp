@@ -59,9 +59,9 @@ void logWithoutWaiting(const char* level, const std::string& text) {
 void setLogDestination(const std::string& hostPath) {
     std::lock_guard<std::mutex> guard(g_destinationChange);
     // Non-blocking: a pipe full to the brim refuses the line instead of holding the writer.
-    const int opened = hostPath.empty()
-                           ? -1
-                           : ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int opened =
+        hostPath.empty() ? -1
+                         : ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) {
         g_destinationOpen.store(false);
         return;

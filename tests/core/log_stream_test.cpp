@@ -238,11 +238,13 @@ TEST(LogStream, ViewerGoingAwayLeavesTheProgramAliveOnTheFile) {
 // stamped as the log's lines are, whole, where the log's lines go (the file, the listening viewer),
 // and on standard error when the viewer's pipe is full, which is what holds the log there.
 TEST(LogStream, TheCloseWatchdogsLineReachesTheLogWhileTheLogIsHeld) {
-    const std::string warning = "\tWARNING\tthe main loop has not taken the close signal in 1000 ms "
-                                "(a script's library call that does not return?); the game ends now";
+    const std::string warning =
+        "\tWARNING\tthe main loop has not taken the close signal in 1000 ms "
+        "(a script's library call that does not return?); the game ends now";
     const auto isWarningLine = [&warning](const std::string& line) {
         static const std::regex head(R"(^\d+\t\d\d:\d\d:\d\d$)");
-        return line.size() > warning.size() && line.compare(line.size() - warning.size(), warning.size(), warning) == 0 &&
+        return line.size() > warning.size() &&
+               line.compare(line.size() - warning.size(), warning.size(), warning) == 0 &&
                std::regex_match(line.substr(0, line.size() - warning.size()), head);
     };
     testsupport::TempDir dir;

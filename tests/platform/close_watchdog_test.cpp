@@ -101,7 +101,9 @@ void starvedOfTheProcessorWithoutTakingTheSignal() {
 // began and never ends (its lock held across a library call that does not return, or a write to a
 // pipe that nobody reads). Whoever logs the usual way waits for ever.
 std::mutex g_heldLog;
-void waitsForTheHeldLog(const char*, const std::string&) { const std::lock_guard<std::mutex> turn(g_heldLog); }
+void waitsForTheHeldLog(const char*, const std::string&) {
+    const std::lock_guard<std::mutex> turn(g_heldLog);
+}
 
 void holdsTheLogWithoutTakingTheSignal() {
     startWatchedProcess();

@@ -3,8 +3,9 @@
 // demo chapter: a temporary working folder holding demo/ with per-test overlays, temporary
 // XDG_DATA_HOME and XDG_RUNTIME_DIR (the user's profiles are never touched), the headless SDL
 // drivers, the fixed clock (TOV_TEST_CLOCK_MS) and an input script (TOV_TEST_INPUT), run under the
-// hang guard of a child process (its processor time; see child_process.h). The result holds the exit status, both output streams, the parsed log and
-// every file the run wrote (profiles, "config.sta", screenshots, crash files).
+// hang guard of a child process (its processor time; see child_process.h). The result holds the
+// exit status, both output streams, the parsed log and every file the run wrote (profiles,
+// "config.sta", screenshots, crash files).
 //
 //   testsupport::GameRunOptions o = testsupport::swfrunOptions(SWFRUN, "data/movies/mainmenu.swf");
 //   o.input = "+5 shot menu.png\nquit\n";
