@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -241,6 +242,8 @@ TEST(LogStream, TheCloseWatchdogsLineReachesTheLogWhileTheLogIsHeld) {
     const std::string warning =
         "\tWARNING\tthe main loop has not taken the close signal in 1000 ms "
         "(a script's library call that does not return?); the game ends now";
+    // At least the head and the warning: more than the pipe has room for once it is full.
+    const size_t kWatchdogLineSize = warning.size() + 16;
     const auto isWarningLine = [&warning](const std::string& line) {
         static const std::regex head(R"(^\d+\t\d\d:\d\d:\d\d$)");
         return line.size() > warning.size() &&
@@ -281,7 +284,10 @@ TEST(LogStream, TheCloseWatchdogsLineReachesTheLogWhileTheLogIsHeld) {
         SCOPED_TRACE("a viewer that reads nothing: the log waits on its full pipe");
         testsupport::FifoReader reader(fifo);
         ASSERT_TRUE(reader.isOpen());
-        testsupport::ChildProcess child = startChild(fifo, 1'000'000, 0, 0, "held");
+        testsupport::ChildProcess child = startChild(fifo, 1'000'000, 0, 0, "signalled");
+        // No more room for the watchdog's line, whatever the child's pace.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reader.fullFor(kWatchdogLineSize); }));
+        ASSERT_TRUE(child.signal(SIGTERM));
         const std::string errors = child.readErrors();
         EXPECT_EQ(child.wait().exitCode, 0) << errors;
         const auto l = lines(errors);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +200,13 @@ std::string FifoReader::readLines(size_t lines, std::chrono::milliseconds limit)
         }
     }
     return got;
+}
+
+bool FifoReader::fullFor(size_t size) const {
+    int unread = 0;
+    const int capacity = m_fd < 0 ? -1 : ::fcntl(m_fd, F_GETPIPE_SZ);
+    return capacity > 0 && ::ioctl(m_fd, FIONREAD, &unread) == 0 &&
+           static_cast<size_t>(capacity - unread) < size;
 }
 
 bool ChildProcess::signal(int number) { return m_pid > 0 && ::kill(m_pid, number) == 0; }

@@ -78,6 +78,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Reads until `lines` newline characters have come or the limit (of wall time) has passed.
     std::string readLines(size_t lines, std::chrono::milliseconds limit);
+    // Whether the pipe holds so much unread that a write of `size` bytes no longer fits.
+    bool fullFor(size_t size) const;
     void close();
 
 private:
