@@ -19,4 +19,4 @@ build_dir=build
 # The tests and the benchmarks (kept compiling, never run here): ./setup.sh builds only the game.
 cmake --build "$build_dir" -j "$(nproc)"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 600
+ctest --test-dir "$build_dir" -j "$(nproc)" --output-on-failure --timeout 1800

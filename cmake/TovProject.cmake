@@ -48,6 +48,11 @@ endfunction()
 # folders of its own, so they run side by side; SERIAL keeps the sound-device tests one at a time.
 # COST puts a binary's long cases first in a fresh build (CTest starts the costliest first once it
 # has timings of its own), so the parallel run does not end waiting on one long case.
+# TIMEOUT is each case's wall-clock hang guard: fifteen times the processor time the case uses and
+# a tenth more (a machine fifteen times oversubscribed gives each thread a fifteenth of a
+# processor, and a busy machine's shared caches make the work itself a little slower), and above
+# the guards inside it (tests/support/hang_guard.h). The default, 30 minutes, holds for cases of
+# up to 109 s of processor time in the sanitizer build; longer ones set their own.
 function(tov_test name)
   cmake_parse_arguments(ARG "GL;SERIAL" "TIMEOUT;COST" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -73,7 +78,7 @@ function(tov_test name)
   if(ARG_TIMEOUT)
     list(APPEND props TIMEOUT ${ARG_TIMEOUT})
   else()
-    list(APPEND props TIMEOUT 1200)
+    list(APPEND props TIMEOUT 1800)
   endif()
   if(ARG_COST)
     list(APPEND props COST ${ARG_COST})

@@ -1,5 +1,6 @@
 #include "core/log_stream.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -20,12 +21,16 @@ std::recursive_mutex& logLock() {
     return *lock;
 }
 
-unsigned g_counter = 0;
+// Each message takes its number as it opens: a line written without the lock (see
+// lineWithoutWaiting) takes the next and never repeats the number of the message under way.
+std::atomic<unsigned> g_counter{0};
 std::string g_fileName;
 std::string g_level;
 LogStream* g_instance = nullptr;
 bool g_destroyed = false;
 LogStream::Observer g_observer = nullptr;
+// What the last line was written to (the pipe or a file), as named to platform::setLogDestination.
+const void* g_lineDestination = nullptr;
 // Where the open message's text begins (after its counter, stamp and level), and the text of the
 // last ERROR message.
 std::streamoff g_textStart = 0;
@@ -33,6 +38,25 @@ std::string g_lastError;
 
 void platformSink(const char* level, const std::string& text) {
     LogLine(level) << text;
+}
+
+// "counter\tHH:MM:SS\t": the head of every line, before its level word.
+struct LineHead {
+    char text[32];
+};
+LineHead lineHead(unsigned number, const platform::LocalTime& t) {
+    LineHead head{};
+    std::snprintf(head.text, sizeof head.text, "%u\t%02d:%02d:%02d\t", number, t.hour, t.minute, t.second);
+    return head;
+}
+
+// A line of the log's form from a thread that must not wait (the close watchdog): it takes no
+// lock, so the thread that holds the log (mid-message, or waiting on a full pipe) cannot hold it
+// up, and it reaches where the log's lines go in one write that no other line can split (a file
+// open for appending, or a pipe written at most PIPE_BUF bytes at a time).
+void lineWithoutWaiting(const char* level, const std::string& text) {
+    platform::writeLineWithoutWaiting(
+        lineHead(g_counter.fetch_add(1), platform::localTimeWithoutWaiting()).text, level, text);
 }
 
 constexpr const char* kBackupFolder = "OldLogs";
@@ -53,6 +77,7 @@ namespace {
 // Destroys the log at exit; later loggers find no log and their messages are dropped.
 struct LogOwner {
     LogOwner() { LogStream::instance(); }
+    // The sink without waiting stays: it touches no part of the log object.
     ~LogOwner() {
         std::lock_guard<std::recursive_mutex> guard(logLock());
         platform::setLogSink(nullptr);
@@ -69,14 +94,15 @@ LogStream* LogStream::instance() {
         if (!g_instance && !g_destroyed) {
             g_instance = LogStreamAccess::create();
             platform::setLogSink(&platformSink);
+            platform::setLogSinkWithoutWaiting(&lineWithoutWaiting);
         }
     }
     return g_instance;
 }
 
-LogStream::LogStream() : m_pipe(std::make_unique<platform::LogPipe>()) {
+LogStream::LogStream() : m_pipe(std::make_unique<platform::LogPipe>()), m_pipePath(platform::logPipePath()) {
     *this << std::boolalpha;  // booleans are logged as the words true and false
-    m_pipe->openIfListening(platform::logPipePath());
+    m_pipe->openIfListening(m_pipePath);
 }
 
 LogStream::~LogStream() {
@@ -87,10 +113,7 @@ LogStream::~LogStream() {
 LogStream* LogStream::beginMessage(const std::string& level) {
     logLock().lock();
     g_level = level;
-    platform::LocalTime t = platform::localTime();
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    *this << g_counter << '\t' << time << '\t' << level << '\t';
+    *this << lineHead(g_counter.fetch_add(1), platform::localTime()).text << level << '\t';
     g_textStart = tellp();
     return this;
 }
@@ -104,6 +127,7 @@ bool LogStream::endLine() {
 void LogStream::flushMessage() {
     std::string text = str();
     bool sent = false;
+    const platform::File* file = nullptr;
     if (m_pipe->isOpen()) {
         sent = m_pipe->write(text.data(), text.size());
         // A viewer that went away leaves the pipe closed: the file takes over from here on.
@@ -119,7 +143,16 @@ void LogStream::flushMessage() {
                 it = m_files.emplace(g_fileName, std::move(file)).first;
         }
         // A line the disk refuses has nowhere else to go.
-        if (it != m_files.end()) (void)it->second->write(text.data(), text.size());
+        if (it != m_files.end()) {
+            (void)it->second->write(text.data(), text.size());
+            file = it->second.get();
+        }
+    }
+    // Lines without waiting follow the log's own to where they go.
+    const void* destination = sent ? static_cast<const void*>(m_pipe.get()) : file;
+    if (destination && destination != g_lineDestination) {
+        g_lineDestination = destination;
+        platform::setLogDestination(sent ? m_pipePath : file->hostPath());
     }
     if (g_observer) g_observer(text);
     if (g_level == "ERROR" && g_textStart > 0 && static_cast<size_t>(g_textStart) <= text.size()) {
@@ -127,7 +160,6 @@ void LogStream::flushMessage() {
         const size_t end = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
         g_lastError.assign(text, from, end > from ? end - from : 0);
     }
-    ++g_counter;
     g_level.clear();
     str(std::string());
     clear();

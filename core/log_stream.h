@@ -3,7 +3,9 @@
 // closed; it becomes one line "counter\tHH:MM:SS\tLEVEL\ttext\n", written to the log viewer's pipe
 // when one listened at start, else appended to the log file. One lock is held from the opening to
 // the closing of a message, so lines of different threads never mix. Lines given before the log
-// has a file name, with no viewer listening, go nowhere.
+// has a file name, with no viewer listening, go nowhere. A thread that must not wait for the lock
+// (the close watchdog) writes its line through platform::logWithoutWaiting: numbered and stamped
+// alike, in one write to the same place.
 #include <map>
 #include <memory>
 #include <sstream>
@@ -47,6 +49,7 @@ private:
     friend struct LogStreamAccess;
 
     std::unique_ptr<platform::LogPipe> m_pipe;
+    std::string m_pipePath;
     std::map<std::string, std::unique_ptr<platform::File>> m_files;
 };
 

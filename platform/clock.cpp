@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace platform {
 
@@ -22,6 +23,10 @@ void runTurnHook(uint64_t ms) {
     if (s_turnHook) s_turnHook(ms, s_turnHookContext);
 }
 constexpr int64_t nanosecondsPerMs = 1000000;
+
+// The local time's offset from UTC as the last localTime found it, for localTimeWithoutWaiting.
+std::atomic<long> s_utcOffsetSeconds{0};
+std::atomic<bool> s_utcOffsetKnown{false};
 }  // namespace
 
 void useVirtualClock(uint64_t stepMs) {
@@ -83,7 +88,27 @@ LocalTime localTime() {
     tm t{};
     time_t secs = ts.tv_sec;
     ::localtime_r(&secs, &t);
+    s_utcOffsetSeconds.store(t.tm_gmtoff, std::memory_order_relaxed);
+    s_utcOffsetKnown.store(true, std::memory_order_release);
     return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                     static_cast<int>(ts.tv_nsec / 1000000)};
+}
+
+LocalTime localTimeWithoutWaiting() {
+    if (!s_utcOffsetKnown.load(std::memory_order_acquire)) return localTime();
+    timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    using namespace std::chrono;
+    const sys_seconds now{seconds{ts.tv_sec + s_utcOffsetSeconds.load(std::memory_order_relaxed)}};
+    const sys_days day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{now - day};
+    return LocalTime{static_cast<int>(date.year()),
+                     static_cast<int>(static_cast<unsigned>(date.month())),
+                     static_cast<int>(static_cast<unsigned>(date.day())),
+                     static_cast<int>(time.hours().count()),
+                     static_cast<int>(time.minutes().count()),
+                     static_cast<int>(time.seconds().count()),
                      static_cast<int>(ts.tv_nsec / 1000000)};
 }
 

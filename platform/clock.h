@@ -14,6 +14,10 @@ struct LocalTime {
     int millisecond;
 };
 LocalTime localTime();
+// The same without the C library's time-zone lock, which another thread may hold: by the offset
+// from UTC that the last localTime found (localTime itself before there was one). For a thread that
+// may wait for no other (the close watchdog's last log line).
+LocalTime localTimeWithoutWaiting();
 int64_t secondsSince1970();
 
 void sleepMs(unsigned ms);

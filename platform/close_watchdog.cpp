@@ -24,8 +24,6 @@ constexpr int64_t kNsPerMs = 1'000'000;
 constexpr uint64_t kMaxGraceMs = 3'600'000;
 // Between two looks at whether the main loop took the signal.
 constexpr int64_t kLookIntervalNs = 50 * kNsPerMs;
-// How long the last log line may take before the process ends without it (the log may be held).
-constexpr int64_t kLogWaitNs = 500 * kNsPerMs;
 constexpr int kNormalCloseStatus = 0;
 
 std::atomic<int64_t (*)()> s_testClock{nullptr};
@@ -54,17 +52,9 @@ int64_t graceClockNs() {
 }
 
 [[noreturn]] void endProcess(const std::string& text) {
-    // Logged from a thread of its own: should the main thread hold the log, the end still comes.
-    static std::atomic<bool> logged{false};
-    static NativeThread logger;
-    if (logger.start([text] {
-            platform::log("WARNING", text);
-            logged.store(true);
-        })) {
-        logger.detach();
-        const int64_t deadline = systemMonotonicNs() + kLogWaitNs;
-        while (!logged.load() && systemMonotonicNs() < deadline) pauseSystemNs(kNsPerMs);
-    }
+    // Written by this thread, waiting for no other: the main thread may hold the log (or be stuck
+    // on a full pipe with it), and on a busy machine another thread's turn may come seconds late.
+    platform::logWithoutWaiting("WARNING", text);
     ::_exit(kNormalCloseStatus);
 }
 

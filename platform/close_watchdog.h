@@ -12,7 +12,8 @@
 namespace platform {
 
 // How long after a close signal the main loop may go without taking it, in milliseconds of wall
-// time; with the last log line's own wait the game ends within 2 s of the signal.
+// time. The watchdog's thread then writes the log line that says so itself, without waiting for
+// the log's lock or for any other thread, and ends the process.
 constexpr unsigned kCloseWatchdogGraceMs = 1000;
 
 // A switch for game runs under test that close the game while it works: a grace of this many

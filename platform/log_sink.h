@@ -1,6 +1,7 @@
 #pragma once
 // Where the platform layer reports its own errors. The core log installs itself here at start;
 // until then (early static initialisation) lines go to stderr.
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -9,5 +10,23 @@ using LogSink = void (*)(const char* level, const std::string& text);
 
 void setLogSink(LogSink sink);
 void log(const char* level, const std::string& text);
+
+// A line from a thread that may wait for no other: the close watchdog, which ends the process
+// next. The core log installs its way of writing one (a line of its own form that never takes the
+// log's lock); until then the line goes to standard error as "LEVEL\ttext". Either way it is
+// written whole, with one write call, waiting neither for a lock nor for a full pipe.
+void setLogSinkWithoutWaiting(LogSink sink);
+void logWithoutWaiting(const char* level, const std::string& text);
+
+// Where such lines go: the file or pipe at `hostPath`, where the log's own lines go now, opened
+// anew for appending without waiting. The descriptor is the sink's own and is replaced in one
+// step, so that a line written meanwhile goes whole to the old place or the new; a path that
+// cannot be opened so (a pipe whose reader left) leaves standard error.
+void setLogDestination(const std::string& hostPath);
+// Writes the line "<head><level>\t<text>\n" with one write call to that destination; to standard
+// error while there is none or when it refuses the line (a full pipe). A line is at most 4096
+// bytes (PIPE_BUF: a pipe takes that much whole or not at all, unmixed with other writers'); a
+// longer one is cut, its line end kept.
+void writeLineWithoutWaiting(const char* head, const char* level, const std::string& text);
 
 }  // namespace platform

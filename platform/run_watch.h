@@ -17,13 +17,18 @@
 
 namespace platform {
 
-// How often the watch looks while a run is open, in milliseconds: a run is found overdue at most
-// this late.
+// How often the watch looks while a run is open, in milliseconds of wall time (a busy machine may
+// run the watch's thread later still). From the watch's first look at a run on, the run is found
+// overdue at the first look after its processor time outran its count: at most this late.
 constexpr unsigned kRunWatchLookMs = 100;
 // While runs come and go (a room plays: short runs every frame) the watch dozes this long between
-// looks, and the runs that open meanwhile do not wake it: a run is judged only once it has lasted
-// a grace of processor time, so one that is still open at the next look is seen in time. Once a
-// doze passes with no run opened, the watch sleeps until one opens.
+// looks, and the runs that open meanwhile do not wake it. Such a run gets its first look only when
+// the doze ends, up to this long after it opened (a run opened while the watch slept or paused
+// gets it a look's time after), and the processor time it used before that first look is not
+// weighed: it is found overdue up to this much of its own processor time later than its grace
+// says. The few hundred milliseconds are nothing beside the graces in use (seconds); in exchange
+// a frame's short runs cost the watch no wake-up. Once a doze passes with no run opened, the watch
+// sleeps until one opens.
 constexpr unsigned kRunWatchDozeMs = 500;
 
 struct RunWatchPace {

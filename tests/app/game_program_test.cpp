@@ -94,8 +94,8 @@ TEST_F(GameProgram, FailedStartUpsExitWith154AndSayWhy) {
         fs::remove(data / "megalog.log");
         auto game = start(c.args, c.driver, false, c.environment);
         ASSERT_TRUE(game->started());
-        const std::string errors = game->readErrors(testsupport::kHangGuard);
-        const testsupport::ChildExit exit = game->wait(testsupport::kHangGuard);
+        const std::string errors = game->readErrors();
+        const testsupport::ChildExit exit = game->wait();
         EXPECT_TRUE(exit.finished) << c.what;
         EXPECT_EQ(exit.exitCode, 666 & 0xFF) << c.what << "\n" << errors;  // 666 reaches a parent as 154
         const std::string text = log();
@@ -120,15 +120,15 @@ TEST_F(GameProgram, OneRunningCopyAndACloseSignalEndsTheGameWithZero) {
 
     // A second copy exits at once with 0, says nothing, and leaves the first one's log alone.
     auto second = start({});
-    const std::string secondErrors = second->readErrors(testsupport::kHangGuard);
-    const testsupport::ChildExit secondExit = second->wait(testsupport::kHangGuard);
+    const std::string secondErrors = second->readErrors();
+    const testsupport::ChildExit secondExit = second->wait();
     EXPECT_TRUE(secondExit.finished);
     EXPECT_EQ(secondExit.exitCode, 0);
     EXPECT_EQ(secondErrors, "");
     EXPECT_EQ(log().substr(0, logBefore.size()), logBefore);
 
     ASSERT_TRUE(first->signal(SIGTERM));
-    const testsupport::ChildExit firstExit = first->wait(testsupport::kHangGuard);
+    const testsupport::ChildExit firstExit = first->wait();
     EXPECT_TRUE(firstExit.finished);
     EXPECT_EQ(firstExit.exitCode, 0);
     EXPECT_FALSE(fs::exists(marker)) << "a page was opened in a headless run";
@@ -138,12 +138,12 @@ TEST_F(GameProgram, AfterTheFirstCopyIsKilledANewOneStarts) {
     auto first = start({});
     ASSERT_TRUE(waitForLog("Inited application"));
     ASSERT_TRUE(first->signal(SIGKILL));
-    EXPECT_EQ(first->wait(testsupport::kHangGuard).termSignal, SIGKILL);
+    EXPECT_EQ(first->wait().termSignal, SIGKILL);
     fs::remove(data / "megalog.log");
     auto next = start({});
     ASSERT_TRUE(waitForLog("Inited application")) << log();
     ASSERT_TRUE(next->signal(SIGINT));
-    const testsupport::ChildExit exit = next->wait(testsupport::kHangGuard);
+    const testsupport::ChildExit exit = next->wait();
     EXPECT_TRUE(exit.finished);
     EXPECT_EQ(exit.exitCode, 0);
 }

@@ -101,10 +101,10 @@ TEST(Monkey, AFewThousandTurnsOfRandomInputEndInAnOrdinaryQuit) {
     options.environment.emplace_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0");
     options.overlays["data/config.cfg"] =
         testsupport::readFile(testsupport::demoFolder() / "data" / "config.cfg") + "d_DebugModeEnabled\ttrue\n";
-    // A hang guard: the run takes about four minutes under the sanitizers on a machine loaded 65
-    // deep, and past seven with three sanitizer suites beside it; only a game that stopped
-    // answering comes near this.
-    options.limit = 3 * testsupport::kHangGuard;
+    // A hang guard of processor time: the run uses about 280 s of it under the sanitizers, however
+    // loaded the machine (its wall time was four minutes at load 65, past seven with three
+    // sanitizer suites beside it); only a game that stopped answering comes near this.
+    options.processorLimit = 3 * testsupport::kProcessorGuard;
     const testsupport::GameRunResult run = testsupport::runGame(options);
     std::string lastLines;
     for (size_t i = run.log.size() > 5 ? run.log.size() - 5 : 0; i < run.log.size(); ++i)

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "tests/support/child_process.h"
-#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -62,8 +61,8 @@ protected:
     Outcome play(const std::vector<std::string>& args, const std::vector<std::string>& more = {}) const {
         auto script = start(args, more);
         Outcome outcome;
-        outcome.errors = script->readErrors(testsupport::kHangGuard);
-        outcome.exit = script->wait(testsupport::kHangGuard);
+        outcome.errors = script->readErrors();
+        outcome.exit = script->wait();
         return outcome;
     }
     std::string log() const { return testsupport::readFile(run / "megalog.log"); }
@@ -76,8 +75,8 @@ TEST_F(PlayScript, HelpSaysTheOptionsAndSwitchesAndAWrongOptionFailsInOneLine) {
         const fs::path out = dir.path() / "help.txt";
         testsupport::ChildProcess shell("/bin/sh", {"-c", "exec \"$0\" \"$@\" > " + out.string(), (root / "play.sh").string(), help},
                                         environment({}), true);
-        const std::string errors = shell.readErrors(testsupport::kHangGuard);
-        const testsupport::ChildExit exit = shell.wait(testsupport::kHangGuard);
+        const std::string errors = shell.readErrors();
+        const testsupport::ChildExit exit = shell.wait();
         EXPECT_TRUE(exit.finished) << help;
         EXPECT_EQ(exit.exitCode, 0) << help << errors;
         EXPECT_EQ(errors, "") << help;
@@ -151,7 +150,7 @@ TEST_F(PlayScript, TheRunFolderOutlivesRunsAndASecondStartLeavesARunningGameAlon
     EXPECT_TRUE(first->signal(0)) << "the first game still runs";
 
     ASSERT_TRUE(first->signal(SIGTERM));
-    const testsupport::ChildExit firstExit = first->wait(testsupport::kHangGuard);
+    const testsupport::ChildExit firstExit = first->wait();
     EXPECT_TRUE(firstExit.finished);
     EXPECT_EQ(firstExit.exitCode, 0);
 

@@ -61,10 +61,13 @@ std::vector<std::string> logWithoutTimes(const testsupport::GameRunResult& run) 
 
 // The leak reports of LeakSanitizer whose stacks pass through the game's own sources; the
 // driver's, which are reported from its own libraries or from unloaded ones, are not the game's.
+// Only direct leaks: an indirect one is held by a direct one, which names who leaked it, and its
+// own stack may be a frame or two read through code without frame pointers (a driver's, since
+// unloaded), which the report can place at an address it counts as the game's.
 std::vector<std::string> leakedInTheGame(const std::string& err) {
     std::vector<std::string> out;
     size_t at = 0;
-    while ((at = err.find(" leak of ", at)) != std::string::npos) {
+    while ((at = err.find("Direct leak of ", at)) != std::string::npos) {
         const size_t end = std::min(err.find("\n\n", at), err.size());
         const std::string report = err.substr(at, end - at);
         // A frame of the game's: its source file when symbolised, its binary's offset when not.

@@ -41,8 +41,8 @@ const std::string kFirstMinutes =
 
 // Run under xvfb-run: starts the game, waits for its picture (the frame is presented before the
 // picture is taken), copies the X server's screen, then ends the game as a close signal would.
-// Its wait for the picture is the hang guard, counted in its 0.1 s sleeps.
-constexpr long kPictureWaitTurns = testsupport::kHangGuard.count() / 100;
+// Its wait for the picture is a script's hang guard, counted in its 0.1 s sleeps.
+constexpr long kPictureWaitTurns = testsupport::kScriptWaitGuard.count() / 100;
 constexpr const char* kWindowedRun =
     "#!/bin/sh\n"
     "\"$1\" &\n"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -172,14 +173,13 @@ TEST(LogStream, ExceptionInsideMessageReleasesTheLock) {
     EXPECT_NE(l[0].find("\tERROR\thalf"), std::string::npos);
 }
 
-constexpr std::chrono::seconds kChildLimit(60);
-
 // Starts the child logger with the viewer's pipe at `pipe`; `early` lines come before it names
-// its file.
-testsupport::ChildProcess startChild(const std::string& pipe, int count, int delayMs, int early = 0) {
-    return testsupport::ChildProcess(LOG_PIPE_CHILD,
-                                     {std::to_string(count), std::to_string(delayMs), std::to_string(early)},
-                                     {"TOV_LOG_PIPE=" + pipe});
+// its file. `then` "held": see log_pipe_child.cpp (its standard error is read then).
+testsupport::ChildProcess startChild(const std::string& pipe, int count, int delayMs, int early = 0,
+                                     const std::string& then = "") {
+    return testsupport::ChildProcess(
+        LOG_PIPE_CHILD, {std::to_string(count), std::to_string(delayMs), std::to_string(early), then},
+        {"TOV_LOG_PIPE=" + pipe}, !then.empty());
 }
 
 // With no viewer, lines logged before the file is named appear nowhere: the file begins with the
@@ -188,7 +188,7 @@ TEST(LogStream, LinesBeforeTheFileIsNamedAppearNowhere) {
     testsupport::TempDir dir;
     testsupport::ChildProcess child = startChild((dir.path() / "no-viewer").string(), 2, 0, 3);
     ASSERT_TRUE(child.started());
-    testsupport::ChildExit exit = child.wait(kChildLimit);
+    testsupport::ChildExit exit = child.wait();
     EXPECT_EQ(exit.exitCode, 0);
     const auto l = lines(testsupport::readFile("megalog.log"));
     ASSERT_EQ(l.size(), 2u) << testsupport::readFile("megalog.log");
@@ -204,8 +204,8 @@ TEST(LogStream, ListeningPipeTakesAllLinesAndNoFileIsCreated) {
     ASSERT_TRUE(reader.isOpen());
     testsupport::ChildProcess child = startChild(fifo, 50, 0);
     ASSERT_TRUE(child.started());
-    std::string got = reader.readLines(50, kChildLimit);
-    testsupport::ChildExit exit = child.wait(kChildLimit);
+    std::string got = reader.readLines(50, testsupport::kHangGuard);
+    testsupport::ChildExit exit = child.wait();
     reader.close();
     EXPECT_EQ(exit.exitCode, 0);
     auto l = lines(got);
@@ -221,9 +221,9 @@ TEST(LogStream, ViewerGoingAwayLeavesTheProgramAliveOnTheFile) {
     ASSERT_TRUE(reader.isOpen());
     testsupport::ChildProcess child = startChild(fifo, 60, 5);
     ASSERT_TRUE(child.started());
-    std::string got = reader.readLines(5, kChildLimit);
+    std::string got = reader.readLines(5, testsupport::kHangGuard);
     reader.close();  // the viewer goes away mid-run
-    testsupport::ChildExit exit = child.wait(kChildLimit);
+    testsupport::ChildExit exit = child.wait();
     ASSERT_EQ(exit.termSignal, 0) << "child died of signal " << exit.termSignal;
     EXPECT_EQ(exit.exitCode, 0);
     auto piped = lines(got);
@@ -233,6 +233,67 @@ TEST(LogStream, ViewerGoingAwayLeavesTheProgramAliveOnTheFile) {
     EXPECT_LE(piped.size() + filed.size(), 60u);
     EXPECT_GE(piped.size() + filed.size(), 55u);  // only lines still in the pipe when it closed are lost
     EXPECT_NE(filed.back().find("line 59"), std::string::npos);
+}
+
+// The close watchdog's line, written while the log is held by the thread it ends: numbered and
+// stamped as the log's lines are, whole, where the log's lines go (the file, the listening viewer),
+// and on standard error when the viewer's pipe is full, which is what holds the log there.
+TEST(LogStream, TheCloseWatchdogsLineReachesTheLogWhileTheLogIsHeld) {
+    const std::string warning =
+        "\tWARNING\tthe main loop has not taken the close signal in 1000 ms "
+        "(a script's library call that does not return?); the game ends now";
+    // At least the head and the warning: more than the pipe has room for once it is full.
+    const size_t kWatchdogLineSize = warning.size() + 16;
+    const auto isWarningLine = [&warning](const std::string& line) {
+        static const std::regex head(R"(^\d+\t\d\d:\d\d:\d\d$)");
+        return line.size() > warning.size() &&
+               line.compare(line.size() - warning.size(), warning.size(), warning) == 0 &&
+               std::regex_match(line.substr(0, line.size() - warning.size()), head);
+    };
+    testsupport::TempDir dir;
+    const std::string fifo = (dir.path() / "viewer").string();
+    {
+        SCOPED_TRACE("to the file, a message begun");
+        testsupport::ChildProcess child = startChild((dir.path() / "no-viewer").string(), 2, 0, 0, "held");
+        const std::string errors = child.readErrors();
+        EXPECT_EQ(child.wait().exitCode, 0) << errors;
+        EXPECT_EQ(errors, "");
+        const auto l = lines(testsupport::readFile("megalog.log"));
+        ASSERT_EQ(l.size(), 3u) << testsupport::readFile("megalog.log");
+        EXPECT_NE(l[1].find("\tMESSAGE\tline 1"), std::string::npos) << l[1];
+        // Number 2 is the message under way.
+        EXPECT_TRUE(isWarningLine(l[2])) << l[2];
+        EXPECT_EQ(l[2].substr(0, 2), "3\t");
+    }
+    {
+        SCOPED_TRACE("to the viewer, a message begun");
+        testsupport::FifoReader reader(fifo);
+        ASSERT_TRUE(reader.isOpen());
+        testsupport::ChildProcess child = startChild(fifo, 2, 0, 0, "held");
+        const std::string got = reader.readLines(3, testsupport::kHangGuard);
+        const std::string errors = child.readErrors();
+        EXPECT_EQ(child.wait().exitCode, 0) << errors;
+        EXPECT_EQ(errors, "");
+        const auto l = lines(got);
+        ASSERT_EQ(l.size(), 3u) << got;
+        EXPECT_TRUE(isWarningLine(l[2])) << l[2];
+        EXPECT_EQ(l[2].substr(0, 2), "3\t");
+    }
+    std::filesystem::remove(fifo);
+    {
+        SCOPED_TRACE("a viewer that reads nothing: the log waits on its full pipe");
+        testsupport::FifoReader reader(fifo);
+        ASSERT_TRUE(reader.isOpen());
+        testsupport::ChildProcess child = startChild(fifo, 1'000'000, 0, 0, "signalled");
+        // No more room for the watchdog's line, whatever the child's pace.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reader.fullFor(kWatchdogLineSize); }));
+        ASSERT_TRUE(child.signal(SIGTERM));
+        const std::string errors = child.readErrors();
+        EXPECT_EQ(child.wait().exitCode, 0) << errors;
+        const auto l = lines(errors);
+        ASSERT_EQ(l.size(), 1u) << errors;
+        EXPECT_TRUE(isWarningLine(l[0])) << l[0];
+    }
 }
 
 }  // namespace

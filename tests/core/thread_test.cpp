@@ -83,7 +83,7 @@ TEST(Thread, Lifecycle) {
              GatedThread t(7);
              ASSERT_TRUE(t.start());
              t.release();
-             ASSERT_TRUE(t.wait(20000));
+             ASSERT_TRUE(t.wait(testsupport::kHangGuardMs));
              EXPECT_EQ(t.getExitCode(), 7u);
              EXPECT_TRUE(t.isFinished());
              EXPECT_TRUE(t.start());  // a finished thread may run again
@@ -105,7 +105,7 @@ TEST(Thread, Lifecycle) {
              GatedThread t(259);
              ASSERT_TRUE(t.start());
              t.release();
-             ASSERT_TRUE(t.wait(20000));
+             ASSERT_TRUE(t.wait(testsupport::kHangGuardMs));
              EXPECT_TRUE(t.isFinished());
              EXPECT_EQ(t.getExitCode(), 259u);
          }},
@@ -162,7 +162,7 @@ TEST(Thread, PriorityChangesTheThreadsNiceValue) {
         EXPECT_TRUE(t.setPriority(c.priority)) << c.priority;
         EXPECT_EQ(t.getPriority(), c.priority);
         t.release();
-        ASSERT_TRUE(t.wait(20000));
+        ASSERT_TRUE(t.wait(testsupport::kHangGuardMs));
         EXPECT_EQ(t.nice, clampNice(base + c.niceOffset)) << c.priority;
     }
     for (const auto& c : raising) {
@@ -171,14 +171,14 @@ TEST(Thread, PriorityChangesTheThreadsNiceValue) {
         const bool raised = t.setPriority(c.priority);
         EXPECT_EQ(t.getPriority(), raised ? c.priority : 0);
         t.release();
-        ASSERT_TRUE(t.wait(20000));
+        ASSERT_TRUE(t.wait(testsupport::kHangGuardMs));
         EXPECT_EQ(t.nice, raised ? clampNice(base + c.niceOffset) : base) << c.priority;
     }
     NiceProbe t;
     ASSERT_TRUE(t.start());
     EXPECT_FALSE(t.setPriority(7));  // no such priority
     t.release();
-    ASSERT_TRUE(t.wait(20000));
+    ASSERT_TRUE(t.wait(testsupport::kHangGuardMs));
     EXPECT_FALSE(t.setPriority(-1));  // the thread has ended
     EXPECT_EQ(t.nice, base);
 }

@@ -31,7 +31,7 @@ int onScreen(int game, int offset) { return offset + (game * kScaleNum + kScaleD
 // Under xvfb-run: starts the game; once it pictured its full screen, copies the X server's screen,
 // clicks with the real pointer on the music's plus (screen place $4 $5), waits for "config.sta"
 // to change, clicks the full-screen switch ($6 $7), and waits for the game's end. Its waits are
-// the hang guard, counted in 0.1 s sleeps ($3).
+// a script's hang guard, counted in 0.1 s sleeps ($3).
 constexpr const char* kFullScreenRun =
     "#!/bin/sh\n"
     "\"$1\" &\n"
@@ -128,7 +128,7 @@ TEST(FullScreenRun, OnAScreenWithoutTheGamesModeThePictureFillsItScaledAndClicks
                     "-screen 0 " + std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) +
                         "x24 -nolisten tcp -fbdir " + screenDir.path().string(),
                     "/bin/sh", (screenDir.path() / "full_screen_run.sh").string(), TOV_GAME_PROGRAM,
-                    screenDir.path().string(), std::to_string(testsupport::kHangGuard.count() / 100),
+                    screenDir.path().string(), std::to_string(testsupport::kScriptWaitGuard.count() / 100),
                     std::to_string(onScreen(plusX, 0)), std::to_string(onScreen(plusY, kBand)),
                     std::to_string(onScreen(switchX, 0)), std::to_string(onScreen(switchY, kBand))};
     options.environment = {"ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0", "SDL_VIDEODRIVER=x11"};

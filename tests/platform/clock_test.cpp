@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include "tests/support/environment.h"
 
 namespace platform {
 namespace {
@@ -49,6 +52,27 @@ TEST_F(VirtualClockTest, ThreadTimeGrowsWithWorkAndNotWithTheVirtualClock) {
     volatile double sum = 0.0;
     for (int i = 0; i < 20000000; ++i) sum = sum + i * 0.5;
     EXPECT_GT(threadCpuSeconds(), before);
+}
+
+// The time stamp of a log line that may not wait for the C library's time-zone lock: the local time
+// all the same, by the offset from UTC that localTime found, here in a zone half an hour off the
+// hour (UTC+5:30).
+TEST(LocalTime, WithoutWaitingItIsTheLocalTimeOfTheZoneLastSeen) {
+    const auto secondOfDay = [](const LocalTime& t) { return (t.hour * 60 + t.minute) * 60 + t.second; };
+    {
+        testsupport::ScopedEnv zone("TZ", "XST-5:30");
+        ::tzset();
+        const LocalTime before = localTime();
+        const LocalTime without = localTimeWithoutWaiting();
+        const LocalTime after = localTime();
+        if (secondOfDay(after) >= secondOfDay(before)) {  // not across midnight
+            EXPECT_GE(secondOfDay(without), secondOfDay(before));
+            EXPECT_LE(secondOfDay(without), secondOfDay(after));
+            EXPECT_EQ(without.year * 10000 + without.month * 100 + without.day,
+                      before.year * 10000 + before.month * 100 + before.day);
+        }
+    }
+    ::tzset();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The close watchdog: a process whose main loop does not take a close signal ends with the status
 // of a normal close, whether its main thread keeps running (a library call that never returns),
-// sleeps in a call, or gets next to no processor time (a machine loaded many times over), and only
-// once the grace is over; a process whose main loop took the signal is left alone, and one that
-// returns from main ends although the watchdog's thread never does. Each case runs in a child
-// process of its own (a death test).
+// sleeps in a call, holds the log, or gets next to no processor time (a machine loaded many times
+// over), and only once the grace is over, saying why in its last line; a process whose main loop
+// took the signal is left alone, and one that returns from main ends although the watchdog's
+// thread never does. Each case runs in a child process of its own (a death test).
 #include "platform/close_watchdog.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
 
+#include "platform/log_sink.h"
 #include "platform/process.h"
 #include "platform/run_watch.h"
 #include "tests/support/hang_guard.h"
@@ -94,6 +97,22 @@ void starvedOfTheProcessorWithoutTakingTheSignal() {
     spinUntilTheHangGuard();
 }
 
+// The log, as the platform layer reaches it, is held by the main thread for good: a message it
+// began and never ends (its lock held across a library call that does not return, or a write to a
+// pipe that nobody reads). Whoever logs the usual way waits for ever.
+std::mutex g_heldLog;
+void waitsForTheHeldLog(const char*, const std::string&) {
+    const std::lock_guard<std::mutex> turn(g_heldLog);
+}
+
+void holdsTheLogWithoutTakingTheSignal() {
+    startWatchedProcess();
+    g_heldLog.lock();
+    platform::setLogSink(waitsForTheHeldLog);
+    ::raise(SIGTERM);
+    spinUntilTheHangGuard();
+}
+
 void takesTheSignalAndRunsOn() {
     startWatchedProcess();
     ::raise(SIGTERM);
@@ -167,12 +186,13 @@ TEST(CloseWatchdogDeathTest, EndsAMainLoopThatDoesNotTakeTheSignalAndOnlyThen) {
         const char* what;
         void (*child)();
         int status;
-        const char* warning;  // a part of the watchdog's last log line, on standard error here
+        std::string warning;  // a part of the watchdog's last log line, on standard error here
     };
     const Case cases[] = {
         {"running on", runsOnWithoutTakingTheSignal, 0, kWarning},
         {"asleep in a call", sleepsInACallWithoutTakingTheSignal, 0, kWarning},
         {"starved of the processor", starvedOfTheProcessorWithoutTakingTheSignal, 0, kWarning},
+        {"holding the log", holdsTheLogWithoutTakingTheSignal, 0, std::string("WARNING\t") + kWarning},
         {"the signal taken", takesTheSignalAndRunsOn, kOwnStatus, ""},
         {"a later signal not taken", takesOneSignalButNotTheNext, 0, kWarning},
         {"the grace waited out", waitsOutTheGraceWithoutTakingTheSignal, 0,

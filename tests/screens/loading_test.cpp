@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "screens/loading.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,7 +54,7 @@ protected:
         loading->setLevelName(level);
         if (withDialogs) loading->addMovie("dialogs.swf");
         EXPECT_TRUE(loading->startLoader());
-        EXPECT_TRUE(loading->wait(10000));
+        EXPECT_TRUE(loading->wait(testsupport::kHangGuardMs));
         return loading->loaderExitCode();
     }
     bool inLibrary(const char* movie) {
@@ -132,7 +133,7 @@ TEST_F(LoadingScreen, TheLoaderReadsBesideTheMainThreadsDraws) {
     ASSERT_TRUE(loading->startLoader());
     int frames = 0;
     for (; frames < 1000 && !loading->loaderFinished(); ++frames) game->runFrames(1);
-    ASSERT_TRUE(loading->wait(10000));
+    ASSERT_TRUE(loading->wait(testsupport::kHangGuardMs));
     EXPECT_EQ(loading->loaderExitCode(), Loading::kLoaded);
     for (const char* movie : {"room.swf", "dialogs.swf", "letters.swf", "puzzle.swf", "rotator.swf"})
         EXPECT_TRUE(inLibrary(movie)) << movie;

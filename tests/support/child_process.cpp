@@ -4,11 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -18,10 +23,43 @@ namespace testsupport {
 namespace {
 
 constexpr int kPollMs = 10;
+// How often a waiting parent reads its child's processor time.
+constexpr std::chrono::seconds kProcessorLook{1};
+// How deep below the child processes are counted.
+constexpr int kDeepestDescendant = 16;
 
 using Clock = std::chrono::steady_clock;
 
 std::string nameOf(const std::string& entry) { return entry.substr(0, entry.find('=') + 1); }
+
+// The processor time in clock ticks that a process and every process below it used: each one's
+// own (user and system) and that of the children it has reaped. 0 for a process that is gone.
+int64_t processorTicksOfTree(int pid, int depth) {
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::ifstream statFile(folder + "/stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    // After the command's name in parentheses: state, then 10 fields, then utime, stime, cutime
+    // and cstime.
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string skipped;
+    for (int field = 0; field < 11; ++field) fields >> skipped;
+    int64_t ticks = 0;
+    for (int field = 0; field < 4; ++field) {
+        int64_t value = 0;
+        fields >> value;
+        ticks += value;
+    }
+    if (depth >= kDeepestDescendant) return ticks;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(folder + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (int child = 0; children >> child;) ticks += processorTicksOfTree(child, depth + 1);
+    }
+    return ticks;
+}
 
 }  // namespace
 
@@ -68,14 +106,27 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 }
 
 ChildProcess::~ChildProcess() {
-    if (m_pid > 0) wait(std::chrono::milliseconds(0));
+    if (m_pid > 0) wait({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
     if (m_errors >= 0) ::close(m_errors);
 }
 
-std::string ChildProcess::readErrors(std::chrono::milliseconds limit) {
+bool ChildProcess::hung(const ChildGuard& guard) {
+    if (guard.processor.count() <= 0) return true;
+    const auto now = Clock::now();
+    if (m_processorMs >= 0 && now < m_nextLook) return false;
+    m_nextLook = now + kProcessorLook;
+    static const int64_t ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    const int64_t used = processorTicksOfTree(m_pid, 0) * 1000 / std::max<int64_t>(ticksPerSecond, 1);
+    if (used != m_processorMs) {
+        m_processorMs = used;
+        m_processorGrew = now;
+    }
+    return used >= guard.processor.count() || now - m_processorGrew >= guard.idle;
+}
+
+std::string ChildProcess::readErrors(ChildGuard guard) {
     std::string got;
     if (m_errors < 0) return got;
-    const auto deadline = Clock::now() + limit;
     char buf[4096];
     for (;;) {
         pollfd pfd{m_errors, POLLIN, 0};
@@ -84,7 +135,7 @@ std::string ChildProcess::readErrors(std::chrono::milliseconds limit) {
             if (n <= 0) break;  // every writer is gone
             got.append(buf, static_cast<size_t>(n));
         }
-        if (Clock::now() > deadline) {
+        if (hung(guard)) {
             if (m_pid > 0) ::kill(m_pid, SIGKILL);
             break;
         }
@@ -92,9 +143,8 @@ std::string ChildProcess::readErrors(std::chrono::milliseconds limit) {
     return got;
 }
 
-ChildExit ChildProcess::wait(std::chrono::milliseconds limit, const std::function<bool()>& killWhen) {
+ChildExit ChildProcess::wait(ChildGuard guard, const std::function<bool()>& killWhen) {
     if (m_pid <= 0) return m_exit;
-    const auto deadline = Clock::now() + limit;
     int status = 0;
     for (;;) {
         const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
@@ -107,7 +157,7 @@ ChildExit ChildProcess::wait(std::chrono::milliseconds limit, const std::functio
             m_exit = ChildExit{true, -1, SIGKILL};
             return m_exit;
         }
-        if (Clock::now() > deadline) {
+        if (hung(guard)) {
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, &status, 0);
             m_pid = -1;  // reaped: nothing left to wait for
@@ -150,6 +200,13 @@ std::string FifoReader::readLines(size_t lines, std::chrono::milliseconds limit)
         }
     }
     return got;
+}
+
+bool FifoReader::fullFor(size_t size) const {
+    int unread = 0;
+    const int capacity = m_fd < 0 ? -1 : ::fcntl(m_fd, F_GETPIPE_SZ);
+    return capacity > 0 && ::ioctl(m_fd, FIONREAD, &unread) == 0 &&
+           static_cast<size_t>(capacity - unread) < size;
 }
 
 bool ChildProcess::signal(int number) { return m_pid > 0 && ::kill(m_pid, number) == 0; }

@@ -152,8 +152,8 @@ GameRunResult runGame(const GameRunOptions& options) {
         return !options.killAtLog.empty() && text.find(options.killAtLog) != std::string::npos;
     };
     const ChildExit exit = options.killAtLog.empty() && options.closeAtLog.empty()
-                               ? child.wait(options.limit)
-                               : child.wait(options.limit, watchLog);
+                               ? child.wait({.processor = options.processorLimit})
+                               : child.wait({.processor = options.processorLimit}, watchLog);
     if (result.closeSent)
         result.closeToExit =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt);

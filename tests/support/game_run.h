@@ -2,9 +2,10 @@
 // One headless run of the game program (or, until it exists, of swfrun) on a private copy of the
 // demo chapter: a temporary working folder holding demo/ with per-test overlays, temporary
 // XDG_DATA_HOME and XDG_RUNTIME_DIR (the user's profiles are never touched), the headless SDL
-// drivers, the fixed clock (TOV_TEST_CLOCK_MS) and an input script (TOV_TEST_INPUT), run under a
-// wall-clock limit. The result holds the exit status, both output streams, the parsed log and
-// every file the run wrote (profiles, "config.sta", screenshots, crash files).
+// drivers, the fixed clock (TOV_TEST_CLOCK_MS) and an input script (TOV_TEST_INPUT), run under the
+// hang guard of a child process (its processor time; see child_process.h). The result holds the
+// exit status, both output streams, the parsed log and every file the run wrote (profiles,
+// "config.sta", screenshots, crash files).
 //
 //   testsupport::GameRunOptions o = testsupport::swfrunOptions(SWFRUN, "data/movies/mainmenu.swf");
 //   o.input = "+5 shot menu.png\nquit\n";
@@ -42,9 +43,10 @@ struct GameRunOptions {
     unsigned clockMs = 100;                // TOV_TEST_CLOCK_MS; 0 leaves the system's clock
     std::string input;                     // the input script; empty: none
     bool inputAsArgument = false;          // hand the script as --input FILE (swfrun) too
-    // A hang guard, never a speed test: far above what a run needs on a machine loaded many times
-    // over (CI shares its machine with other builds).
-    std::chrono::milliseconds limit = kHangGuard;
+    // The hang guard, in processor time of the run's processes: far above what a run uses, which
+    // does not grow with the machine's load as its wall time does. A run that uses none for
+    // kHangGuard of wall time is hung too.
+    std::chrono::milliseconds processorLimit = kProcessorGuard;
     std::string logFile = "megalog.log";   // the log the program writes into its working folder
     // The per-user data folder (XDG_DATA_HOME) to use and keep, so that a later run goes on with
     // the profiles this one leaves; empty: a fresh folder of the run's own.
@@ -63,7 +65,7 @@ struct LogEntry {
 struct GameRunResult {
     std::string setupFailure;  // the FIFOs and links that could not be made; empty when all were
     bool started = false;
-    bool finished = false;  // false when the run was killed at its limit
+    bool finished = false;  // false when the run was killed as hung
     int exitCode = -1;
     int termSignal = 0;
     bool killedAtLog = false;  // killed with SIGKILL on the log text of `killAtLog`

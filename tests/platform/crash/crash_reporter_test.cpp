@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
-#include "tests/support/hang_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,15 +26,14 @@ struct ChildRun {
 // reporter's handler is the one that runs and the exit status names the signal.
 ChildRun runChild(const std::string& how) {
     ChildRun run;
-    const std::chrono::milliseconds limit = testsupport::kHangGuard;
     testsupport::ChildProcess child(
         CRASH_CHILD, {how},
         {"ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:detect_leaks=0",
          "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"},
         true);
     if (!child.started()) return run;
-    run.err = child.readErrors(limit);
-    const testsupport::ChildExit exit = child.wait(limit);
+    run.err = child.readErrors();
+    const testsupport::ChildExit exit = child.wait();
     run.termSignal = exit.termSignal;
     run.exitCode = exit.exitCode;
     return run;

@@ -64,7 +64,7 @@ TEST(DemoRun, AFailingScriptEndsTheRunWithItsLineAndTheLimitKillsARunaway) {
     o.args.push_back("1000000000");
     // Not a hang guard: the limit itself is what is tested, on a run that never ends by itself.
     const std::chrono::milliseconds killedSoon(300);
-    o.limit = killedSoon;
+    o.processorLimit = killedSoon;
     r = testsupport::runGame(o);
     EXPECT_FALSE(r.finished);
 }
