@@ -100,9 +100,9 @@ LogStream* LogStream::instance() {
     return g_instance;
 }
 
-LogStream::LogStream() : m_pipe(std::make_unique<platform::LogPipe>()), m_pipePath(platform::logPipePath()) {
+LogStream::LogStream() : m_pipe(std::make_unique<platform::LogPipe>()) {
     *this << std::boolalpha;  // booleans are logged as the words true and false
-    m_pipe->openIfListening(m_pipePath);
+    m_pipe->openIfListening(platform::logPipePath());
 }
 
 LogStream::~LogStream() {
@@ -152,7 +152,10 @@ void LogStream::flushMessage() {
     const void* destination = sent ? static_cast<const void*>(m_pipe.get()) : file;
     if (destination && destination != g_lineDestination) {
         g_lineDestination = destination;
-        platform::setLogDestination(sent ? m_pipePath : file->hostPath());
+        if (sent)
+            platform::setLogDestination(*m_pipe);
+        else
+            platform::setLogDestination(*file);
     }
     if (g_observer) g_observer(text);
     if (g_level == "ERROR" && g_textStart > 0 && static_cast<size_t>(g_textStart) <= text.size()) {

@@ -49,7 +49,6 @@ private:
     friend struct LogStreamAccess;
 
     std::unique_ptr<platform::LogPipe> m_pipe;
-    std::string m_pipePath;
     std::map<std::string, std::unique_ptr<platform::File>> m_files;
 };
 

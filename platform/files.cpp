@@ -377,6 +377,8 @@ bool File::close() {
     return rc == 0;
 }
 
+int File::duplicateDescriptor() const { return fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
+
 int File::releaseDescriptor() {
     const int fd = fd_;
     fd_ = -1;

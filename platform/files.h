@@ -85,6 +85,9 @@ public:
     // Hands the open descriptor over to a library that reads it and closes it itself (zlib's
     // gzdopen); the File is closed without closing it. -1 when no file is open.
     int releaseDescriptor();
+    // A descriptor of its own on this same open file (closed by its taker; -1 when none is open or
+    // the system refuses): for a writer that may not touch this object (the close watchdog's line).
+    int duplicateDescriptor() const;
 
 private:
     int fd_ = -1;

@@ -29,7 +29,24 @@ bool LogPipe::openIfListening(const std::string& path) {
     int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // whole lines, in order, even when the reader lags
     fd_ = fd;
+    path_ = path;
     return true;
+}
+
+int LogPipe::openTwinWithoutWaiting() const {
+    if (fd_ < 0) return -1;
+    // Opened anew (status flags belong to an open, so a duplicate of fd_ would make it wait too),
+    // and kept only when the name still leads to the very FIFO the log writes to.
+    const int twin = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (twin < 0) return -1;
+    struct stat opened;
+    struct stat used;
+    if (::fstat(twin, &opened) != 0 || ::fstat(fd_, &used) != 0 || opened.st_dev != used.st_dev ||
+        opened.st_ino != used.st_ino) {
+        ::close(twin);
+        return -1;
+    }
+    return twin;
 }
 
 bool LogPipe::write(const char* data, size_t size) {

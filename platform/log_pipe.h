@@ -22,9 +22,13 @@ public:
     // Writes the whole text; false (and closed) once the reader has gone away.
     [[nodiscard]] bool write(const char* data, size_t size);
     void close();
+    // A descriptor of its own on the same FIFO that never waits (a full pipe refuses a write
+    // instead), closed by its taker; -1 when the pipe is closed or the name no longer leads to it.
+    int openTwinWithoutWaiting() const;
 
 private:
     int fd_ = -1;
+    std::string path_;
 };
 
 }  // namespace platform

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/files.h"
+#include "platform/log_pipe.h"
+
 namespace platform {
 namespace {
 // PIPE_BUF.
@@ -56,12 +59,10 @@ void logWithoutWaiting(const char* level, const std::string& text) {
     writeLineWithoutWaiting("", level, text);
 }
 
-void setLogDestination(const std::string& hostPath) {
+namespace {
+// Takes `opened` (a descriptor, or -1) as the destination.
+void adoptDestination(int opened) {
     std::lock_guard<std::mutex> guard(g_destinationChange);
-    // Non-blocking: a pipe full to the brim refuses the line instead of holding the writer.
-    const int opened =
-        hostPath.empty() ? -1
-                         : ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (opened < 0) {
         g_destinationOpen.store(false);
         return;
@@ -79,6 +80,12 @@ void setLogDestination(const std::string& hostPath) {
     }
     g_destinationOpen.store(true);
 }
+}  // namespace
+
+void setLogDestination(const File& logFile) { adoptDestination(logFile.duplicateDescriptor()); }
+
+// Non-blocking: a pipe full to the brim refuses the line instead of holding the writer.
+void setLogDestination(const LogPipe& viewerPipe) { adoptDestination(viewerPipe.openTwinWithoutWaiting()); }
 
 void writeLineWithoutWaiting(const char* head, const char* level, const std::string& text) {
     char line[kLongestLine];

@@ -6,6 +6,9 @@
 
 namespace platform {
 
+class File;
+class LogPipe;
+
 using LogSink = void (*)(const char* level, const std::string& text);
 
 void setLogSink(LogSink sink);
@@ -18,11 +21,12 @@ void log(const char* level, const std::string& text);
 void setLogSinkWithoutWaiting(LogSink sink);
 void logWithoutWaiting(const char* level, const std::string& text);
 
-// Where such lines go: the file or pipe at `hostPath`, where the log's own lines go now, opened
-// anew for appending without waiting. The descriptor is the sink's own and is replaced in one
-// step, so that a line written meanwhile goes whole to the old place or the new; a path that
-// cannot be opened so (a pipe whose reader left) leaves standard error.
-void setLogDestination(const std::string& hostPath);
+// Where such lines go: the log file or the viewer's pipe the log's own lines go to now, through a
+// descriptor of the sink's own on that very file (the pipe's never waits). It is replaced in one
+// step, so that a line written meanwhile goes whole to the old place or the new; a place that
+// gives no such descriptor (a pipe whose reader left) leaves standard error.
+void setLogDestination(const File& logFile);
+void setLogDestination(const LogPipe& viewerPipe);
 // Writes the line "<head><level>\t<text>\n" with one write call to that destination; to standard
 // error while there is none or when it refuses the line (a full pipe). A line is at most 4096
 // bytes (PIPE_BUF: a pipe takes that much whole or not at all, unmixed with other writers'); a
