@@ -6,6 +6,7 @@
 
 #include "core/log_stream.h"
 #include "script/console_sink.h"
+#include "script/internal/number_text.h"
 #include "script/internal/script_state.h"
 #include "script/lua_library/base_functions.h"
 #include "script/lua_library/coroutine_functions.h"
@@ -19,7 +20,7 @@
 #include "script/script_function.h"
 #include "script/script_limits.h"
 #include "script/script_registry.h"
-#include "script/script_work_rates.h"
+#include "script/script_work.h"
 #include "vfs/vfs_manager.h"
 
 namespace {
@@ -65,11 +66,8 @@ std::string errorText(lua_State* L, int index) {
             const char* text = lua_tolstring(L, index, &length);
             return std::string(text, length);
         }
-        case LUA_TNUMBER: {
-            char buffer[LUAI_MAXNUMBER2STR];
-            std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, lua_tonumber(L, index));
-            return buffer;
-        }
+        case LUA_TNUMBER:
+            return script::numberText(lua_tonumber(L, index));
         default:
             return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
     }
@@ -235,7 +233,7 @@ const char* readSourceBlock(lua_State*, void* data, size_t* size) {
     auto* source = static_cast<SourceReader*>(data);
     *size = std::min(source->left, kSourceBlock);
     if (*size == 0 || source->stopped) return nullptr;
-    if (!script::addInstructions(script::instructionsFor(script::rates::kSourceByte, *size))) {
+    if (!script::countWorkAndGoOn(script::rates::kSourceByte, *size)) {
         source->stopped = true;
         *size = 0;
         return nullptr;
@@ -303,8 +301,6 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
         status = lua_load(L, readSourceBlock, &source, chunkName);
         if (source.stopped) {
             // What was read is not the text: it is not run. The run ends at its next instruction.
-            lua_settop(L, top);
-            lua_pushliteral(L, "the text was not read: the run ends");
             status = LUA_ERRRUN;
         } else if (status == 0) {
             if (argument) lua_pushlstring(L, argument->data(), argument->size());

@@ -55,7 +55,6 @@ int runBufferWithText(lua_State* L, const char* text, size_t length, const char*
                       const std::string* argument);
 int runFile(lua_State* L, const char* fileName);
 
-
 // Identifies the state a registry reference belongs to; changes with every start.
 unsigned stateGeneration();
 

@@ -142,6 +142,14 @@ void* boundedAlloc(void*, void* block, size_t oldSize, size_t newSize) {
     return grown;
 }
 
+// A bound has ended the run, or the run is past its instruction bound or found overdue by the watch.
+bool pastABound() {
+    return g_ended || instructionsCounted() > g_limits.instructions || platform::watchedRunOverdue();
+}
+
+// A close waits and the run is past the grace it gets to end by itself.
+bool closeOverdue() { return instructionsCounted() > kCloseGraceInstructions && platform::closeRequestPending(); }
+
 // Ends the run with "<script>:<line>: <reason>", the place being the running script function's
 // (or, inside a library function or a function it calls back, such as a counting order function
 // of table.sort, the nearest script function's). The error is raised again at every next
@@ -181,15 +189,13 @@ void checkCount(lua_State* L) {
                       g_limits.processorGraceMs);
         endRun(L, reason);
     }
-    if (instructionsCounted() > kCloseGraceInstructions && platform::closeRequestPending())
-        endRun(L, "script run stopped: the game is closing");
+    if (closeOverdue()) endRun(L, "script run stopped: the game is closing");
 }
 
 // A thread that runs while a bound has ended the run, or is past, stops at its next instruction:
 // a stop sent while another thread was noted did not reach it.
 void stopIfTheRunEnds(lua_State* L) {
-    if (g_depth > 0 && (g_ended || instructionsCounted() > g_limits.instructions || platform::watchedRunOverdue()))
-        lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+    if (g_depth > 0 && pastABound()) lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
 }
 
 void countHook(lua_State* L, lua_Debug*) {
@@ -264,10 +270,7 @@ void chargeInstructions(lua_State* L, uint64_t count) {
 bool addInstructions(uint64_t count) {
     if (g_depth == 0) return true;
     countInstructions(count);
-    const uint64_t counted = instructionsCounted();
-    const bool mustEnd = g_ended || counted > g_limits.instructions || platform::watchedRunOverdue() ||
-                         (counted > kCloseGraceInstructions && platform::closeRequestPending());
-    if (!mustEnd) return true;
+    if (!pastABound() && !closeOverdue()) return true;
     if (lua_State* const running = g_runningThread.load(std::memory_order_relaxed))
         lua_sethook(running, countHook, LUA_MASKCOUNT, 1);
     return false;

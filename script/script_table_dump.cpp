@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "script/console_sink.h"
+#include "script/internal/number_text.h"
 #include "script/script_core.h"
 #include "script/script_work.h"
 
@@ -45,13 +46,6 @@ bool keyText(lua_State* L, int index, std::string& text) {
     return true;
 }
 
-// The number as Lua turns it into text, made without a Lua allocation (which could raise).
-std::string numberText(lua_Number number) {
-    char buffer[LUAI_MAXNUMBER2STR];
-    std::snprintf(buffer, sizeof buffer, LUA_NUMBER_FMT, number);
-    return buffer;
-}
-
 // Prints the table's lines; false when the run must end, and the walk stops (the stack is left
 // as it was).
 bool dumpLevel(lua_State* L, int table, int depth, std::unordered_set<const void*>& seen) {
@@ -73,7 +67,7 @@ bool dumpLevel(lua_State* L, int table, int depth, std::unordered_set<const void
                     line += lua_toboolean(L, -1) ? "=true;" : "=false;";
                     break;
                 case LUA_TNUMBER:
-                    line += "=" + numberText(lua_tonumber(L, -1)) + ";";
+                    line += "=" + script::numberText(lua_tonumber(L, -1)) + ";";
                     break;
                 case LUA_TSTRING: {
                     size_t length = 0;

@@ -349,14 +349,9 @@ void installStringFunctions(lua_State* L) {
     lua_pop(L, 1);
 }
 
-}  // namespace script
-
-// The functions that make a new text out of a whole text, Lua 5.1's own behind wrappers.
-namespace script {
-
+// The functions that make a new text out of a whole text: Lua 5.1's own behind wrappers.
 namespace {
 
-// Lua 5.1's own functions behind the wrappers.
 lua_CFunction g_upper;
 lua_CFunction g_lower;
 lua_CFunction g_reverse;
